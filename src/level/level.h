@@ -1,0 +1,32 @@
+// The level and the game loop: set-up from the built-in tables, the per-frame functions of
+// the level's objects, death, lives and level completion.
+#pragma once
+#include "startup/globals.h"
+
+int MainGame();
+void DeathCheck();
+void PrepLevel(int newlevel);
+void CheckForEndOfLevel();
+void LoadLevel();                  // fills Grid from the level grid table
+void ReadInPathfindingGridData();  // fills Grid from the tunnel table
+// Grid lookup that counts cells outside 43 by 16 as rock (1.0).
+float GridAt(int x, int y);
+
+void DrawLevel();
+void ShowLamps();
+void ShowParticles();
+void ShowPoofs();
+void DrawItems();
+void ShowWheelbarrow();
+void ShowLifts();
+void ShowCarts();
+
+void AddParticles(int x, int y, int typ);
+void AddItems(int x, int y, int whichtype, int falling);
+void AddAxe(int x, int y, int life);
+void AddPoof(int x, int y, int withsound);
+void AddCart(int xmin, int xmax, int y, int x, int speed);
+void AddLamp(int x, int y);
+void AddLadder(int x, int y, int w, int h);
+void AddLifts();
+void AddLift(int x, int ymin, int ymax, int stops, int id);

@@ -1,0 +1,4 @@
+#include "platform/platform.h"
+#include "startup/startup.h"
+
+int main() { return RunApplication(GameMain); }

@@ -1,0 +1,183 @@
+// The platform layer: window and 2D drawing, pictures and pixmaps, input, audio, the
+// embedded-file registry, files, sockets, clock, random numbers and text helpers.
+//
+// Only src/platform/ includes SDL, libpng, vorbisfile or socket headers; everything else of
+// the game calls these free functions.  Every call works in two backends chosen at start:
+// a real window (SDL_Renderer on OpenGL) or headless (software renderer, virtual clock,
+// scripted input; see harness.h).  Both draw into one persistent 1024x768 target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------
+// Errors.  An error that ends the program is raised as GameError; the application shell
+// (RunApplication) prints its message on standard error and exits with status 255.
+struct GameError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void RuntimeError(const std::string& message);
+
+// Runs entry() as the program: ignores SIGPIPE, catches GameError (message on stderr,
+// status 255), returns the process exit status (0 when entry returns).
+int RunApplication(int (*entry)());
+
+// ---------------------------------------------------------------------------------------
+// Embedded files.  Load names are "IncBin::" + registered name; the part before "::" is
+// compared without case ("incbin"), the registered name exactly.
+int IncbinAdd(const std::string& name, const unsigned char* data, size_t length);  // 1 added, 0 refused
+
+// ---------------------------------------------------------------------------------------
+// Pictures.  An image holds one or more equal cells, each with a CPU copy and an opaque
+// mask; flags 9 = masked (pure black transparent) + dynamic.  Handles are never freed.
+struct TImage;
+struct TPixmap;
+
+constexpr int MASKEDIMAGE = 1;
+constexpr int FILTEREDIMAGE = 2;
+constexpr int MIPMAPPEDIMAGE = 4;
+constexpr int DYNAMICIMAGE = 8;
+
+TImage* LoadImage(const std::string& loadName, int flags = MASKEDIMAGE | DYNAMICIMAGE);
+// Cells row-major; asking for more cells than fit yields nullptr.
+TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight, int firstCell,
+                      int cellCount, int flags = MASKEDIMAGE | DYNAMICIMAGE);
+TImage* CreateImage(int width, int height, int frames = 1, int flags = DYNAMICIMAGE);
+// Copies the drawn target at (x, y) into the image's cell.
+void GrabImage(TImage* image, int x, int y, int frame = 0);
+int ImageWidth(const TImage* image);
+int ImageHeight(const TImage* image);
+int ImageFrames(const TImage* image);
+// The opaque mask of a cell: 1 where the pixel is drawn.
+bool ImagePixelOpaque(const TImage* image, int frame, int x, int y);
+// The RGB of a cell's pixel as 0xFF000000 | r<<16 | g<<8 | b.
+int ImagePixel(const TImage* image, int frame, int x, int y);
+
+TPixmap* LoadPixmap(const std::string& loadName);
+int PixmapWidth(const TPixmap* pixmap);
+int PixmapHeight(const TPixmap* pixmap);
+// 0xFF000000 | r<<16 | g<<8 | b as a signed 32-bit value; a read outside the picture returns
+// the nearest edge pixel.
+int ReadPixel(const TPixmap* pixmap, int x, int y);
+
+// Pixel-exact test of two cells at two positions (any coordinates, no clipping): true where
+// both have an opaque pixel on the same pixel.
+int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage* image2, int x2, int y2,
+                  int frame2);
+
+// ---------------------------------------------------------------------------------------
+// Display and drawing.
+// Opens (or re-opens) the display: depth 0 = window, otherwise borderless desktop full
+// screen with the game scaled and letterboxed.  Returns false, leaving the previous display
+// as it was, when the new one cannot be opened.  A re-opened display starts in the default
+// drawing state (white, alpha 1, blend solid).
+bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
+bool GraphicsOpen();
+void SetAppTitle(const std::string& title);
+// Presents the target and paces to 60 frames per second (16 ms, plus 1 ms on 40 of every
+// 60 frames; a late frame restarts the schedule; no catch-up).  Also takes in events.
+void Flip(int sync = -1);
+void Cls();                                 // clears the target to black
+void SetColor(int r, int g, int b);          // multiplying tint of every draw
+void SetAlpha(float alpha);
+float GetAlpha();
+void GetColor(int& r, int& g, int& b);
+constexpr int SOLIDBLEND = 1, MASKBLEND = 2, ALPHABLEND = 3, LIGHTBLEND = 4, SHADEBLEND = 5;
+void SetBlend(int mode);
+int GetBlend();
+// Draws a cell with its top-left corner at (x, y), positions floored to whole pixels.
+void DrawImage(const TImage* image, float x, float y, int frame = 0);
+void DrawRect(float x, float y, float width, float height);
+void DrawLine(float x1, float y1, float x2, float y2);
+void DrawOval(float x, float y, float width, float height);
+// The built-in 8 by 16 font, current colour.
+void DrawText(const std::string& text, float x, float y);
+// Reads back one pixel of the drawn target (0xFF000000 | r<<16 | g<<8 | b).
+int GrabPixel(int x, int y);
+
+// ---------------------------------------------------------------------------------------
+// Input.  Key codes are the game's numbering (37 left, 38 up, 39 right, 40 down, 13 Return,
+// 27 Escape, 162 left Control ...); a code outside 0..255 is never pressed.
+int KeyHit(int code);     // presses since the last poll of this key or FlushKeys; clears them
+int KeyDown(int code);    // 1 while held
+void FlushKeys();          // takes in pending events, forgets presses and held keys (not a close request)
+void FlushMouse();
+int MouseX();              // game coordinates, also in full screen
+int MouseY();
+int MouseHit(int button);  // 1 left, 2 right, 3 middle
+int MouseDown(int button);
+int AppTerminate();        // 1 once per close request of the window
+void PollSystem();         // takes in pending events without waiting
+
+// ---------------------------------------------------------------------------------------
+// Audio.  A channel is a handle; 0 is empty, and a stale handle does nothing.
+struct TSound;
+using Channel = int64_t;
+TSound* LoadSound(const std::string& loadName, int flags = 0);  // flags 1 = loop
+Channel AllocChannel();
+Channel PlaySound(TSound* sound, Channel channel = 0);  // a new channel when channel is 0
+// Prepares a play that is paused until ResumeChannel (a volume set before is heard from
+// the first sample).
+Channel CueSound(TSound* sound, Channel channel = 0);
+void SetChannelVolume(Channel channel, float volume);
+void StopChannel(Channel channel);
+int ChannelPlaying(Channel channel);
+void PauseChannel(Channel channel);
+void ResumeChannel(Channel channel);
+void EnableOpenALAudio();
+std::vector<std::string> AudioDrivers();
+int SetAudioDriver(const std::string& name);
+
+// ---------------------------------------------------------------------------------------
+// Clock, system and random numbers.
+int MilliSecs();
+void Delay(int milliseconds);         // blocks and takes in no events
+std::string CurrentDate();            // "%d %b %Y", English month names
+std::string GetEnv(const std::string& name);   // "" when unset
+void SeedRnd(int seed);
+int RndSeed();
+int Rand(int a, int b);               // inclusive at both ends, in either order
+double Rnd(double a = 1.0, double b = 0.0);   // float in [min, max)
+float Sin(float degrees);
+float Cos(float degrees);
+
+// ---------------------------------------------------------------------------------------
+// Text helpers; positions are 1-based.
+std::string Upper(const std::string& s);
+std::string Lower(const std::string& s);
+std::string Left(const std::string& s, int n);
+std::string Right(const std::string& s, int n);
+std::string Mid(const std::string& s, int pos, int n = -1);
+int Instr(const std::string& s, const std::string& sub, int start = 1);  // 0 when absent
+std::string Replace(const std::string& s, const std::string& sub, const std::string& with);
+std::string RSet(const std::string& s, int n);  // right-aligned in n characters, cut from the left
+std::string Trim(const std::string& s);
+
+// ---------------------------------------------------------------------------------------
+// Streams: files and TCP connections share one line-stream type.
+struct TStream;
+TStream* ReadFile(const std::string& path);    // nullptr when it cannot be opened
+TStream* WriteFile(const std::string& path);   // creates or empties; nullptr on failure
+int ReadInt(TStream* s);                       // 32-bit little endian; throws GameError at end
+void WriteInt(TStream* s, int value);
+std::string ReadLine(TStream* s);              // up to LF, CR dropped; "" at end
+void WriteLine(TStream* s, const std::string& line);  // ends with CR LF
+void WriteBytes(TStream* s, const std::string& bytes);
+int Eof(TStream* s);
+void Flush(TStream* s);
+bool StreamFailed(TStream* s);  // a write or read error happened (disk full, reset, time-out)
+void CloseFile(TStream* s);     // also closes a socket stream
+void CloseStream(TStream* s);
+bool IsRegularFile(const std::string& path);
+
+// Sockets (IPv4 client).  Every connect and every read is bounded in time.
+struct TSocket;
+TSocket* CreateTCPSocket();
+int HostIp(const std::string& host);   // 0 when the name does not resolve
+int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs = 5000);  // 1 connected
+void SetSocketTimeout(TSocket* socket, int readTimeoutMs);
+TStream* CreateSocketStream(TSocket* socket, int autoClose = 1);
+void CloseSocket(TSocket* socket);

@@ -1,0 +1,63 @@
+// Start-up and the services every screen shares: the program's entry, the colour-map
+// probes, the bitmap font, key waits and the music rotation.
+#pragma once
+#include <string>
+
+#include "startup/globals.h"
+
+// The program: runs the whole start-up, the menus and saving once; a second call returns 0.
+int GameMain();
+
+// Reads the eleven colour masks from the maps' legend pixels.
+void ReadColourMasks();
+
+// 1 when the ground-map pixel at (x, y) is not empty space; leaves the pixel in a.
+int WallCheck(int x, int y);
+// 1 when the ground-map pixel at (x, y) is floor (whitemask); leaves the pixel in a.
+int FindGround(int x, int y);
+
+// Bitmap font: the first character's left edge at trunc(x * size), top at y * 20.
+void WriteFont(const std::string& text, float x, float y, int size);
+void CentreText(const std::string& text, float row, int size);
+// Dims the screen behind an in-game message and draws the empty message box.
+void TextFrame();
+int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
+
+// Key-name table: 104 rows (code, name), the last (255, "n/a").
+struct KeyName {
+    int code;
+    std::string name;
+};
+const KeyName* KeyNameTableRows();  // 104 rows
+int KeyNameTableSize();
+std::string KeyNameOf(int code);    // name of the first row with that code, "n/a" when none
+void PressAnyKey();
+void LoopedPressAnyKeyFireCheck();
+
+// Music rotation of the in-game tunes (callers check MusicON).
+void StartIngameTune();
+void StopIngameTune();
+
+// The sound facade: created once at start-up and otherwise idle.
+struct TSoundSample {
+    TSound* sound = nullptr;
+    virtual ~TSoundSample() = default;
+    virtual int setmode(int mode);
+};
+struct TSoundChannel {
+    Channel channel = 0;
+    TSound* sound = nullptr;
+    virtual ~TSoundChannel();
+    virtual int setPaused(int paused);
+    virtual int stop();
+};
+struct TSoundSystem {
+    virtual ~TSoundSystem() = default;
+    static TSoundSystem* Create();
+    virtual int init(int value);
+    virtual TSoundSample* CreateSoundURL(const std::string& name, int mode);
+    virtual TSoundChannel* Play_Sound(int id, TSoundSample* sound);
+};
+extern TSoundSystem* SoundSystem;
+// The facade's module start: prints every audio driver's name on its own line (once).
+void incl_soundwrapper();
