@@ -61,3 +61,13 @@ struct TSoundSystem {
 extern TSoundSystem* SoundSystem;
 // The facade's module start: prints every audio driver's name on its own line (once).
 void incl_soundwrapper();
+
+// The steps of start-up, exposed so that tests and benchmarks can start the game's services
+// (everything up to the settings) without running the menus.
+void RegisterEmbeddedFiles();
+void LoadLevelPictureAndMaps();
+void LoadOtherPictures();
+void LoadAllSounds();
+// Registration, pictures, masks, window, grid, pathfinder, sounds, lists, junctions and the
+// level grid: everything before the settings are read.  Runs once per process.
+void StartUpServices();

@@ -1,0 +1,62 @@
+#include <vector>
+
+#include "startup/data.h"
+#include "startup/startup.h"
+
+namespace {
+constexpr int kKeyRows = 104;
+constexpr int kEndCode = 255;
+
+const std::vector<KeyName>& Table() {
+    static const std::vector<KeyName> rows = [] {
+        std::vector<KeyName> r;
+        RestoreData(DataLabel::KeyNames);
+        for (int i = 0; i < kKeyRows; ++i) {
+            int code = ReadDataInt();
+            std::string name = ReadDataString();
+            r.push_back({code, name});
+        }
+        if (r.back().code != kEndCode) RuntimeError("key-name table: the end row is missing");
+        return r;
+    }();
+    return rows;
+}
+
+// One scan of the key-name table through the shared data cursor: the first row whose key
+// was hit wins; rows after it are not polled, so their presses stay pending.
+void Scan() {
+    newkey = 0;
+    RestoreData(DataLabel::KeyNames);
+    for (int row = 0; row < kKeyRows; ++row) {
+        int code = ReadDataInt();
+        ReadDataString();
+        if (KeyHit(code) > 0) newkey = code;
+        if (code == kEndCode || code == newkey) break;
+    }
+}
+}  // namespace
+
+const KeyName* KeyNameTableRows() { return Table().data(); }
+int KeyNameTableSize() { return int(Table().size()); }
+
+std::string KeyNameOf(int code) {
+    for (const KeyName& k : Table())
+        if (k.code == code) return k.name;
+    return "n/a";
+}
+
+void PressAnyKey() {
+    for (;;) {
+        Scan();
+        if (newkey > 0 && newkey < kEndCode) return;
+        // Poll, don't spin: a millisecond's rest between scans (a virtual one when headless).
+        Delay(1);
+    }
+}
+
+void LoopedPressAnyKeyFireCheck() {
+    EndThisFunction = 0;
+    Scan();
+    if (newkey > 0 && newkey != kEndCode) EndThisFunction = 1;
+    if (newkey == firekey) EndThisFunction = 2;
+}

@@ -1,0 +1,25 @@
+#include "startup/startup.h"
+
+void ReadColourMasks() {
+    groundmask = ReadPixel(LevelGround, 0, 0);
+    whitemask = ReadPixel(LevelGround, 3, 3);
+    yellowmask = ReadPixel(LevelGround, 4, 4);
+    walkmask = ReadPixel(LevelWalkable, 1, 1);
+    climbmask = ReadPixel(LevelWalkable, 2, 2);
+    purplemask = ReadPixel(LevelWalkable, 3, 3);
+    handlemask = ReadPixel(LevelWalkable, 5, 5);
+    yellowmask2 = ReadPixel(LevelWalkable, 6, 6);
+    nodemask = ReadPixel(EnemyPaths, 0, 0);
+    pathmask = ReadPixel(EnemyPaths, 1, 1);
+    backmask = ReadPixel(EnemyPaths, 2, 2);
+}
+
+int WallCheck(int x, int y) {
+    a = ReadPixel(LevelGround, x, y);
+    return a != groundmask ? 1 : 0;
+}
+
+int FindGround(int x, int y) {
+    a = ReadPixel(LevelGround, x, y);
+    return a == whitemask ? 1 : 0;
+}
