@@ -10,3 +10,12 @@ int LoadSettings();
 int SaveSettings();
 void ShowScores(int sync);
 int Check4Update();
+
+// Score screen pieces.
+int Backdrop();
+int FirewallWarning();
+int UpdateOnlineScores();
+void DrawScoreScreen();
+// A table row is shown when its score text sorts after "0".
+bool ScoreRowVisible(const std::string& scoreText);
+extern std::string Temp1, Temp2;

@@ -1,0 +1,208 @@
+#include "scores/http.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "scores/scores.h"
+
+const std::string Platform = "mac";
+
+namespace {
+
+std::string lastError;
+
+std::string Hex2(unsigned char byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 15]};
+}
+
+}  // namespace
+
+const std::string& LastHttpError() { return lastError; }
+
+std::string FormEncode(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
+            b == '.' || b == '_')
+            out += char(b);
+        else if (b == ' ')
+            out += '+';
+        else
+            out += "%" + Hex2(b);
+    }
+    return out;
+}
+
+bool HostIsAcceptable(const std::string& host) {
+    if (host.empty()) return false;
+    for (char ch : host) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        if (b <= 32 || b == 127) return false;
+    }
+    return true;
+}
+
+void THTTPPost::AddParam(const std::string& name, const std::string& value) { list.push_back({name, value}); }
+
+std::string THTTPPost::Body() const {
+    std::string body;
+    for (const TParam& p : list) body += FormEncode(p.name) + "=" + FormEncode(p.value) + "&";
+    return body;
+}
+
+std::string THTTPPost::Request(const std::string& host, const std::string& path) const {
+    const std::string body = Body();
+    std::string r;
+    for (const std::string& line :
+         {"POST " + path + " HTTP/1.0", std::string("Accept: */*"), "Host: " + host,
+          std::string("Content-type: application/x-www-form-urlencoded"), std::string("User-agent: kestrapost/1.0"),
+          "Content-length: " + std::to_string(body.size()), std::string("Pragma: no-cache"),
+          std::string("Connection: keep-alive"), std::string(), body, std::string()})
+        r += line + "\r\n";
+    return r;
+}
+
+TStream* THTTPPost::Send(const std::string& host, const std::string& path, int port) {
+    lastError.clear();
+    if (!HostIsAcceptable(host)) {
+        lastError = "Error: Can't connect to " + host;
+        return nullptr;
+    }
+    TSocket* socket = CreateTCPSocket();
+    int ip = socket ? HostIp(host) : 0;
+    if (!socket || !ip || !ConnectSocket(socket, ip, port, kConnectTimeoutMs)) {
+        if (socket) CloseSocket(socket);
+        lastError = "Error: Can't connect to " + host;
+        return nullptr;
+    }
+    SetSocketTimeout(socket, kReadTimeoutMs);
+    TStream* stream = CreateSocketStream(socket, 1);
+    WriteBytes(stream, Request(host, path));
+    Flush(stream);
+
+    // The status line must be a 2xx answer; then skip the header up to its blank line.
+    const std::string status = ReadLine(stream);
+    bool ok = status.size() >= 12 && status.compare(0, 5, "HTTP/") == 0;
+    if (ok) {
+        size_t sp = status.find(' ');
+        ok = sp != std::string::npos && sp + 1 < status.size() && status[sp + 1] == '2';
+    }
+    if (!ok) {
+        lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: " + host + " refused the request";
+        CloseStream(stream);
+        return nullptr;
+    }
+    int lines = 0;
+    for (;;) {
+        std::string line = ReadLine(stream);
+        if (line.empty()) break;
+        if (++lines > kMaxHeaderLines || StreamFailed(stream)) {
+            lastError = "Error: bad answer from " + host;
+            CloseStream(stream);
+            return nullptr;
+        }
+    }
+    return stream;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads one body line; false when the service broke off, timed out or sent an oversized line.
+bool BodyLine(TStream* s, Clock::time_point start, std::string& line) {
+    line = ReadLine(s);
+    if (StreamFailed(s)) return false;
+    if (line.size() > kMaxLineBytes) return false;
+    return Clock::now() - start < std::chrono::milliseconds(kExchangeTimeoutMs);
+}
+
+}  // namespace
+
+bool SendOSXScore() {
+    const std::string user = Lower(Playername);
+    const std::string point = std::to_string(Score);
+    const std::string level = std::to_string(Level);
+    Delay(150);
+    FlushKeys();
+    THTTPPost post;
+    post.AddParam("action", "2");
+    post.AddParam("user", user);
+    post.AddParam("level", level);
+    post.AddParam("point", point);
+    post.AddParam("date", CurrentDate());
+    post.AddParam("version", Version);
+    post.AddParam("platform", Platform);
+    TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
+    if (!s) return false;
+    CloseStream(s);
+    return true;
+}
+
+bool GetOSXScore() {
+    for (int r = 0; r < 10; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
+    THTTPPost post;
+    post.AddParam("action", "1");
+    post.AddParam("version", " ");
+    post.AddParam("date", " ");
+    post.AddParam("level", "0");
+    post.AddParam("user", " ");
+    post.AddParam("point", "0");
+    const auto start = Clock::now();
+    TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
+    if (!s) return false;
+    bool ok = true;
+    for (int r = 0; r < 10 && ok && !Eof(s); ++r)
+        ok = BodyLine(s, start, HighscoreNames[r]) && BodyLine(s, start, HighscoreScores[r]) &&
+             BodyLine(s, start, HighscoreLevels[r]);
+    CloseStream(s);
+    Delay(150);
+    FlushMouse();
+    if (!ok) lastError = "Error: the score table arrived broken";
+    return ok;
+}
+
+bool CheckForUpdate() {
+    THTTPPost post;
+    post.AddParam("action", "1");
+    post.AddParam("GameName", "");
+    post.AddParam("GameVersion", "");
+    const auto start = Clock::now();
+    TStream* s = post.Send(ScoreServerHost, "/scores/VersionCheckOSX.php", ScoreServerPort);
+    if (!s) return false;
+    bool found = false, ok = true;
+    std::string version;
+    for (int n = 0; n < 110; ++n) {
+        std::string key, value;
+        ok = BodyLine(s, start, key) && BodyLine(s, start, value);
+        if (!ok) break;
+        if (key == "quillfenOSX") {
+            found = true;
+            version = value;
+            break;
+        }
+        if (Eof(s)) break;
+    }
+    CloseStream(s);
+    if (!ok) {
+        lastError = "Error: the version answer arrived broken";
+        return false;
+    }
+    Message = " ";
+    ShowMessageFlash = 0;
+    if (found && version != Version) {
+        Message = "available from website";
+        Message2 = "new version (v" + version + ") is";
+        ShowMessageFlash = 1;
+    }
+    Delay(150);
+    FlushMouse();
+    return true;
+}
+
+int Check4Update() {
+    CheckForUpdate();
+    return 0;
+}

@@ -1,0 +1,48 @@
+// A small blocking HTTP/1.0 form-post client and the three requests of the score service.
+#pragma once
+#include <string>
+
+#include "startup/records.h"
+#include "startup/globals.h"
+
+struct TParam {
+    std::string name;
+    std::string value;
+};
+
+class THTTPPost {
+public:
+    TList<TParam> list;
+
+    void AddParam(const std::string& name, const std::string& value);
+    // The encoded form body: name=value& for every field, in order.
+    std::string Body() const;
+    // The whole request as sent on the wire.
+    std::string Request(const std::string& host, const std::string& path) const;
+    // Connects, posts and skips the reply's status line and header.  Returns the connection
+    // positioned at the body's first line, or nullptr with LastError() set when the host is
+    // refused, nothing connects, the reply is not a 2xx answer or the service stays silent.
+    TStream* Send(const std::string& host, const std::string& path, int port);
+};
+
+// Form encoding: letters, digits and * - . _ unchanged, space as +, every other byte %XX.
+std::string FormEncode(const std::string& text);
+// A host is refused when it is empty or holds spaces or control characters, so that it can
+// never add lines to a request.
+bool HostIsAcceptable(const std::string& host);
+const std::string& LastHttpError();
+
+// Bounds of every exchange with the score service.
+constexpr int kConnectTimeoutMs = 4000;
+constexpr int kReadTimeoutMs = 4000;
+constexpr int kExchangeTimeoutMs = 10000;
+constexpr int kMaxHeaderLines = 100;
+constexpr size_t kMaxLineBytes = 4096;
+
+extern const std::string Platform;
+
+// Each returns true when its exchange succeeded.
+bool SendOSXScore();
+bool GetOSXScore();
+// Check4Update (scores.h) wraps this one.
+bool CheckForUpdate();

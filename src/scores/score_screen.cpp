@@ -1,0 +1,156 @@
+#include "frontend/frontend.h"
+#include "scores/http.h"
+#include "scores/scores.h"
+#include "startup/data.h"
+#include "startup/startup.h"
+
+std::string Temp1, Temp2;
+
+namespace {
+
+// Shown under the table after a sync that could not reach the service; cleared by the next.
+std::string syncFailure;
+
+std::string ZeroPadded(int value) {
+    std::string s = std::to_string(value);
+    while (s.size() < 8) s = "0" + s;
+    return s;
+}
+
+struct SavedTable {
+    std::string names[10], scores[10], levels[10], difficulty[10];
+};
+
+SavedTable SaveTable() {
+    SavedTable t;
+    for (int i = 0; i < 10; ++i) {
+        t.names[i] = HighscoreNames[i];
+        t.scores[i] = HighscoreScores[i];
+        t.levels[i] = HighscoreLevels[i];
+        t.difficulty[i] = HighscoreDifficulty[i];
+    }
+    return t;
+}
+
+void RestoreTable(const SavedTable& t) {
+    for (int i = 0; i < 10; ++i) {
+        HighscoreNames[i] = t.names[i];
+        HighscoreScores[i] = t.scores[i];
+        HighscoreLevels[i] = t.levels[i];
+        HighscoreDifficulty[i] = t.difficulty[i];
+    }
+}
+
+}  // namespace
+
+int Backdrop() {
+    Cls();
+    SetColor(255, 255, 255);
+    SetAlpha(0.25f);
+    DrawImage(MainmenuGFX, 0, 0, 0);
+    SetAlpha(1.0f);
+    SetColor(128, 128, 128);
+    for (int y = 0; y <= 11; ++y)
+        for (int x = 0; x <= 15; ++x) DrawImage(SantaGFX, float(64 * x), float(64 * y), 10);
+    SetColor(255, 255, 255);
+    return 0;
+}
+
+int FirewallWarning() {
+    RestoreData(DataLabel::NetworkText);
+    std::string row = ReadDataString();
+    Backdrop();
+    for (int k = 0; row != "#" && k < 64; ++k) {
+        WriteFont(row, 12.0f, 8.0f + 2.0f * float(k), 15);
+        row = ReadDataString();
+    }
+    Flip(-1);
+    return 0;
+}
+
+bool ScoreRowVisible(const std::string& scoreText) { return scoreText.compare("0") > 0; }
+
+// Posts the score (when there is one) and fetches the table; false when an exchange failed,
+// which skips the rest of the sync.
+bool UpdateOnlineScoresChecked() {
+    FirewallWarning();
+    if (Score > 0 && !SendOSXScore()) return false;
+    return GetOSXScore();
+}
+
+int UpdateOnlineScores() {
+    UpdateOnlineScoresChecked();
+    return 0;
+}
+
+void DrawScoreScreen() {
+    Backdrop();
+    DrawImage(OnlineButtonGFX, 338, 30, 0);
+    SetColor(255, 255, 0);
+    WriteFont("Last score achieved    : " + Temp1, 16, 5.5f, 15);
+    WriteFont("Highscore:             : " + Temp2, 16, 7, 15);
+    SetColor(255, 255, 255);
+    CentreText("Online scores - press firekey to sync them", 34.25f, 15);
+    CentreText("or press UP to edit your name (" + Playername + ").", 35.5f, 15);
+    CentreText("Any other key returns to the main menu.", 36.75f, 15);
+    SetColor(0, 255, 255);
+    WriteFont("Playername     Level     Topscore", 16, 9, 15);
+    SetColor(255, 255, 255);
+    for (int i = 0; i < 10; ++i) {
+        if (!ScoreRowVisible(HighscoreScores[i])) continue;
+        const float y = 10.5f + 1.5f * float(i);
+        WriteFont(HighscoreNames[i], 16, y, 15);
+        WriteFont(HighscoreLevels[i], 33, y, 15);
+        WriteFont(RSet(HighscoreScores[i], 8), 41, y, 15);
+    }
+    if (!syncFailure.empty()) {
+        SetColor(255, 96, 96);
+        CentreText(syncFailure, 26.5f, 15);
+        SetColor(255, 255, 255);
+    }
+}
+
+void ShowScores(int sync) {
+    EndThisFunction = 0;
+    int leave = 0;
+    Temp1 = ZeroPadded(Score);
+    Temp2 = ZeroPadded(PersonalHighScore);
+    Delay(100);
+    FlushKeys();
+    for (;;) {
+        DrawScoreScreen();
+        Flip(-1);
+        LoopedPressAnyKeyFireCheck();
+        int result = EndThisFunction;
+        if (KeyDown(upkey) == 1) {
+            SetPlayerName(0);
+            result = 0;
+        }
+        if (result == 1) leave = 1;
+        if (result == 2) sync = 1;
+        if (sync == 1) {
+            newkey = 0;
+            sync = 0;
+            const SavedTable before = SaveTable();
+            for (int i = 0; i < 10; ++i) {
+                HighscoreNames[i] = "..........";
+                HighscoreLevels[i] = "-";
+                HighscoreScores[i] = "-";
+                HighscoreDifficulty[i] = " ";
+            }
+            PlaySfx(teleport);
+            bool ok = UpdateOnlineScoresChecked() && CheckForUpdate();
+            if (ok) {
+                syncFailure.clear();
+            } else {
+                // Never lose the table we had because the service could not be reached.
+                RestoreTable(before);
+                syncFailure = "The score service could not be reached.";
+            }
+            FlushKeys();
+        }
+        if (leave == 1) break;
+        if (KeyHit(27)) break;
+    }
+    FlushKeys();
+}
