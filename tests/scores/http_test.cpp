@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "scores/http.h"
+#include "scores/scores.h"
+#include "support/score_service.h"
+
+using testsupport::FormField;
+using testsupport::ScoreService;
+
+namespace {
+
+std::string BodyOf(const std::string& request) {
+    size_t end = request.find("\r\n\r\n");
+    return end == std::string::npos ? "" : request.substr(end + 4);
+}
+
+TEST(FormPost, EncodesFieldsAndCountsTheirBytes) {
+    THTTPPost version;
+    version.AddParam("action", "1");
+    version.AddParam("GameName", "");
+    version.AddParam("GameVersion", "");
+    EXPECT_EQ(version.Body(), "action=1&GameName=&GameVersion=&");
+    EXPECT_EQ(version.Body().size(), 32u);
+
+    THTTPPost fetch;
+    for (auto [n, v] : {std::pair{"action", "1"}, {"version", " "}, {"date", " "}, {"level", "0"}, {"user", " "},
+                        {"point", "0"}})
+        fetch.AddParam(n, v);
+    EXPECT_EQ(fetch.Body().size(), 49u);
+    EXPECT_EQ(fetch.Body(), "action=1&version=+&date=+&level=0&user=+&point=0&");
+
+    THTTPPost score;
+    for (auto [n, v] : {std::pair{"action", "2"}, {"user", "snow fox"}, {"level", "3"}, {"point", "1250"},
+                        {"date", "05 Dec 2012"}, {"version", "1.0"}, {"platform", "mac"}})
+        score.AddParam(n, v);
+    EXPECT_EQ(score.Body(), "action=2&user=snow+fox&level=3&point=1250&date=05+Dec+2012&version=1.0&platform=mac&");
+    EXPECT_EQ(score.Body().size(), 84u);
+
+    EXPECT_EQ(FormEncode("a=b&c+d~e\xE9*-._"), "a%3Db%26c%2Bd%7Ee%E9*-._");
+
+    THTTPPost empty;
+    EXPECT_EQ(empty.Request("h.example", "/p"),
+              "POST /p HTTP/1.0\r\nAccept: */*\r\nHost: h.example\r\nContent-type: application/x-www-form-urlencoded\r\n"
+              "User-agent: kestrapost/1.0\r\nContent-length: 0\r\nPragma: no-cache\r\nConnection: keep-alive\r\n\r\n"
+              "\r\n\r\n");
+}
+
+TEST(FormPost, RefusesHostsThatCouldAddHeaderLines) {
+    for (const char* bad : {"", "a b.example", "a.example\r\nX-Evil: 1", "tab\there", "del\x7f"}) {
+        EXPECT_FALSE(HostIsAcceptable(bad)) << bad;
+        THTTPPost post;
+        EXPECT_EQ(post.Send(bad, "/scores/quillfen_mac.php", 80), nullptr);
+        EXPECT_EQ(LastHttpError(), std::string("Error: Can't connect to ") + bad);
+    }
+    EXPECT_TRUE(HostIsAcceptable("scores.quillfen.example"));
+}
+
+class Service : public ::testing::Test {
+protected:
+    ScoreService service;
+    void SetUp() override {
+        ScoreServerHost = "127.0.0.1";
+        ScoreServerPort = service.Port();
+        Playername = "Snow Fox";
+        Score = 1250;
+        Level = 3;
+        Message = "credit";
+        Message2 = "";
+        ShowMessageFlash = 0;
+    }
+};
+
+TEST_F(Service, PostsAScoreAndFetchesTheTable) {
+    service.AddScore("holly", 900, 2);
+    ASSERT_TRUE(SendOSXScore());
+    ASSERT_TRUE(GetOSXScore());
+    auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].rfind("POST /scores/quillfen_mac.php HTTP/1.0\r\n", 0), 0u);
+    const std::string body = BodyOf(requests[0]);
+    EXPECT_EQ(FormField(body, "user"), "snow fox");
+    EXPECT_EQ(FormField(body, "point"), "1250");
+    EXPECT_EQ(FormField(body, "level"), "3");
+    EXPECT_EQ(FormField(body, "platform"), "mac");
+    EXPECT_NE(requests[0].find("Host: 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_EQ(HighscoreNames[0], "snow fox");
+    EXPECT_EQ(HighscoreScores[0], "1250");
+    EXPECT_EQ(HighscoreLevels[0], "3");
+    EXPECT_EQ(HighscoreNames[1], "holly");
+    EXPECT_EQ(HighscoreNames[2], " ");
+}
+
+TEST_F(Service, TableRepliesOfEveryLength) {
+    struct Case {
+        int lines;
+        std::string name2, score2;
+        std::string name9;
+    };
+    for (const Case& c : {Case{0, " ", " ", " "}, Case{7, "n2", "", " "}, Case{30, "n2", "s2", "n9"},
+                          Case{31, "n2", "s2", "n9"}}) {
+        std::string reply = "HTTP/1.0 200 OK\r\n\r\n";
+        for (int i = 0; i < c.lines; ++i) {
+            int row = i / 3, col = i % 3;
+            reply += std::string(col == 0 ? "n" : col == 1 ? "s" : "l") + std::to_string(row) + "\n";
+        }
+        service.SetRawReply(reply);
+        ASSERT_TRUE(GetOSXScore()) << c.lines;
+        EXPECT_EQ(HighscoreNames[2], c.name2) << c.lines;
+        EXPECT_EQ(HighscoreScores[2], c.score2) << c.lines;
+        EXPECT_EQ(HighscoreNames[9], c.name9) << c.lines;
+    }
+}
+
+TEST_F(Service, VersionReplies) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        int flash;
+        std::string message2;
+    };
+    const std::vector<Case> cases = {
+        {{{"otherGame", "9.9"}, {"quillfenOSX", "1.1"}}, 1, "new version (v1.1) is"},
+        {{{"quillfenOSX", "1.0"}}, 0, ""},
+        {{{"quillfenOSX", "1.0 "}}, 1, "new version (v1.0 ) is"},
+        {{{"QuillfenOSX", "2.0"}}, 0, ""},
+        {{}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Message2 = "";
+        ShowMessageFlash = 0;
+        service.SetVersions(c.pairs);
+        ASSERT_TRUE(CheckForUpdate());
+        EXPECT_EQ(ShowMessageFlash, c.flash);
+        EXPECT_EQ(Message2, c.message2);
+        EXPECT_EQ(Message, c.flash ? "available from website" : " ");
+    }
+    EXPECT_EQ(BodyOf(service.Requests().back()).substr(0, 32), "action=1&GameName=&GameVersion=&");
+}
+
+TEST_F(Service, EveryFailureIsBoundedAndReported) {
+    struct Case {
+        ScoreService::Mode mode;
+        const char* what;
+    };
+    for (Case c : {Case{ScoreService::Mode::Never, "never answers"}, Case{ScoreService::Mode::ErrorStatus, "500"},
+                   Case{ScoreService::Mode::Reset, "reset"}, Case{ScoreService::Mode::Oversized, "oversized"}}) {
+        service.SetMode(c.mode);
+        for (int i = 0; i < 10; ++i) HighscoreNames[i] = "kept";
+        EXPECT_FALSE(GetOSXScore()) << c.what;
+        EXPECT_FALSE(LastHttpError().empty()) << c.what;
+    }
+    // A host that does not resolve and a port nobody listens on.
+    ScoreServerHost = "no-such-host.invalid";
+    EXPECT_FALSE(CheckForUpdate());
+    EXPECT_EQ(LastHttpError(), "Error: Can't connect to no-such-host.invalid");
+    ScoreServerHost = "127.0.0.1";
+    ScoreServerPort = 1;
+    EXPECT_FALSE(SendOSXScore());
+}
+
+TEST(ScoreScreen, RowVisibilityFollowsTextOrder) {
+    for (const char* hidden : {"", " ", "-", "0"}) EXPECT_FALSE(ScoreRowVisible(hidden)) << hidden;
+    for (const char* shown : {"00", "7", "1234", "950"}) EXPECT_TRUE(ScoreRowVisible(shown)) << shown;
+    EXPECT_EQ(RSet("950", 8), "     950");
+    EXPECT_EQ(RSet("123456789", 8), "23456789");
+}
+
+}  // namespace

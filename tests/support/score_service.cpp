@@ -1,0 +1,218 @@
+#include "support/score_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+bool SendAll(int fd, const std::string& data) {
+    size_t sent = 0;
+    while (sent < data.size()) {
+        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+std::string Decode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') out += ' ';
+        else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else out += s[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FormField(const std::string& body, const std::string& name) {
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t amp = body.find('&', pos);
+        if (amp == std::string::npos) amp = body.size();
+        std::string field = body.substr(pos, amp - pos);
+        size_t eq = field.find('=');
+        if (eq != std::string::npos && Decode(field.substr(0, eq)) == name) return Decode(field.substr(eq + 1));
+        pos = amp + 1;
+    }
+    return "";
+}
+
+ScoreService::ScoreService() {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listenFd_, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+ScoreService::~ScoreService() {
+    stop_ = true;
+    ::shutdown(listenFd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listenFd_);
+}
+
+void ScoreService::SetMode(Mode mode, int slowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mode_ = mode;
+    slowMs_ = slowMs;
+}
+
+void ScoreService::SetRawReply(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raw_ = bytes;
+    mode_ = Mode::RawReply;
+}
+
+void ScoreService::SetVersions(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    versions_ = pairs;
+}
+
+void ScoreService::AddScore(const std::string& name, int score, int level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scores_.push_back({name, score, level});
+}
+
+std::vector<std::string> ScoreService::Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+int ScoreService::RequestCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(requests_.size());
+}
+
+void ScoreService::Serve() {
+    // Bounded: the loop ends when the service is destroyed; each connection is handled in turn.
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        int fd = ::accept(listenFd_, nullptr, nullptr);
+        if (fd < 0) continue;
+        Handle(fd);
+    }
+}
+
+void ScoreService::Handle(int fd) {
+    // Read the header, then as many body bytes as Content-length says (plus the trailing
+    // blank lines if they come quickly).
+    std::string request;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    size_t wanted = std::string::npos;
+    while (std::chrono::steady_clock::now() < deadline && !stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            if (wanted != std::string::npos && request.size() >= wanted) break;
+            continue;
+        }
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, size_t(n));
+        size_t end = request.find("\r\n\r\n");
+        if (end != std::string::npos && wanted == std::string::npos) {
+            size_t cl = request.find("Content-length: ");
+            size_t length = 0;
+            if (cl != std::string::npos) length = size_t(std::atoi(request.c_str() + cl + 16));
+            wanted = end + 4 + length + 4;
+        }
+        if (wanted != std::string::npos && request.size() >= wanted) break;
+    }
+    Mode mode;
+    int slow;
+    std::string raw;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+        mode = mode_;
+        slow = slowMs_;
+        raw = raw_;
+    }
+    if (mode == Mode::Reset) {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+        return;
+    }
+    if (mode == Mode::Never) {
+        // Hold the connection open without a byte until the client gives up (bounded).
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stop_ && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[256];
+                if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+            }
+        }
+        ::close(fd);
+        return;
+    }
+    if (mode == Mode::Slow && slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
+    std::string reply;
+    if (mode == Mode::RawReply) reply = raw;
+    else if (mode == Mode::ErrorStatus) reply = "HTTP/1.0 500 Internal Server Error\r\nContent-type: text/plain\r\n\r\noops\r\n";
+    else reply = Answer(request);
+    if (mode == Mode::Truncated) reply = reply.substr(0, reply.size() / 2);
+    if (mode == Mode::Oversized) reply += std::string(1 << 20, 'x');
+    SendAll(fd, reply);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+std::string ScoreService::Answer(const std::string& request) {
+    size_t end = request.find("\r\n\r\n");
+    std::string body = end == std::string::npos ? "" : request.substr(end + 4);
+    size_t stop = body.find("\r\n");
+    if (stop != std::string::npos) body = body.substr(0, stop);
+    std::string out = "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n\r\n";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (request.rfind("POST /scores/VersionCheckOSX.php", 0) == 0) {
+        for (auto& [key, version] : versions_) out += key + "\n" + version + "\n";
+        return out;
+    }
+    std::string action = FormField(body, "action");
+    if (action == "2") {
+        scores_.push_back({FormField(body, "user"), std::atoi(FormField(body, "point").c_str()),
+                           std::atoi(FormField(body, "level").c_str())});
+        out += "ok\n";
+        return out;
+    }
+    std::vector<Entry> sorted = scores_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& x, const Entry& y) { return x.score > y.score; });
+    for (size_t i = 0; i < sorted.size() && i < 10; ++i)
+        out += sorted[i].name + "\n" + std::to_string(sorted[i].score) + "\n" + std::to_string(sorted[i].level) + "\n";
+    return out;
+}
+
+}  // namespace testsupport
