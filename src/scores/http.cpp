@@ -82,29 +82,35 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     WriteBytes(stream, Request(host, path));
     Flush(stream);
 
+    if (!SkipReplyHeader(stream, host)) {
+        CloseStream(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool SkipReplyHeader(TStream* stream, const std::string& host) {
     // The status line must be a 2xx answer; then skip the header up to its blank line.
     const std::string status = ReadLine(stream);
-    bool ok = status.size() >= 12 && status.compare(0, 5, "HTTP/") == 0;
+    bool ok = status.size() >= 12 && status.size() <= kMaxLineBytes && status.compare(0, 5, "HTTP/") == 0;
     if (ok) {
         size_t sp = status.find(' ');
         ok = sp != std::string::npos && sp + 1 < status.size() && status[sp + 1] == '2';
     }
     if (!ok) {
         lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: " + host + " refused the request";
-        CloseStream(stream);
-        return nullptr;
+        return false;
     }
     int lines = 0;
     for (;;) {
         std::string line = ReadLine(stream);
         if (line.empty()) break;
-        if (++lines > kMaxHeaderLines || StreamFailed(stream)) {
+        if (++lines > kMaxHeaderLines || line.size() > kMaxLineBytes || StreamFailed(stream)) {
             lastError = "Error: bad answer from " + host;
-            CloseStream(stream);
-            return nullptr;
+            return false;
         }
     }
-    return stream;
+    return true;
 }
 
 namespace {
@@ -120,6 +126,35 @@ bool BodyLine(TStream* s, Clock::time_point start, std::string& line) {
 }
 
 }  // namespace
+
+bool ReadTableReply(TStream* s) {
+    const auto start = Clock::now();
+    bool ok = true;
+    for (int r = 0; r < 10 && ok && !Eof(s); ++r)
+        ok = BodyLine(s, start, HighscoreNames[r]) && BodyLine(s, start, HighscoreScores[r]) &&
+             BodyLine(s, start, HighscoreLevels[r]);
+    if (!ok) lastError = "Error: the score table arrived broken";
+    return ok;
+}
+
+bool ReadVersionReply(TStream* s, bool& found, std::string& version) {
+    const auto start = Clock::now();
+    found = false;
+    for (int n = 0; n < 110; ++n) {
+        std::string key, value;
+        if (!BodyLine(s, start, key) || !BodyLine(s, start, value)) {
+            lastError = "Error: the version answer arrived broken";
+            return false;
+        }
+        if (key == "quillfenOSX") {
+            found = true;
+            version = value;
+            return true;
+        }
+        if (Eof(s)) break;
+    }
+    return true;
+}
 
 bool SendOSXScore() {
     const std::string user = Lower(Playername);
@@ -150,17 +185,12 @@ bool GetOSXScore() {
     post.AddParam("level", "0");
     post.AddParam("user", " ");
     post.AddParam("point", "0");
-    const auto start = Clock::now();
     TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
     if (!s) return false;
-    bool ok = true;
-    for (int r = 0; r < 10 && ok && !Eof(s); ++r)
-        ok = BodyLine(s, start, HighscoreNames[r]) && BodyLine(s, start, HighscoreScores[r]) &&
-             BodyLine(s, start, HighscoreLevels[r]);
+    const bool ok = ReadTableReply(s);
     CloseStream(s);
     Delay(150);
     FlushMouse();
-    if (!ok) lastError = "Error: the score table arrived broken";
     return ok;
 }
 
@@ -169,27 +199,13 @@ bool CheckForUpdate() {
     post.AddParam("action", "1");
     post.AddParam("GameName", "");
     post.AddParam("GameVersion", "");
-    const auto start = Clock::now();
     TStream* s = post.Send(ScoreServerHost, "/scores/VersionCheckOSX.php", ScoreServerPort);
     if (!s) return false;
-    bool found = false, ok = true;
     std::string version;
-    for (int n = 0; n < 110; ++n) {
-        std::string key, value;
-        ok = BodyLine(s, start, key) && BodyLine(s, start, value);
-        if (!ok) break;
-        if (key == "quillfenOSX") {
-            found = true;
-            version = value;
-            break;
-        }
-        if (Eof(s)) break;
-    }
+    bool found = false;
+    const bool ok = ReadVersionReply(s, found, version);
     CloseStream(s);
-    if (!ok) {
-        lastError = "Error: the version answer arrived broken";
-        return false;
-    }
+    if (!ok) return false;
     Message = " ";
     ShowMessageFlash = 0;
     if (found && version != Version) {

@@ -25,6 +25,11 @@ public:
     TStream* Send(const std::string& host, const std::string& path, int port);
 };
 
+// Reply readers, each on a connection positioned by Send (or any line stream).
+bool SkipReplyHeader(TStream* stream, const std::string& host);
+bool ReadTableReply(TStream* stream);  // fills names, scores and levels
+bool ReadVersionReply(TStream* stream, bool& found, std::string& version);
+
 // Form encoding: letters, digits and * - . _ unchanged, space as +, every other byte %XX.
 std::string FormEncode(const std::string& text);
 // A host is refused when it is empty or holds spaces or control characters, so that it can
