@@ -1,6 +1,46 @@
 // The front end: main menu, difficulty, options, key redefinition, name entry, text screens.
 #pragma once
+#include <string>
+
 #include "startup/globals.h"
 
 int MainMenu();
 void SetPlayerName(int warn);
+
+// Main menu state.  MenuOption: the highlighted button (0 PLAY, 1 INFO, 2 OPTIONS,
+// 3 CREDITS, 4 ONLINE SCORES, 5 close).  menutunevar: the channel of the looping menu tune.
+// MessageDelay: the phase (0..120) of the version message's cycle on the bottom line.
+extern int MenuOption;
+extern Channel menutunevar;
+extern int MessageDelay;
+// The bottom line of the title menu while no version message is shown.
+extern const std::string MenuCreditLine;
+
+// Options screen: Option is its highlighted row (0 FULLSCREEN, 1 WINDOW, 2 SOUND, 3 MUSIC,
+// 4 REDEFINE KEYS), kept between visits.
+extern int Option;
+int MenuOptions();
+// Re-opens the display for the current Fullscreen flag; when the system refuses that mode
+// the previous display stays and the flag is put back to match it.  Returns true on success.
+bool ApplyDisplayMode();
+
+// Key redefinition.
+int RedefineKeys();
+int RedefineKeys2();
+int ShowKey(const std::string& label, int key, int x, int y, int hide);
+int GetNewKey();
+
+// Difficulty choice (sets Difficulty: 1 EASY, 2 NORMAL).
+int SelectDifficulty();
+
+// Text screens and shared pieces.
+void MenuInfo();
+void MenuCredits();
+void GameIntroBlurb();
+// Draws the colour-coded text table the data cursor stands on, from (x, y) in font units.
+void PrinttextBulk(int x, float y);
+// Plain menu background; the REDEFINE KEYS header unless the argument is 123.
+void Ramme(int header);
+// The MENU button at the top right: draws it (lit under the pointer) and answers whether it
+// was clicked in this frame.
+bool MenuButton();

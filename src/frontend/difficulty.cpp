@@ -1,0 +1,34 @@
+// The EASY / NORMAL choice ahead of every game.
+#include "frontend/frontend.h"
+#include "startup/startup.h"
+
+int SelectDifficulty() {
+    PlaySfx(BlipSND);
+    Delay(150);
+    FlushKeys();  // the PLAY press, and anything still held from the menu, must not act here
+    for (;;) {
+        Cls();
+        DrawImage(MenugenericGFX, 0, 0, 0);
+        DrawImage(SelectDifficultyGFX, 284, 284, 0);
+        SetColor(255, 0, 255);
+        if (Difficulty == 1) WriteFont(">  EASY  <", 27.0f, 19.5f, 16);
+        else if (Difficulty == 2) WriteFont("> NORMAL <", 27.0f, 19.5f, 16);
+        SetColor(255, 255, 255);
+
+        // No wrap: left only goes NORMAL to EASY, right only EASY to NORMAL.
+        if (KeyHit(leftkey) > 0 && Difficulty == 2) {
+            Difficulty = 1;
+            PlaySfx(BlipSND);
+        }
+        if (KeyHit(rightkey) > 0 && Difficulty == 1) {
+            Difficulty = 2;
+            PlaySfx(BlipSND);
+        }
+        const bool confirmed = KeyHit(firekey) > 0 || KeyHit(13) > 0 || KeyHit(27) > 0;
+        Flip(-1);
+        if (confirmed) break;
+    }
+    Delay(150);
+    FlushKeys();
+    return 0;
+}

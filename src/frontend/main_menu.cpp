@@ -1,0 +1,178 @@
+// The title menu: lamp, face, bottom line, six buttons, the PLAY sequence and the quit
+// dialog.  Its return ends the program.
+#include "frontend/frontend.h"
+#include "level/level.h"
+#include "scores/scores.h"
+#include "startup/startup.h"
+
+int MenuOption = 0;
+Channel menutunevar = 0;
+int MessageDelay = 0;
+const std::string MenuCreditLine = "(c)2012 Marvek, Pellan, Nimbrel";
+
+namespace {
+
+struct Box {
+    int x, y, w, h;
+};
+
+// Hover boxes of the six buttons, in MenuOption order.
+constexpr Box kHover[6] = {
+    {570, 560, 176, 60},  // PLAY
+    {791, 560, 176, 60},  // INFO
+    {570, 649, 176, 60},  // OPTIONS
+    {791, 649, 176, 60},  // CREDITS
+    {585, 731, 377, 37},  // ONLINE SCORES
+    {924, 478, 50, 50},   // close
+};
+// The panel around all buttons: a click inside it blips.
+constexpr Box kPanel = {568, 484, 400, 280};
+
+bool PointerOver(const Box& b) { return RectsOverlap(MouseX(), MouseY(), 2, 2, b.x, b.y, b.w, b.h) == 1; }
+
+void StartMenuTune() {
+    // Cued paused so that the tune is never heard above its quarter volume.
+    menutunevar = CueSound(Music1menu);
+    SetChannelVolume(menutunevar, 0.25f);
+    ResumeChannel(menutunevar);
+}
+
+void DrawHighlight(int option) {
+    switch (option) {
+        case 0: DrawImage(MenubuttonsGFX, 567, 556, 0); break;
+        case 1: DrawImage(MenubuttonsGFX, 788, 556, 1); break;
+        case 2: DrawImage(MenubuttonsGFX, 567, 646, 2); break;
+        case 3: DrawImage(MenubuttonsGFX, 788, 646, 3); break;
+        case 4: DrawImage(OnlineButtonGFX, 597, 720, 0); break;
+        case 5: DrawImage(MenuclosebuttonGFX, 928, 486, 0); break;
+        default: break;
+    }
+}
+
+void Play() {
+    SelectDifficulty();
+    if (MusicON == 1) StopChannel(menutunevar);
+    PlaySfx(BlipSND);
+    GameIntroBlurb();
+    if (MusicON == 1) StartIngameTune();
+    MainGame();
+    if (MusicON == 1) StopIngameTune();
+    if (MusicON == 1) StartMenuTune();
+}
+
+// The "really leave?" dialog over a dimmed copy of what the screen holds.  Returns the
+// answer: true to leave, false to go back to the menu.
+bool QuitDialog() {
+    bool leave = false;
+    for (;;) {
+        TextFrame();  // the grey checker layer over the whole screen and the empty box
+        // The key names and the sentences around them share positions and interleave.
+        SetColor(255, 0, 128);
+        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
+        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
+        SetColor(255, 255, 255);
+        WriteFont("Exit from Windows?", 23.0f, 16.5f, 16);
+        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
+        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
+        Flip(-1);
+
+        const bool yes = KeyHit(89) > 0 || KeyHit(39) > 0 || KeyHit(rightkey) > 0 || KeyHit(13) > 0;
+        const bool no = KeyHit(78) > 0 || KeyHit(27) > 0 || KeyHit(37) > 0 || KeyHit(leftkey) > 0;
+        if (yes || no) {
+            leave = !no;
+            break;
+        }
+    }
+    Delay(125);
+    FlushKeys();
+    return leave;
+}
+
+}  // namespace
+
+int MainMenu() {
+    int lampFrame = 0;
+    int faceFrame = 0;
+    int faceTimer = 0;
+    bool quitRequest = false;
+
+    if (MusicON == 1) StartMenuTune();
+
+    for (;;) {
+        Cls();
+        DrawImage(MainmenuGFX, 0, 0, 0);
+        DrawImage(MenulampGFX, 141, 73, lampFrame);
+        DrawImage(MenufaceGFX, 175, 313, faceFrame);
+
+        // Bottom line: the credit line, or in turns the credit line and the version message.
+        if (ShowMessageFlash == 0) {
+            WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+        } else {
+            if (MessageDelay < 60) {
+                WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+            } else {
+                WriteFont(Message, 6.0f, 37.0f, 15);
+                WriteFont(Message2, 6.0f, 36.0f, 15);
+            }
+            MessageDelay += 1;
+            if (MessageDelay > 120) MessageDelay = 0;
+        }
+        if (MessageDelay == 64) PlaySfx(BlipSND);
+
+        if (Rand(1, 50) < 14) lampFrame = Rand(0, 3);
+
+        faceTimer += 1;
+        if (faceTimer > 240) {
+            faceTimer = 0;
+            faceFrame = 1 - faceFrame;
+        }
+
+        if (KeyHit(40) > 0 || KeyHit(39) > 0) {
+            MenuOption += 1;
+            if (MenuOption > 5) MenuOption = 0;
+            PlaySfx(BlipSND);
+        }
+        if (KeyHit(38) > 0 || KeyHit(37) > 0) {
+            MenuOption -= 1;
+            if (MenuOption < 0) MenuOption = 5;
+            PlaySfx(BlipSND);
+        }
+
+        for (int b = 0; b < 6; ++b) {
+            if (PointerOver(kHover[b]) && MenuOption != b) {
+                MenuOption = b;
+                PlaySfx(BlipSND);
+            }
+        }
+
+        DrawHighlight(MenuOption);
+
+        // A click anywhere activates the highlighted button; only one on the panel blips.
+        const int clicks = MouseHit(1);
+        if (clicks > 0 && PointerOver(kPanel)) PlaySfx(BlipSND);
+
+        if (KeyHit(13) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
+            switch (MenuOption) {
+                case 0: Play(); break;
+                case 1: MenuInfo(); break;
+                case 2: MenuOptions(); break;
+                case 3: MenuCredits(); break;
+                case 4: ShowScores(0); break;
+                case 5: quitRequest = true; break;
+                default: break;
+            }
+        }
+
+        if (KeyHit(27) > 0 || quitRequest) quitRequest = QuitDialog();
+
+        Flip(-1);
+
+        if (quitRequest) break;
+        if (AppTerminate() == 1) break;
+    }
+
+    // The menu tune plays on through the farewell.
+    PlaySfx(PoofSND);
+    Delay(1000);
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The player-name editor: letters, digits and space appended (at most 10 characters),
+// Backspace erases, fire / Enter / Escape end it.
+#include "frontend/frontend.h"
+#include "startup/startup.h"
+
+namespace {
+
+constexpr int kMaxTypedLength = 10;
+
+// The key scan of one frame: codes 48 to 90 in order, with space polled after every code
+// that was not pressed.  0 when nothing was pressed.
+int ScanNameKey() {
+    for (int code = 48; code <= 90; ++code) {
+        if (KeyHit(code) > 0) return code;
+        if (KeyHit(32) > 0) return 32;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SetPlayerName(int warn) {
+    FlushKeys();
+    PlaySfx(DingSND);
+    for (;;) {
+        Cls();
+        Ramme(123);
+        if (warn == 1) {
+            SetColor(255, 255, 0);
+            WriteFont("You see this because your name is set to 'Player1' which", 4.0f, 2.0f, 16);
+            WriteFont("is not practical if you want to online sync your score.", 4.0f, 3.0f, 16);
+            WriteFont("Change it to something else here to avoid seeing it again.", 4.0f, 4.0f, 16);
+            SetColor(255, 255, 255);
+        }
+        // Each pair of texts shares one position: the second fills the gaps of the first.
+        WriteFont("SET PLAYERNAME", 34.0f, 10.0f, 16);
+        WriteFont("Edit name using keys     and    .", 24.0f, 14.0f, 16);
+        WriteFont("                     A-Z     0-9.", 24.0f, 14.0f, 16);
+        WriteFont("Use           to erase characters.", 24.0f, 15.5f, 16);
+        WriteFont("    BACKSPACE", 24.0f, 15.5f, 16);
+        WriteFont("      or     to end editing.", 27.0f, 17.0f, 16);
+        WriteFont("ENTER    ESC", 27.0f, 17.0f, 16);
+
+        if (KeyHit(8) > 0) {
+            PlaySfx(DingSND);
+            if (!Playername.empty()) Playername = Left(Playername, int(Playername.size()) - 1);
+        }
+
+        const int code = ScanNameKey();
+        if (code != 0) {
+            if (int(Playername.size()) < kMaxTypedLength) {
+                Playername += char(code);
+                Playername = Lower(Playername);
+                Playername = Upper(Left(Playername, 1)) + Mid(Playername, 2);
+                PlaySfx(DingSND);
+            }
+            // One character a frame: every other press of this frame is dropped.
+            FlushKeys();
+        }
+
+        WriteFont("(Max 10 chars)", 36.0f, 24.0f, 16);
+        WriteFont("Current player:", 30.0f, 20.0f, 16);
+        WriteFont(Playername, 46.0f, 20.0f, 16);
+        Flip(-1);
+
+        if (KeyHit(firekey) > 0 || KeyHit(27) > 0 || KeyHit(13) > 0) break;
+    }
+    PlaySfx(DingSND);
+    if (Playername.empty()) Playername = "noname";
+    Delay(150);
+    FlushKeys();
+}

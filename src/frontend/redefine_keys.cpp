@@ -1,0 +1,109 @@
+// The key-bindings screen and the five-step redefinition of left, right, up, down and fire.
+#include "frontend/frontend.h"
+#include "startup/data.h"
+#include "startup/startup.h"
+
+namespace {
+
+constexpr int kEndCode = 255;
+
+struct BindingRow {
+    int* binding;
+    const char* label;        // shown on the bindings screen
+    const char* askingLabel;  // shown while its key is awaited
+    int y;
+};
+
+BindingRow* Rows() {
+    static BindingRow rows[5] = {
+        {&leftkey, "Left", "Left", 10},
+        {&rightkey, "Right", "Right", 12},
+        {&upkey, "up", "up", 14},
+        {&downkey, "down", "down", 16},
+        {&firekey, "Fire", "fire", 18},
+    };
+    return rows;
+}
+
+void ShowAllRows() {
+    for (int i = 0; i < 5; ++i) {
+        const BindingRow& r = Rows()[i];
+        ShowKey(r.label, *r.binding, 8, r.y, 0);
+    }
+}
+
+}  // namespace
+
+int ShowKey(const std::string& label, int key, int x, int y, int hide) {
+    // The name comes from the first row of the key-name table with this code; the walk
+    // stops at the end row, whose name "n/a" stands for any code the table lacks.
+    RestoreData(DataLabel::KeyNames);
+    std::string name;
+    for (;;) {
+        const int code = ReadDataInt();
+        name = ReadDataString();
+        if (code == key || code == kEndCode) break;
+    }
+    WriteFont(label, float(x + 24), float(y), 16);
+    if (hide == 0) WriteFont(name, float(x + 36), float(y), 16);
+    return 0;
+}
+
+int GetNewKey() {
+    newkey = 0;
+    Delay(100);
+    FlushKeys();  // a key still held (the Tab, the key just bound) counts only once pressed anew
+    while (newkey <= 0) {
+        RestoreData(DataLabel::KeyNames);
+        for (;;) {
+            const int code = ReadDataInt();
+            ReadDataString();
+            if (KeyDown(code) == 1) {
+                newkey = code;
+                break;
+            }
+            if (code == kEndCode) break;
+        }
+        // A millisecond's rest between scans rather than a busy spin (a virtual one when
+        // headless); a held key is still seen by the next scan.
+        if (newkey <= 0) Delay(1);
+    }
+    PlaySfx(DingSND);
+    return 0;
+}
+
+int RedefineKeys2() {
+    for (int k = 0; k < 5; ++k) {
+        Ramme(1);
+        for (int i = 0; i < k; ++i) {
+            const BindingRow& r = Rows()[i];
+            ShowKey(r.label, *r.binding, 8, r.y, 0);
+        }
+        const BindingRow& asked = Rows()[k];
+        ShowKey(asked.askingLabel, *asked.binding, 8, asked.y, 1);
+        Flip(-1);
+        GetNewKey();
+        *asked.binding = newkey;
+    }
+    Ramme(1);
+    ShowAllRows();
+    Flip(-1);
+    FlushKeys();
+    return 0;
+}
+
+int RedefineKeys() {
+    PlaySfx(DingSND);
+    for (;;) {
+        Ramme(1);
+        ShowAllRows();
+        WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, 16);
+        WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, 16);
+        if (KeyHit(9) > 0) RedefineKeys2();
+        Flip(-1);
+        if (KeyHit(27) > 0) break;
+    }
+    PlaySfx(DingSND);
+    FlushKeys();
+    return 0;
+}
