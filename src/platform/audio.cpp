@@ -1,0 +1,389 @@
+// Audio: Ogg Vorbis decoding, a small mixer of our own on SDL's audio callback, and the
+// channel rules (stale handles do nothing, a volume set before the first sample holds,
+// kept channels, pause, looping).
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/internal.h"
+#include "platform/mixer.h"
+
+struct TSound {
+    std::string name;
+    std::vector<int16_t> samples;  // interleaved stereo at the mixer's rate
+    bool loop = false;
+    int64_t Frames() const { return static_cast<int64_t>(samples.size() / plat::kMixChannels); }
+};
+
+namespace {
+
+struct ChannelState {
+    TSound* sound = nullptr;
+    int64_t position = 0;  // in frames
+    float volume = 1.0f;
+    bool paused = false;
+    bool kept = false;     // made by AllocChannel: outlives its sound
+    int holdCallbacks = 0; // callbacks to wait before the first sample is heard
+};
+
+std::mutex mixLock;
+std::unordered_map<Channel, ChannelState> channels;
+Channel nextChannel = 1;
+plat::AudioOutput output = plat::AudioOutput::NotStarted;
+SDL_AudioDeviceID device = 0;
+std::string chosenDriver;
+int64_t virtualRemainder = 0;
+
+void AudioCallback(void*, Uint8* stream, int len) {
+    plat::MixAudio(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t) * plat::kMixChannels));
+}
+
+bool OpenDevice() {
+    if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = plat::kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = plat::kMixChannels;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+ChannelState* Find(Channel ch) {
+    if (ch == 0) return nullptr;
+    auto it = channels.find(ch);
+    return it == channels.end() ? nullptr : &it->second;
+}
+
+bool Live() { return output == plat::AudioOutput::Device || output == plat::AudioOutput::Virtual; }
+
+// Memory source for vorbisfile.
+struct OggSource {
+    const unsigned char* data;
+    size_t length;
+    size_t pos;
+};
+
+size_t OggRead(void* ptr, size_t size, size_t count, void* src) {
+    auto* s = static_cast<OggSource*>(src);
+    if (size == 0) return 0;
+    const size_t want = size * count;
+    const size_t n = std::min(want, s->length - s->pos);
+    std::memcpy(ptr, s->data + s->pos, n);
+    s->pos += n;
+    return n / size;
+}
+
+int OggSeek(void* src, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<OggSource*>(src);
+    ogg_int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(s->pos);
+    else if (whence == SEEK_END) base = static_cast<ogg_int64_t>(s->length);
+    const ogg_int64_t to = base + offset;
+    if (to < 0 || to > static_cast<ogg_int64_t>(s->length)) return -1;
+    s->pos = static_cast<size_t>(to);
+    return 0;
+}
+
+long OggTell(void* src) { return static_cast<long>(static_cast<OggSource*>(src)->pos); }
+
+bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out) {
+    OggSource src{data, length, 0};
+    OggVorbis_File vf;
+    ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
+    const vorbis_info* info = ov_info(&vf, -1);
+    if (!info || info->channels < 1 || info->channels > 8 || info->rate <= 0) {
+        ov_clear(&vf);
+        return false;
+    }
+    const int srcChannels = info->channels;
+    const int srcRate = static_cast<int>(info->rate);
+    std::vector<unsigned char> pcm;
+    char buf[16384];
+    int section = 0;
+    for (;;) {
+        const long n = ov_read(&vf, buf, sizeof buf, 0 /* little endian */, 2, 1, &section);
+        if (n == 0) break;
+        if (n < 0) {
+            if (n == OV_HOLE) continue;
+            ov_clear(&vf);
+            return false;
+        }
+        pcm.insert(pcm.end(), buf, buf + n);
+    }
+    ov_clear(&vf);
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
+    pcm.resize(pcm.size() / frameBytes * frameBytes);
+
+    // Converted once to the mixer's format, whatever the file's rate and channel count.
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, static_cast<Uint8>(srcChannels), srcRate, AUDIO_S16SYS,
+                                        plat::kMixChannels, plat::kMixRate);
+    if (built < 0) return false;
+    if (built == 0 || pcm.empty()) {
+        out.resize(pcm.size() / sizeof(int16_t));
+        if (!pcm.empty()) std::memcpy(out.data(), pcm.data(), pcm.size());
+        return true;
+    }
+    cvt.len = static_cast<int>(pcm.size());
+    std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult) + 64);
+    std::memcpy(work.data(), pcm.data(), pcm.size());
+    cvt.buf = work.data();
+    if (SDL_ConvertAudio(&cvt) != 0) return false;
+    const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
+                         (sizeof(int16_t) * plat::kMixChannels);
+    out.resize(bytes / sizeof(int16_t));
+    std::memcpy(out.data(), work.data(), bytes);
+    return true;
+}
+
+std::string NameOf(const TSound* s) { return s ? s->name : std::string(); }
+
+// Starts sound on a channel (new when ch is 0); returns the channel, 0 when nothing plays.
+Channel Start(TSound* sound, Channel ch, bool paused, const char* what) {
+    if (!sound) return 0;
+    Channel id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        if (!Live()) return 0;
+        ChannelState* c = nullptr;
+        if (ch == 0) {
+            id = nextChannel++;
+            c = &channels[id];
+        } else {
+            c = Find(ch);
+            if (!c) return 0;  // a stale handle does nothing
+            id = ch;
+        }
+        c->sound = sound;
+        c->position = 0;
+        c->paused = paused;
+        // On a real device the first samples wait for the next callback, so that a volume set
+        // right after the play request is heard from the start.
+        c->holdCallbacks = output == plat::AudioOutput::Device ? 1 : 0;
+    }
+    plat::HarnessLogSound(what, id, NameOf(sound), plat::ChannelVolume(id));
+    return id;
+}
+
+}  // namespace
+
+plat::AudioOutput plat::CurrentAudioOutput() { return output; }
+
+void plat::StartAudioOutput() {
+    std::lock_guard<std::mutex> lock(mixLock);
+    if (output != AudioOutput::NotStarted) return;
+    if (Headless()) output = AudioOutput::Virtual;
+    else output = OpenDevice() ? AudioOutput::Device : AudioOutput::Silent;
+}
+
+void plat::ForceSilentAudioOutput() {
+    ShutdownAudio();
+    std::lock_guard<std::mutex> lock(mixLock);
+    output = AudioOutput::Silent;
+}
+
+void plat::ShutdownAudio() {
+    if (device) {
+        SDL_CloseAudioDevice(device);  // waits for the callback to finish
+        device = 0;
+    }
+    std::lock_guard<std::mutex> lock(mixLock);
+    channels.clear();
+    output = AudioOutput::NotStarted;
+    virtualRemainder = 0;
+}
+
+void plat::ResetAudioForHarness() { ShutdownAudio(); }
+
+void plat::MixAudio(int16_t* out, int frames) {
+    if (frames <= 0) return;
+    std::vector<float> acc(static_cast<size_t>(frames) * kMixChannels, 0.0f);
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        for (auto it = channels.begin(); it != channels.end();) {
+            ChannelState& c = it->second;
+            if (c.sound && !c.paused) {
+                if (c.holdCallbacks > 0) {
+                    --c.holdCallbacks;
+                } else {
+                    const int64_t len = c.sound->Frames();
+                    const int16_t* s = c.sound->samples.data();
+                    for (int f = 0; f < frames && c.sound; ++f) {
+                        if (c.position >= len) {
+                            if (c.sound->loop && len > 0) c.position = 0;
+                            else {
+                                c.sound = nullptr;
+                                break;
+                            }
+                        }
+                        acc[static_cast<size_t>(f) * 2] += s[c.position * 2] * c.volume;
+                        acc[static_cast<size_t>(f) * 2 + 1] += s[c.position * 2 + 1] * c.volume;
+                        ++c.position;
+                    }
+                    if (c.sound && c.position >= len && !(c.sound->loop && len > 0)) c.sound = nullptr;
+                }
+            }
+            if (!c.sound && !c.kept) it = channels.erase(it);
+            else ++it;
+        }
+    }
+    for (size_t i = 0; i < acc.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp(std::lround(acc[i]), -32768L, 32767L));
+}
+
+void plat::AdvanceAudio(int64_t frames) {
+    if (frames <= 0) return;
+    std::lock_guard<std::mutex> lock(mixLock);
+    for (auto it = channels.begin(); it != channels.end();) {
+        ChannelState& c = it->second;
+        if (c.sound && !c.paused) {
+            if (c.holdCallbacks > 0) --c.holdCallbacks;
+            const int64_t len = c.sound->Frames();
+            c.position += frames;
+            if (c.position >= len) {
+                if (c.sound->loop && len > 0) c.position %= len;
+                else c.sound = nullptr;
+            }
+        }
+        if (!c.sound && !c.kept) it = channels.erase(it);
+        else ++it;
+    }
+}
+
+void plat::AudioAdvanceVirtual(int64_t ms) {
+    if (output != AudioOutput::Virtual) return;
+    virtualRemainder += ms * kMixRate;
+    const int64_t frames = virtualRemainder / 1000;
+    virtualRemainder %= 1000;
+    AdvanceAudio(frames);
+}
+
+int plat::SoundFrames(const TSound* sound) { return sound ? static_cast<int>(sound->Frames()) : 0; }
+const std::vector<int16_t>& plat::SoundSamples(const TSound* sound) {
+    static const std::vector<int16_t> none;
+    return sound ? sound->samples : none;
+}
+bool plat::SoundLoops(const TSound* sound) { return sound && sound->loop; }
+std::string plat::SoundName(const TSound* sound) { return NameOf(sound); }
+
+float plat::ChannelVolume(Channel channel) {
+    std::lock_guard<std::mutex> lock(mixLock);
+    const ChannelState* c = Find(channel);
+    return c ? c->volume : -1.0f;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TSound* LoadSound(const std::string& loadName, int flags) {
+    const unsigned char* data = nullptr;
+    size_t length = 0;
+    if (!plat::FindEmbedded(loadName, data, length)) return nullptr;
+    auto* sound = new TSound;
+    if (!DecodeOgg(data, length, sound->samples)) {
+        delete sound;
+        return nullptr;
+    }
+    sound->name = loadName.substr(loadName.find("::") + 2);
+    sound->loop = (flags & 1) != 0;
+    plat::StartAudioOutput();  // the first load starts the output
+    return sound;
+}
+
+Channel AllocChannel() {
+    Channel id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        if (!Live()) return 0;
+        id = nextChannel++;
+        channels[id].kept = true;
+    }
+    return id;
+}
+
+Channel PlaySound(TSound* sound, Channel channel) { return Start(sound, channel, false, "play"); }
+Channel CueSound(TSound* sound, Channel channel) { return Start(sound, channel, true, "cue"); }
+
+void SetChannelVolume(Channel channel, float volume) {
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        ChannelState* c = Find(channel);
+        if (!c) return;
+        c->volume = std::max(0.0f, std::isfinite(volume) ? volume : 0.0f);
+    }
+    plat::HarnessLogSound("volume", channel, std::string(), std::max(0.0f, volume));
+}
+
+void StopChannel(Channel channel) {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        auto it = channels.find(channel);
+        if (channel == 0 || it == channels.end()) return;
+        name = NameOf(it->second.sound);
+        if (it->second.kept) it->second.sound = nullptr;
+        else channels.erase(it);
+    }
+    plat::HarnessLogSound("stop", channel, name, 0.0f);
+}
+
+int ChannelPlaying(Channel channel) {
+    std::lock_guard<std::mutex> lock(mixLock);
+    const ChannelState* c = Find(channel);
+    return c && c->sound ? 1 : 0;
+}
+
+void PauseChannel(Channel channel) {
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        ChannelState* c = Find(channel);
+        if (!c) return;
+        c->paused = true;
+    }
+    plat::HarnessLogSound("pause", channel, std::string(), 0.0f);
+}
+
+void ResumeChannel(Channel channel) {
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        ChannelState* c = Find(channel);
+        if (!c) return;
+        c->paused = false;
+    }
+    plat::HarnessLogSound("resume", channel, std::string(), 0.0f);
+}
+
+// This build's outputs are SDL's drivers; there are no OpenAL drivers to add.
+void EnableOpenALAudio() {}
+
+std::vector<std::string> AudioDrivers() {
+    std::vector<std::string> names;
+    const int n = SDL_GetNumAudioDrivers();
+    for (int i = 0; i < n; ++i)
+        if (const char* name = SDL_GetAudioDriver(i)) names.emplace_back(name);
+    return names;
+}
+
+int SetAudioDriver(const std::string& name) {
+    for (const std::string& d : AudioDrivers())
+        if (d == name) {
+            std::lock_guard<std::mutex> lock(mixLock);
+            if (output != plat::AudioOutput::NotStarted) return 0;  // the output runs already
+            chosenDriver = name;
+            return 1;
+        }
+    return 0;
+}

@@ -1,0 +1,245 @@
+// Errors and the application shell, the embedded-file registry, the clock, random numbers
+// and the text helpers.
+#include <csignal>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/internal.h"
+
+// ---------------------------------------------------------------------------------------
+// Errors and the shell.
+
+void RuntimeError(const std::string& message) { throw GameError(message); }
+
+int RunApplication(int (*entry)()) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = 0;
+    try {
+        entry();
+    } catch (const GameError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 255;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 255;
+    }
+    std::fflush(stdout);
+    plat::ShutdownAudio();
+    if (SDL_WasInit(0)) SDL_Quit();
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// Embedded files.
+
+namespace {
+
+struct Blob {
+    const unsigned char* data;
+    size_t length;
+};
+
+std::unordered_map<std::string, Blob>& Registry() {
+    static std::unordered_map<std::string, Blob> registry;
+    return registry;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+int IncbinAdd(const std::string& name, const unsigned char* data, size_t length) {
+    if (!data && length) return 0;
+    return Registry().emplace(name, Blob{data, length}).second ? 1 : 0;
+}
+
+bool plat::FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length) {
+    const size_t sep = loadName.find("::");
+    if (sep == std::string::npos) return false;
+    if (LowerAscii(loadName.substr(0, sep)) != "incbin") return false;
+    auto it = Registry().find(loadName.substr(sep + 2));
+    if (it == Registry().end()) return false;
+    data = it->second.data;
+    length = it->second.length;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Clock.
+
+namespace {
+
+bool headlessMode = [] {
+    const char* v = std::getenv("QUILLFEN_HEADLESS");
+    return v && *v && std::string(v) != "0";
+}();
+int64_t virtualNow = 0;
+
+int64_t RealNow() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+}  // namespace
+
+bool plat::Headless() { return headlessMode; }
+void plat::SetHeadless(bool on) { headlessMode = on; }
+int64_t plat::VirtualNow() { return virtualNow; }
+void plat::AdvanceVirtualClock(int64_t ms) {
+    if (ms <= 0) return;
+    virtualNow += ms;
+    AudioAdvanceVirtual(ms);
+}
+void plat::ResetVirtualClock(int64_t ms) { virtualNow = ms; }
+
+int MilliSecs() { return static_cast<int>(plat::Headless() ? virtualNow : RealNow()); }
+
+void Delay(int milliseconds) {
+    if (milliseconds <= 0) return;
+    if (plat::Headless()) {
+        plat::AdvanceVirtualClock(milliseconds);
+        plat::HarnessNoteFlipOrDelay();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string CurrentDate() {
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d %s %04d", parts.tm_mday, kMonths[parts.tm_mon % 12],
+                  parts.tm_year + 1900);
+    return buf;
+}
+
+std::string GetEnv(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::string(v) : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Random numbers: one generator for the whole program.
+
+namespace {
+
+int rndSeed = 0x1234;
+uint64_t rndState = 0x1234;
+
+uint64_t NextRandom() {
+    // splitmix64: small, fast and well mixed for every seed, 0 included.
+    uint64_t z = (rndState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void SeedRnd(int seed) {
+    rndSeed = seed;
+    rndState = static_cast<uint64_t>(static_cast<uint32_t>(seed));
+}
+
+int RndSeed() { return rndSeed; }
+
+int Rand(int a, int b) {
+    int64_t lo = a, hi = b;
+    if (lo > hi) std::swap(lo, hi);
+    const uint64_t span = static_cast<uint64_t>(hi - lo) + 1;
+    return static_cast<int>(lo + static_cast<int64_t>(NextRandom() % span));
+}
+
+double Rnd(double a, double b) {
+    double lo = a, hi = b;
+    if (lo > hi) std::swap(lo, hi);
+    const double unit = static_cast<double>(NextRandom() >> 11) * (1.0 / 9007199254740992.0);  // [0, 1)
+    double v = lo + (hi - lo) * unit;
+    if (v >= hi && hi > lo) v = std::nextafter(hi, lo);
+    return v;
+}
+
+float Sin(float degrees) { return static_cast<float>(std::sin(degrees * 3.14159265358979323846 / 180.0)); }
+float Cos(float degrees) { return static_cast<float>(std::cos(degrees * 3.14159265358979323846 / 180.0)); }
+
+// ---------------------------------------------------------------------------------------
+// Text helpers, 1-based positions.
+
+std::string Upper(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string Lower(const std::string& s) { return LowerAscii(s); }
+
+std::string Left(const std::string& s, int n) {
+    if (n <= 0) return "";
+    return s.substr(0, static_cast<size_t>(n));
+}
+
+std::string Right(const std::string& s, int n) {
+    if (n <= 0) return "";
+    if (static_cast<size_t>(n) >= s.size()) return s;
+    return s.substr(s.size() - static_cast<size_t>(n));
+}
+
+std::string Mid(const std::string& s, int pos, int n) {
+    int64_t start = pos - 1;
+    int64_t count = n < 0 ? static_cast<int64_t>(s.size()) : n;
+    if (start < 0) {
+        if (n >= 0) count += start;
+        start = 0;
+    }
+    if (count <= 0 || start >= static_cast<int64_t>(s.size())) return "";
+    return s.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+}
+
+int Instr(const std::string& s, const std::string& sub, int start) {
+    if (start < 1) start = 1;
+    if (static_cast<size_t>(start - 1) > s.size()) return 0;
+    const size_t at = s.find(sub, static_cast<size_t>(start - 1));
+    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string Replace(const std::string& s, const std::string& sub, const std::string& with) {
+    if (sub.empty()) return s;
+    std::string r;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = s.find(sub, from);
+        if (at == std::string::npos) break;
+        r.append(s, from, at - from);
+        r += with;
+        from = at + sub.size();
+    }
+    r.append(s, from, std::string::npos);
+    return r;
+}
+
+std::string RSet(const std::string& s, int n) {
+    if (n <= 0) return "";
+    if (s.size() >= static_cast<size_t>(n)) return s.substr(s.size() - static_cast<size_t>(n));
+    return std::string(static_cast<size_t>(n) - s.size(), ' ') + s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
+    return s.substr(a, b - a);
+}

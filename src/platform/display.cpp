@@ -1,0 +1,436 @@
+// The display: a window drawn through SDL_Renderer on OpenGL, or the headless software
+// renderer; both draw into one persistent target the size of the game screen.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/internal.h"
+
+namespace {
+
+#include "platform/font8x16.inc"
+
+struct Display {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;  // window backend: what every draw goes into
+    SDL_Surface* surface = nullptr;  // headless backend: the target itself
+    int width = 1024;
+    int height = 768;
+    bool fullscreen = false;
+    bool headless = false;
+};
+
+Display disp;
+uint64_t generation = 0;
+std::string appTitle = "";
+
+int colR = 255, colG = 255, colB = 255;
+float drawAlpha = 1.0f;
+int blendMode = MASKBLEND;
+
+plat::Pacer pacer;
+
+// Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
+// checked over the first frames; otherwise the sleeping schedule paces.
+bool vsyncActive = false;
+int vsyncTrialFrames = 0;
+int64_t vsyncTrialStart = 0;
+constexpr int kVsyncTrialLength = 30;
+
+void DestroyDisplay(Display& d) {
+    if (d.target) SDL_DestroyTexture(d.target);
+    if (d.renderer) SDL_DestroyRenderer(d.renderer);
+    if (d.window) SDL_DestroyWindow(d.window);
+    if (d.surface) SDL_FreeSurface(d.surface);
+    d = Display{};
+}
+
+int OpenGlDriverIndex() {
+    const int n = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::string(info.name) == "opengl") return i;
+    }
+    return -1;
+}
+
+bool DisplayRefreshIs60(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0) return false;
+    return mode.refresh_rate == 60;
+}
+
+bool OpenHeadless(Display& d, int w, int h) {
+    d.headless = true;
+    d.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!d.surface) return false;
+    d.renderer = SDL_CreateSoftwareRenderer(d.surface);
+    return d.renderer != nullptr;
+}
+
+bool OpenWindow(Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Full screen is the desktop's own mode with the game scaled into it: no mode switch.
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    d.window = SDL_CreateWindow(appTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!d.window) return false;
+    wantVsync = fullscreen && DisplayRefreshIs60(d.window);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (wantVsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    const int gl = OpenGlDriverIndex();
+    if (gl >= 0) d.renderer = SDL_CreateRenderer(d.window, gl, rflags);
+    if (!d.renderer) {
+        std::fprintf(stderr, "OpenGL renderer unavailable (%s); using SDL's default renderer\n", SDL_GetError());
+        d.renderer = SDL_CreateRenderer(d.window, -1, rflags & ~SDL_RENDERER_ACCELERATED);
+    }
+    if (!d.renderer) return false;
+    d.target = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!d.target) return false;
+    SDL_SetTextureScaleMode(d.target, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
+    if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
+    return true;
+}
+
+SDL_BlendMode CurrentSdlBlend() {
+    switch (blendMode) {
+        case SOLIDBLEND: return SDL_BLENDMODE_NONE;
+        case LIGHTBLEND: return SDL_BLENDMODE_ADD;
+        case SHADEBLEND: return SDL_BLENDMODE_MOD;
+        default: return SDL_BLENDMODE_BLEND;
+    }
+}
+
+Uint8 CurrentAlphaByte() {
+    // Masked and solid drawing ignore the alpha setting: a masked pixel is either there or not.
+    if (blendMode == MASKBLEND || blendMode == SOLIDBLEND) return 255;
+    return static_cast<Uint8>(std::lround(std::clamp(drawAlpha, 0.0f, 1.0f) * 255.0f));
+}
+
+void PrepareShapeDraw() {
+    SDL_SetRenderDrawBlendMode(disp.renderer, CurrentSdlBlend());
+    SDL_SetRenderDrawColor(disp.renderer, static_cast<Uint8>(colR), static_cast<Uint8>(colG),
+                           static_cast<Uint8>(colB), CurrentAlphaByte());
+}
+
+SDL_Texture* CellTexture(TImage* img, int frame) {
+    const size_t i = static_cast<size_t>(frame);
+    if (img->textures[i] && img->textureGen[i] == generation) return img->textures[i];
+    // Textures of an earlier display died with its renderer; make this display's form.
+    SDL_Texture* tex =
+        SDL_CreateTexture(disp.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img->width, img->height);
+    if (!tex) return nullptr;
+    SDL_UpdateTexture(tex, nullptr, img->cells[i].data(), img->width * 4);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    img->textures[i] = tex;
+    img->textureGen[i] = generation;
+    return tex;
+}
+
+SDL_Rect Letterbox(int outW, int outH) {
+    const double scale = std::min(static_cast<double>(outW) / disp.width, static_cast<double>(outH) / disp.height);
+    SDL_Rect r;
+    r.w = std::max(1, static_cast<int>(std::lround(disp.width * scale)));
+    r.h = std::max(1, static_cast<int>(std::lround(disp.height * scale)));
+    r.x = (outW - r.w) / 2;
+    r.y = (outH - r.h) / 2;
+    return r;
+}
+
+void PresentWindow() {
+    SDL_SetRenderTarget(disp.renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(disp.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(disp.renderer);
+    int ow = disp.width, oh = disp.height;
+    SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
+    const SDL_Rect dst = Letterbox(ow, oh);
+    SDL_RenderCopy(disp.renderer, disp.target, nullptr, &dst);
+    SDL_RenderPresent(disp.renderer);
+    SDL_SetRenderTarget(disp.renderer, disp.target);
+}
+
+void SleepMs(int64_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Pacing.
+
+int plat::Pacer::FrameLength() const { return 16 + (phase % 3 != 0 ? 1 : 0); }
+
+int64_t plat::Pacer::Next(int64_t now) {
+    if (!started) {
+        started = true;
+        syncTime = now;
+        phase = 0;
+        return 0;
+    }
+    const int64_t slot = syncTime + FrameLength();
+    if (slot >= now) {
+        syncTime = slot;
+        phase = (phase + 1) % 60;
+        return slot - now;
+    }
+    // Late: the schedule starts again from now, and the lost time is not made up.
+    syncTime = now;
+    phase = 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
+SDL_Renderer* plat::CurrentRenderer() { return disp.renderer; }
+uint64_t plat::DisplayGeneration() { return generation; }
+
+void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
+    if (disp.headless || !disp.window || !disp.renderer) {
+        gx = wx;
+        gy = wy;
+        return;
+    }
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(disp.window, &ww, &wh);
+    SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
+    const SDL_Rect box = Letterbox(ow, oh);
+    const double px = static_cast<double>(wx) * ow / std::max(1, ww);
+    const double py = static_cast<double>(wy) * oh / std::max(1, wh);
+    gx = static_cast<int>(std::floor((px - box.x) * disp.width / box.w));
+    gy = static_cast<int>(std::floor((py - box.y) * disp.height / box.h));
+    gx = std::clamp(gx, 0, disp.width - 1);
+    gy = std::clamp(gy, 0, disp.height - 1);
+}
+
+void plat::ResetDisplayForHarness() {
+    DestroyDisplay(disp);
+    ++generation;
+    colR = colG = colB = 255;
+    drawAlpha = 1.0f;
+    blendMode = MASKBLEND;
+    pacer.Reset();
+    vsyncActive = false;
+}
+
+bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
+    if (width <= 0 || height <= 0) return false;
+    const bool fullscreen = depth != 0;
+    Display next;
+    next.width = width;
+    next.height = height;
+    next.fullscreen = fullscreen;
+    bool wantVsync = false;
+    const bool ok = plat::Headless() ? OpenHeadless(next, width, height)
+                                     : OpenWindow(next, width, height, fullscreen, wantVsync);
+    if (!ok) {
+        std::fprintf(stderr, "Could not open the display: %s\n", SDL_GetError());
+        DestroyDisplay(next);
+        return false;
+    }
+    DestroyDisplay(disp);
+    disp = next;
+    ++generation;  // every picture makes its drawable form again on its next draw
+    colR = colG = colB = 255;
+    drawAlpha = 1.0f;
+    blendMode = MASKBLEND;
+    pacer.Reset();
+    vsyncActive = wantVsync;
+    vsyncTrialFrames = 0;
+    SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(disp.renderer);
+    if (disp.window) PresentWindow();
+    return true;
+}
+
+bool GraphicsOpen() { return disp.renderer != nullptr; }
+
+void SetAppTitle(const std::string& title) {
+    appTitle = title;
+    if (disp.window) SDL_SetWindowTitle(disp.window, title.c_str());
+}
+
+bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
+
+void Flip(int sync) {
+    if (disp.window && disp.renderer) PresentWindow();
+    if (sync == -1) {
+        const int64_t now = MilliSecs();
+        if (vsyncActive && !plat::Headless()) {
+            // The present waited for the display; check it really keeps 60 Hz.
+            if (vsyncTrialFrames == 0) vsyncTrialStart = now;
+            if (++vsyncTrialFrames == kVsyncTrialLength) {
+                const double perFrame = static_cast<double>(now - vsyncTrialStart) / (kVsyncTrialLength - 1);
+                if (perFrame < 15.0 || perFrame > 18.5) {
+                    vsyncActive = false;
+                    SDL_RenderSetVSync(disp.renderer, 0);
+                    pacer.Reset();
+                }
+            }
+        } else {
+            const int64_t wait = pacer.Next(now);
+            if (plat::Headless()) plat::AdvanceVirtualClock(wait);
+            else SleepMs(wait);
+        }
+    }
+    if (plat::Headless()) {
+        plat::HarnessNoteFlipOrDelay();
+        plat::HarnessAfterFlip();
+    } else {
+        PollSystem();
+    }
+}
+
+void Cls() {
+    if (!disp.renderer) return;
+    SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(disp.renderer);
+}
+
+void SetColor(int r, int g, int b) {
+    colR = std::clamp(r, 0, 255);
+    colG = std::clamp(g, 0, 255);
+    colB = std::clamp(b, 0, 255);
+}
+
+void GetColor(int& r, int& g, int& b) {
+    r = colR;
+    g = colG;
+    b = colB;
+}
+
+void SetAlpha(float alpha) { drawAlpha = std::clamp(alpha, 0.0f, 1.0f); }
+float GetAlpha() { return drawAlpha; }
+
+void SetBlend(int mode) {
+    if (mode >= SOLIDBLEND && mode <= SHADEBLEND) blendMode = mode;
+}
+int GetBlend() { return blendMode; }
+
+void DrawImage(const TImage* image, float x, float y, int frame) {
+    if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
+    SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
+    if (!tex) return;
+    SDL_SetTextureBlendMode(tex, CurrentSdlBlend());
+    SDL_SetTextureColorMod(tex, static_cast<Uint8>(colR), static_cast<Uint8>(colG), static_cast<Uint8>(colB));
+    SDL_SetTextureAlphaMod(tex, CurrentAlphaByte());
+    const SDL_Rect dst{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), image->width, image->height};
+    SDL_RenderCopy(disp.renderer, tex, nullptr, &dst);
+}
+
+void DrawRect(float x, float y, float width, float height) {
+    if (!disp.renderer) return;
+    PrepareShapeDraw();
+    const SDL_Rect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
+                     static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
+    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(disp.renderer, &r);
+}
+
+void DrawLine(float x1, float y1, float x2, float y2) {
+    if (!disp.renderer) return;
+    PrepareShapeDraw();
+    SDL_RenderDrawLine(disp.renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
+                       static_cast<int>(std::floor(x2)), static_cast<int>(std::floor(y2)));
+}
+
+void DrawOval(float x, float y, float width, float height) {
+    if (!disp.renderer || width <= 0 || height <= 0) return;
+    PrepareShapeDraw();
+    const int left = static_cast<int>(std::floor(x));
+    const int top = static_cast<int>(std::floor(y));
+    const int h = std::max(1, static_cast<int>(std::lround(height)));
+    const double rx = width / 2.0, ry = height / 2.0;
+    std::vector<SDL_Rect> spans;
+    spans.reserve(static_cast<size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        const double dy = (row + 0.5 - ry) / ry;
+        if (dy * dy > 1.0) continue;
+        const double half = rx * std::sqrt(1.0 - dy * dy);
+        const int a = static_cast<int>(std::lround(rx - half));
+        const int b = static_cast<int>(std::lround(rx + half));
+        if (b > a) spans.push_back(SDL_Rect{left + a, top + row, b - a, 1});
+    }
+    if (!spans.empty()) SDL_RenderFillRects(disp.renderer, spans.data(), static_cast<int>(spans.size()));
+}
+
+void DrawText(const std::string& text, float x, float y) {
+    if (!disp.renderer) return;
+    PrepareShapeDraw();
+    const int left = static_cast<int>(std::floor(x));
+    const int top = static_cast<int>(std::floor(y));
+    std::vector<SDL_Rect> runs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 126) c = '?';
+        const unsigned char* glyph = kFont8x16[c - 32];
+        const int gx = left + static_cast<int>(i) * 8;
+        for (int row = 0; row < 16; ++row) {
+            int bit = 0;
+            while (bit < 8) {
+                if (!(glyph[row] & (0x80 >> bit))) {
+                    ++bit;
+                    continue;
+                }
+                const int start = bit;
+                while (bit < 8 && (glyph[row] & (0x80 >> bit))) ++bit;
+                runs.push_back(SDL_Rect{gx + start, top + row, bit - start, 1});
+            }
+        }
+    }
+    if (!runs.empty()) SDL_RenderFillRects(disp.renderer, runs.data(), static_cast<int>(runs.size()));
+}
+
+int GrabPixel(int x, int y) {
+    if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);
+    uint32_t pixel = 0;
+    const SDL_Rect r{x, y, 1, 1};
+    if (SDL_RenderReadPixels(disp.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
+        return static_cast<int>(0xFF000000u);
+    return static_cast<int>(0xFF000000u | (pixel & 0x00FFFFFFu));
+}
+
+bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!disp.renderer) return false;
+    width = disp.width;
+    height = disp.height;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (SDL_RenderReadPixels(disp.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+        return false;
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    return true;
+}
+
+void GrabImage(TImage* image, int x, int y, int frame) {
+    if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
+    std::vector<uint32_t>& cell = image->cells[static_cast<size_t>(frame)];
+    std::fill(cell.begin(), cell.end(), 0xFF000000u);
+    // The part of the requested rectangle that lies on the target; the rest stays black.
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + image->width, disp.width), bottom = std::min(y + image->height, disp.height);
+    if (right > left && bottom > top) {
+        std::vector<uint32_t> buf(static_cast<size_t>(right - left) * (bottom - top));
+        const SDL_Rect r{left, top, right - left, bottom - top};
+        if (SDL_RenderReadPixels(disp.renderer, &r, SDL_PIXELFORMAT_ARGB8888, buf.data(), r.w * 4) == 0) {
+            for (int row = 0; row < r.h; ++row)
+                for (int col = 0; col < r.w; ++col)
+                    cell[static_cast<size_t>(top - y + row) * image->width + (left - x + col)] =
+                        0xFF000000u | (buf[static_cast<size_t>(row) * r.w + col] & 0x00FFFFFFu);
+        }
+    }
+    if (image->flags & MASKEDIMAGE)
+        for (uint32_t& p : cell)
+            if ((p & 0x00FFFFFFu) == 0) p = 0;
+    const size_t i = static_cast<size_t>(frame);
+    if (image->textures[i] && image->textureGen[i] == generation)
+        SDL_UpdateTexture(image->textures[i], nullptr, cell.data(), image->width * 4);
+}

@@ -1,0 +1,217 @@
+// The headless harness: scripted input, the frame and key-wait callbacks, screenshots and
+// the sound log.
+#include "platform/harness.h"
+
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include "platform/internal.h"
+#include "platform/mixer.h"
+
+namespace {
+
+std::function<void(int)> frameCallback;
+std::function<void(int)> idleCallback;
+int idleLimitMs = 0;
+int frameLimit = 0;
+int frameCount = 0;
+int idleRounds = 0;
+std::array<bool, 256> polledThisRound{};
+std::deque<plat::InputEvent> queued;
+std::multimap<int, plat::InputEvent> scheduled;
+std::vector<harness::SoundEvent> soundLog;
+std::string lastStop, lastError;
+
+void Queue(plat::EventKind kind, int a, int b = 0) { queued.push_back({kind, a, b}); }
+void Schedule(int frame, plat::EventKind kind, int a, int b = 0) { scheduled.emplace(frame, plat::InputEvent{kind, a, b}); }
+
+bool WritePng(FILE* f, const std::vector<uint32_t>& pixels, int w, int h) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+            row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
+            row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
+            row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+// ---- hooks the platform calls in headless mode ----
+
+void plat::HarnessPump() {
+    while (!scheduled.empty() && scheduled.begin()->first <= frameCount) {
+        queued.push_back(scheduled.begin()->second);
+        scheduled.erase(scheduled.begin());
+    }
+    while (!queued.empty()) {
+        const InputEvent e = queued.front();
+        queued.pop_front();
+        ApplyInputEvent(e);
+    }
+}
+
+void plat::HarnessNoteFlipOrDelay() {
+    polledThisRound.fill(false);
+    idleRounds = 0;
+}
+
+void plat::HarnessKeyPoll(int code) {
+    if (code < 0 || code >= 256) return;
+    if (polledThisRound[static_cast<size_t>(code)]) {
+        // The same key again without a frame in between: a waiting loop's next round.
+        polledThisRound.fill(false);
+        ++idleRounds;
+        AdvanceVirtualClock(1);
+        if (idleLimitMs > 0 && idleRounds > idleLimitMs)
+            throw harness::StopRun{"key wait longer than the idle limit"};
+        if (idleCallback) idleCallback(idleRounds);
+    }
+    polledThisRound[static_cast<size_t>(code)] = true;
+}
+
+void plat::HarnessAfterFlip() {
+    ++frameCount;
+    if (frameCallback) frameCallback(frameCount);
+    if (frameLimit > 0 && frameCount >= frameLimit) throw harness::StopRun{"frame limit"};
+    HarnessPump();
+}
+
+void plat::HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume) {
+    if (!Headless()) return;
+    soundLog.push_back({frameCount, VirtualNow(), what, channel, sound, volume});
+}
+
+// ---- the harness API ----
+
+namespace harness {
+
+void Reset(int seed) {
+    plat::SetHeadless(true);
+    plat::ResetDisplayForHarness();
+    plat::ResetAudioForHarness();
+    plat::StartAudioOutput();
+    plat::ResetInputState();
+    plat::ResetVirtualClock(0);
+    frameCallback = nullptr;
+    idleCallback = nullptr;
+    idleLimitMs = 10 * 60 * 1000;
+    frameLimit = 0;
+    frameCount = 0;
+    idleRounds = 0;
+    polledThisRound.fill(false);
+    queued.clear();
+    scheduled.clear();
+    soundLog.clear();
+    lastStop.clear();
+    lastError.clear();
+    SeedRnd(seed);
+}
+
+bool Active() { return plat::Headless(); }
+
+int Run(const std::function<void()>& body) {
+    lastStop.clear();
+    lastError.clear();
+    try {
+        body();
+    } catch (const StopRun& stop) {
+        lastStop = stop.reason;
+        return 1;
+    } catch (const GameError& e) {
+        lastError = e.what();
+        return 255;
+    }
+    return 0;
+}
+
+std::string LastStopReason() { return lastStop; }
+std::string LastError() { return lastError; }
+
+void SetFrameCallback(std::function<void(int)> callback) { frameCallback = std::move(callback); }
+void SetIdleCallback(std::function<void(int)> callback) { idleCallback = std::move(callback); }
+void SetIdleLimit(int virtualMs) { idleLimitMs = virtualMs < 0 ? 0 : virtualMs; }
+void SetFrameLimit(int frames) { frameLimit = frames < 0 ? 0 : frames; }
+
+int FrameCount() { return frameCount; }
+int64_t Now() { return plat::VirtualNow(); }
+
+void Press(int code) { Queue(plat::EventKind::KeyDown, code); }
+void Release(int code) { Queue(plat::EventKind::KeyUp, code); }
+void Tap(int code) {
+    Press(code);
+    Release(code);
+}
+void MouseMove(int x, int y) { Queue(plat::EventKind::MouseMove, x, y); }
+void MouseDown(int button) { Queue(plat::EventKind::MouseDown, button); }
+void MouseUp(int button) { Queue(plat::EventKind::MouseUp, button); }
+void Click(int button) {
+    MouseDown(button);
+    MouseUp(button);
+}
+void RequestClose() { Queue(plat::EventKind::Close, 0); }
+
+void PressAt(int frame, int code) { Schedule(frame, plat::EventKind::KeyDown, code); }
+void ReleaseAt(int frame, int code) { Schedule(frame, plat::EventKind::KeyUp, code); }
+void TapAt(int frame, int code) {
+    PressAt(frame, code);
+    ReleaseAt(frame, code);
+}
+void MouseMoveAt(int frame, int x, int y) { Schedule(frame, plat::EventKind::MouseMove, x, y); }
+void ClickAt(int frame, int button) {
+    Schedule(frame, plat::EventKind::MouseDown, button);
+    Schedule(frame, plat::EventKind::MouseUp, button);
+}
+void RequestCloseAt(int frame) { Schedule(frame, plat::EventKind::Close, 0); }
+
+int TargetPixel(int x, int y) { return GrabPixel(x, y); }
+
+bool SaveScreenshot(const std::string& path) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!plat::ReadTarget(pixels, w, h)) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = WritePng(f, pixels, w, h);
+    const bool closed = std::fclose(f) == 0;
+    return written && closed;
+}
+
+bool DisplayOpen() { return GraphicsOpen(); }
+bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
+
+const std::vector<SoundEvent>& SoundLog() { return soundLog; }
+void ClearSoundLog() { soundLog.clear(); }
+
+int CountPlays(const std::string& sound) {
+    int n = 0;
+    for (const SoundEvent& e : soundLog)
+        if ((e.action == "play" || e.action == "cue") && e.sound == sound) ++n;
+    return n;
+}
+
+}  // namespace harness

@@ -1,0 +1,114 @@
+// The headless harness: runs the game frame by frame with no display and no sound card.
+//
+// What headless mode is
+//   - Drawing goes through SDL's software renderer into the same 1024x768 target the window
+//     backend uses; TargetPixel and SaveScreenshot read it back.
+//   - A virtual clock: MilliSecs() starts at 0; Flip(-1) advances it by the pacing schedule
+//     (16 ms, plus 1 ms on 40 of every 60 frames), Delay(ms) by ms; nothing really sleeps.
+//     A loop that waits for a key without flipping (every KeyHit poll round, i.e. a key is
+//     polled a second time without a Flip or Delay in between) advances it by 1 ms.
+//   - Audio has no device: the mixer's channels run on the virtual clock, so
+//     ChannelPlaying ends when the sound would have ended; SoundLog() lists every request.
+//   - Input comes only from this header, in the game's key codes (37 left, 38 up, 39 right,
+//     40 down, 13 Return, 27 Escape, 32 Space, 162 left Control, 65..90 letters ...).
+//   Headless mode is on when QUILLFEN_HEADLESS=1 is in the environment, or after
+//   harness::Reset().
+//
+// Typical test
+//   harness::Reset();                       // headless, clock 0, no input, seed 1
+//   harness::TapAt(3, 13);                  // Return, seen right after the 3rd Flip
+//   harness::SetFrameCallback([](int frame) {
+//       if (frame == 10) harness::SaveScreenshot("/tmp/menu.png");
+//       if (frame == 200) throw harness::StopRun{"enough"};
+//   });
+//   int how = harness::Run([] { GameMain(); });   // 0 returned, 1 stopped, 255 GameError
+//
+// When things happen
+//   - Each Flip: present, advance the clock, FrameCount()+1, call the frame callback with the
+//     new count, then take in the input that is due.  So input injected from the callback of
+//     frame N (or scheduled with ...At(N, ...)) is what the game's polls see after that Flip.
+//   - Press/Release/Tap/Mouse.../RequestClose called directly are queued and taken in at the
+//     game's next poll (KeyHit, KeyDown, FlushKeys, MouseHit, AppTerminate ...).  FlushKeys
+//     takes the queue in first and then forgets it, like real presses made during a Delay.
+//   - For blocking key waits (no Flip while waiting) use SetIdleCallback: it is called once
+//     per poll round of the wait with the number of rounds so far, e.g.
+//       harness::SetIdleCallback([](int round) { if (round == 1) harness::Tap(32); });
+//     A wait longer than SetIdleLimit (virtual ms, default 10 minutes after Reset) ends the
+//     run with StopRun, so a test never hangs.  SetFrameLimit does the same for frames.
+//   - End a run from any callback by throwing harness::StopRun{"why"}; Run catches it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Thrown to end a run; deliberately not a std::exception, so the game's error handling
+// (which catches GameError and std::exception) never swallows it.
+struct StopRun {
+    std::string reason;
+};
+
+// Headless mode from now on, everything back to the start: virtual clock 0, no display (the
+// game's Graphics opens the headless one), audio on the virtual output with no channel,
+// no input, no pending close request, frame count 0, no callbacks or scheduled input, empty
+// sound log, idle limit 10 minutes, no frame limit, random generator seeded with seed.
+void Reset(int seed = 1);
+bool Active();  // headless mode is on
+
+// Runs body (e.g. [] { GameMain(); }).  Returns 0 when it returned, 1 when a StopRun ended
+// it (reason in LastStopReason), 255 when a GameError ended it (message in LastError).
+int Run(const std::function<void()>& body);
+std::string LastStopReason();
+std::string LastError();
+
+// Callbacks.
+void SetFrameCallback(std::function<void(int frame)> callback);  // after every Flip
+void SetIdleCallback(std::function<void(int round)> callback);   // per poll round of a key wait
+void SetIdleLimit(int virtualMs);  // 0: none
+void SetFrameLimit(int frames);    // 0: none; StopRun{"frame limit"} after that many flips
+
+int FrameCount();  // flips so far
+int64_t Now();     // the virtual clock in ms (what MilliSecs returns)
+
+// Input, taken in at the next poll.
+void Press(int code);
+void Release(int code);
+void Tap(int code);  // press and release: one KeyHit press, not held afterwards
+void MouseMove(int x, int y);  // game coordinates
+void MouseDown(int button);    // 1 left, 2 right, 3 middle
+void MouseUp(int button);
+void Click(int button);
+void RequestClose();           // the window's close box
+
+// The same, taken in right after Flip number frame (frame 0: at the first poll).
+void PressAt(int frame, int code);
+void ReleaseAt(int frame, int code);
+void TapAt(int frame, int code);
+void MouseMoveAt(int frame, int x, int y);
+void ClickAt(int frame, int button);
+void RequestCloseAt(int frame);
+
+// The drawn target.
+int TargetPixel(int x, int y);                  // 0xFF000000 | r<<16 | g<<8 | b
+bool SaveScreenshot(const std::string& path);   // PNG of the whole target
+bool DisplayOpen();
+bool DisplayFullscreen();
+
+// Every audio request, in order.  action: "play", "cue", "stop", "volume", "pause", "resume".
+struct SoundEvent {
+    int frame;        // FrameCount() when it happened
+    int64_t ms;       // virtual clock
+    std::string action;
+    int64_t channel;
+    std::string sound;  // registered name, e.g. "snd\\BlipSND.ogg" ("" for volume/pause/resume)
+    float volume;       // the volume set ("volume"), or the channel's volume ("play"/"cue")
+};
+const std::vector<SoundEvent>& SoundLog();
+void ClearSoundLog();
+// Plays of one sound in the log.
+int CountPlays(const std::string& sound);
+
+}  // namespace harness

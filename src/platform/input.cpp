@@ -1,0 +1,253 @@
+// Keyboard, mouse and the window's close request, in the game's key numbering.
+#include <algorithm>
+#include <array>
+
+#include "platform/internal.h"
+
+namespace {
+
+constexpr int kKeys = 256;
+std::array<int, kKeys> keyHits{};
+std::array<bool, kKeys> keyHeld{};
+std::array<int, 4> mouseHits{};
+std::array<bool, 4> mouseHeld{};
+int mouseX = 0, mouseY = 0;
+int closeRequests = 0;
+
+struct ScanMap {
+    SDL_Scancode scancode;
+    int code;
+};
+
+// The one table from SDL's physical keys to the game's codes.  Letters and digits come
+// from the key's meaning in the active layout (see GameKeyCode), like the codes the game's
+// numbering was made for.
+constexpr ScanMap kScanMap[] = {
+    {SDL_SCANCODE_BACKSPACE, 8},     {SDL_SCANCODE_TAB, 9},
+    {SDL_SCANCODE_RETURN, 13},       {SDL_SCANCODE_KP_ENTER, 13},
+    {SDL_SCANCODE_RETURN2, 13},      {SDL_SCANCODE_PAUSE, 19},
+    {SDL_SCANCODE_CAPSLOCK, 20},     {SDL_SCANCODE_ESCAPE, 27},
+    {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_PAGEUP, 33},
+    {SDL_SCANCODE_PAGEDOWN, 34},     {SDL_SCANCODE_END, 35},
+    {SDL_SCANCODE_HOME, 36},         {SDL_SCANCODE_LEFT, 37},
+    {SDL_SCANCODE_UP, 38},           {SDL_SCANCODE_RIGHT, 39},
+    {SDL_SCANCODE_DOWN, 40},         {SDL_SCANCODE_INSERT, 45},
+    {SDL_SCANCODE_DELETE, 46},       {SDL_SCANCODE_HELP, 47},
+    {SDL_SCANCODE_0, 48},            {SDL_SCANCODE_1, 49},
+    {SDL_SCANCODE_2, 50},            {SDL_SCANCODE_3, 51},
+    {SDL_SCANCODE_4, 52},            {SDL_SCANCODE_5, 53},
+    {SDL_SCANCODE_6, 54},            {SDL_SCANCODE_7, 55},
+    {SDL_SCANCODE_8, 56},            {SDL_SCANCODE_9, 57},
+    {SDL_SCANCODE_A, 65},            {SDL_SCANCODE_B, 66},
+    {SDL_SCANCODE_C, 67},            {SDL_SCANCODE_D, 68},
+    {SDL_SCANCODE_E, 69},            {SDL_SCANCODE_F, 70},
+    {SDL_SCANCODE_G, 71},            {SDL_SCANCODE_H, 72},
+    {SDL_SCANCODE_I, 73},            {SDL_SCANCODE_J, 74},
+    {SDL_SCANCODE_K, 75},            {SDL_SCANCODE_L, 76},
+    {SDL_SCANCODE_M, 77},            {SDL_SCANCODE_N, 78},
+    {SDL_SCANCODE_O, 79},            {SDL_SCANCODE_P, 80},
+    {SDL_SCANCODE_Q, 81},            {SDL_SCANCODE_R, 82},
+    {SDL_SCANCODE_S, 83},            {SDL_SCANCODE_T, 84},
+    {SDL_SCANCODE_U, 85},            {SDL_SCANCODE_V, 86},
+    {SDL_SCANCODE_W, 87},            {SDL_SCANCODE_X, 88},
+    {SDL_SCANCODE_Y, 89},            {SDL_SCANCODE_Z, 90},
+    {SDL_SCANCODE_LGUI, 91},         {SDL_SCANCODE_RGUI, 92},
+    {SDL_SCANCODE_KP_0, 96},         {SDL_SCANCODE_KP_1, 97},
+    {SDL_SCANCODE_KP_2, 98},         {SDL_SCANCODE_KP_3, 99},
+    {SDL_SCANCODE_KP_4, 100},        {SDL_SCANCODE_KP_5, 101},
+    {SDL_SCANCODE_KP_6, 102},        {SDL_SCANCODE_KP_7, 103},
+    {SDL_SCANCODE_KP_8, 104},        {SDL_SCANCODE_KP_9, 105},
+    {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
+    {SDL_SCANCODE_KP_MINUS, 109},    {SDL_SCANCODE_KP_PERIOD, 110},
+    {SDL_SCANCODE_KP_DIVIDE, 111},   {SDL_SCANCODE_F1, 112},
+    {SDL_SCANCODE_F2, 113},          {SDL_SCANCODE_F3, 114},
+    {SDL_SCANCODE_F4, 115},          {SDL_SCANCODE_F5, 116},
+    {SDL_SCANCODE_F6, 117},          {SDL_SCANCODE_F7, 118},
+    {SDL_SCANCODE_F8, 119},          {SDL_SCANCODE_F9, 120},
+    {SDL_SCANCODE_F10, 121},         {SDL_SCANCODE_F11, 122},
+    {SDL_SCANCODE_F12, 123},         {SDL_SCANCODE_NUMLOCKCLEAR, 144},
+    {SDL_SCANCODE_SCROLLLOCK, 145},  {SDL_SCANCODE_LSHIFT, 160},
+    {SDL_SCANCODE_RSHIFT, 161},      {SDL_SCANCODE_LCTRL, 162},
+    {SDL_SCANCODE_RCTRL, 163},       {SDL_SCANCODE_LALT, 164},
+    {SDL_SCANCODE_RALT, 165},        {SDL_SCANCODE_GRAVE, 192},
+    {SDL_SCANCODE_MINUS, 189},       {SDL_SCANCODE_EQUALS, 187},
+    {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_RIGHTBRACKET, 221},
+    {SDL_SCANCODE_BACKSLASH, 226},   {SDL_SCANCODE_NONUSBACKSLASH, 226},
+    {SDL_SCANCODE_SEMICOLON, 186},   {SDL_SCANCODE_APOSTROPHE, 222},
+    {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_PERIOD, 190},
+    {SDL_SCANCODE_SLASH, 191},
+};
+
+const std::array<int, SDL_NUM_SCANCODES>& ScanTable() {
+    static const std::array<int, SDL_NUM_SCANCODES> table = [] {
+        std::array<int, SDL_NUM_SCANCODES> t{};
+        for (const ScanMap& m : kScanMap) t[m.scancode] = m.code;
+        return t;
+    }();
+    return table;
+}
+
+bool ValidKey(int code) { return code > 0 && code < kKeys; }
+bool ValidButton(int button) { return button >= 1 && button <= 3; }
+
+int SdlButton(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int plat::GameKeyCode(SDL_Scancode scancode, SDL_Keycode keycode) {
+    // Letters and main-row digits follow the layout, so that "Y" is the key marked Y.
+    const bool mainKey = scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0;
+    if (mainKey) {
+        if (keycode >= SDLK_a && keycode <= SDLK_z) return 65 + static_cast<int>(keycode - SDLK_a);
+        if (keycode >= SDLK_0 && keycode <= SDLK_9) return 48 + static_cast<int>(keycode - SDLK_0);
+    }
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+    return ScanTable()[scancode];
+}
+
+void plat::ApplyInputEvent(const InputEvent& e) {
+    switch (e.kind) {
+        case EventKind::KeyDown:
+            if (ValidKey(e.a)) {
+                ++keyHits[static_cast<size_t>(e.a)];
+                keyHeld[static_cast<size_t>(e.a)] = true;
+            }
+            break;
+        case EventKind::KeyUp:
+            if (ValidKey(e.a)) keyHeld[static_cast<size_t>(e.a)] = false;
+            break;
+        case EventKind::MouseMove:
+            mouseX = e.a;
+            mouseY = e.b;
+            break;
+        case EventKind::MouseDown:
+            if (ValidButton(e.a)) {
+                ++mouseHits[static_cast<size_t>(e.a)];
+                mouseHeld[static_cast<size_t>(e.a)] = true;
+            }
+            break;
+        case EventKind::MouseUp:
+            if (ValidButton(e.a)) mouseHeld[static_cast<size_t>(e.a)] = false;
+            break;
+        case EventKind::Close:
+            ++closeRequests;
+            break;
+    }
+}
+
+void plat::ResetInputState() {
+    keyHits.fill(0);
+    keyHeld.fill(false);
+    mouseHits.fill(0);
+    mouseHeld.fill(false);
+    mouseX = mouseY = 0;
+    closeRequests = 0;
+}
+
+void plat::HandleSdlEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+            if (ev.key.repeat) break;  // holding a key is one press
+            ApplyInputEvent({EventKind::KeyDown, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
+            break;
+        case SDL_KEYUP:
+            ApplyInputEvent({EventKind::KeyUp, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
+            break;
+        case SDL_MOUSEMOTION: {
+            int gx, gy;
+            WindowToGame(ev.motion.x, ev.motion.y, gx, gy);
+            ApplyInputEvent({EventKind::MouseMove, gx, gy});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int gx, gy;
+            WindowToGame(ev.button.x, ev.button.y, gx, gy);
+            ApplyInputEvent({EventKind::MouseMove, gx, gy});
+            ApplyInputEvent({ev.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp,
+                             SdlButton(ev.button.button), 0});
+            break;
+        }
+        case SDL_QUIT:
+            ApplyInputEvent({EventKind::Close, 0, 0});
+            break;
+        default:
+            break;
+    }
+}
+
+void plat::PumpSdlEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) HandleSdlEvent(ev);
+}
+
+void PollSystem() {
+    if (plat::Headless()) plat::HarnessPump();
+    else plat::PumpSdlEvents();
+}
+
+int KeyHit(int code) {
+    if (!ValidKey(code)) return 0;
+    if (plat::Headless()) plat::HarnessKeyPoll(code);
+    PollSystem();
+    const int n = keyHits[static_cast<size_t>(code)];
+    keyHits[static_cast<size_t>(code)] = 0;
+    return n;
+}
+
+int KeyDown(int code) {
+    if (!ValidKey(code)) return 0;
+    PollSystem();
+    return keyHeld[static_cast<size_t>(code)] ? 1 : 0;
+}
+
+void FlushKeys() {
+    PollSystem();  // presses that arrived meanwhile are forgotten too
+    keyHits.fill(0);
+    keyHeld.fill(false);
+}
+
+void FlushMouse() {
+    PollSystem();
+    mouseHits.fill(0);
+    mouseHeld.fill(false);
+}
+
+int MouseX() {
+    PollSystem();
+    return mouseX;
+}
+
+int MouseY() {
+    PollSystem();
+    return mouseY;
+}
+
+int MouseHit(int button) {
+    if (!ValidButton(button)) return 0;
+    PollSystem();
+    const int n = mouseHits[static_cast<size_t>(button)];
+    mouseHits[static_cast<size_t>(button)] = 0;
+    return n;
+}
+
+int MouseDown(int button) {
+    if (!ValidButton(button)) return 0;
+    PollSystem();
+    return mouseHeld[static_cast<size_t>(button)] ? 1 : 0;
+}
+
+int AppTerminate() {
+    PollSystem();
+    if (closeRequests <= 0) return 0;
+    --closeRequests;
+    return 1;
+}

@@ -1,0 +1,104 @@
+// Shared state of the platform layer's translation units.  Nothing outside src/platform/
+// includes this file (the platform tests do, to reach the mixer and the pacing clock).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct TImage {
+    int width = 0;
+    int height = 0;
+    int flags = 0;
+    // One ARGB buffer per cell; a masked picture's pure black pixels carry alpha 0.
+    std::vector<std::vector<uint32_t>> cells;
+    // The drawable form of each cell, made on first draw for the display of generation
+    // textureGen[i]; a stale generation means the display was re-opened since.
+    std::vector<SDL_Texture*> textures;
+    std::vector<uint64_t> textureGen;
+};
+
+struct TPixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row
+};
+
+namespace plat {
+
+// ---- decoded pictures ----
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b
+};
+bool DecodePng(const unsigned char* data, size_t length, Picture& out);
+// Looks a load name up: "<source>::<name>" where source is the registry in any case.
+bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
+
+// ---- mode and clock ----
+bool Headless();
+void SetHeadless(bool on);
+int64_t VirtualNow();            // headless clock in ms
+void AdvanceVirtualClock(int64_t ms);
+void ResetVirtualClock(int64_t ms);
+// Advances the mixer of the headless backend by the virtual time that just passed.
+void AudioAdvanceVirtual(int64_t ms);
+
+// ---- display ----
+SDL_Renderer* CurrentRenderer();
+uint64_t DisplayGeneration();
+// Converts a window position (in window points) into game coordinates.
+void WindowToGame(int wx, int wy, int& gx, int& gy);
+void ResetDisplayForHarness();
+bool DisplayFullscreen();
+// The whole target as 0xFF000000 | rgb pixels.
+bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
+void PumpSdlEvents();
+
+// ---- pacing (kept apart so that tests can drive it with any clock) ----
+struct Pacer {
+    bool started = false;
+    int64_t syncTime = 0;  // the slot the last frame ended on
+    int phase = 0;         // frames since the schedule (re)started, mod 60
+    // Length in ms of the frame at the current phase: 16, plus 1 on 40 of every 60 frames.
+    int FrameLength() const;
+    // Given the present time, returns how long to wait before presenting (0 when late), and
+    // moves the schedule on.  A frame that ends after its slot restarts the schedule at now.
+    int64_t Next(int64_t now);
+    void Reset() { *this = Pacer{}; }
+};
+
+// ---- input ----
+enum class EventKind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Close };
+struct InputEvent {
+    EventKind kind;
+    int a = 0;  // key code or mouse button or x
+    int b = 0;  // y
+};
+void ApplyInputEvent(const InputEvent& e);
+void ResetInputState();
+// Game key code of an SDL key, 0 when the game does not number it.
+int GameKeyCode(SDL_Scancode scancode, SDL_Keycode keycode);
+void HandleSdlEvent(const SDL_Event& ev);
+
+// ---- headless harness hooks ----
+void HarnessPump();                 // takes in queued and due scripted input
+void HarnessAfterFlip();            // frame count, callback, scripted input
+void HarnessKeyPoll(int code);      // notes a KeyHit poll for the key-wait clock
+void HarnessNoteFlipOrDelay();
+struct SoundLogEntryInternal;
+void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
+
+// ---- audio ----
+void ShutdownAudio();
+void ResetAudioForHarness();
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+// The software mixer behind the audio calls, reachable without a sound card: the device's
+// callback, the headless clock and tests all drive it through these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+constexpr int kMixRate = 44100;   // every sound is converted to this once, at load
+constexpr int kMixChannels = 2;   // interleaved stereo, signed 16-bit
+
+enum class AudioOutput { NotStarted, Device, Virtual, Silent };
+AudioOutput CurrentAudioOutput();
+// Starts the output now (normally the first sound load does it).
+void StartAudioOutput();
+// Tests: pretend the output could not start, so that sounds and channels do nothing.
+void ForceSilentAudioOutput();
+
+// Mixes every playing channel into out (frames * 2 samples), moving the channels on.
+void MixAudio(int16_t* out, int frames);
+// Moves the channels on by frames without producing output.
+void AdvanceAudio(int64_t frames);
+
+// A decoded sound, for inspection.
+int SoundFrames(const TSound* sound);
+const std::vector<int16_t>& SoundSamples(const TSound* sound);
+bool SoundLoops(const TSound* sound);
+std::string SoundName(const TSound* sound);
+float ChannelVolume(Channel channel);  // -1 when the channel is stale or empty
+
+}  // namespace plat

@@ -1,0 +1,307 @@
+// Files and TCP connections behind one line-stream type.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/internal.h"
+
+struct TSocket {
+    int fd = -1;
+    int readTimeoutMs = 5000;
+};
+
+struct TStream {
+    bool failed = false;
+    virtual ~TStream() = default;
+    virtual int GetByte() = 0;  // -1 at the end or on an error
+    virtual void PutBytes(const char* data, size_t n) = 0;
+    virtual bool AtEnd() = 0;
+    virtual void FlushOut() {}
+    virtual void Close() {}
+};
+
+namespace {
+
+struct FileStream : TStream {
+    FILE* file = nullptr;
+    explicit FileStream(FILE* f) : file(f) {}
+    ~FileStream() override { Close(); }
+    int GetByte() override {
+        if (!file) return -1;
+        const int c = std::getc(file);
+        if (c == EOF && std::ferror(file)) failed = true;
+        return c == EOF ? -1 : c;
+    }
+    void PutBytes(const char* data, size_t n) override {
+        if (!file || failed) {
+            failed = true;
+            return;
+        }
+        if (n && std::fwrite(data, 1, n, file) != n) failed = true;
+    }
+    bool AtEnd() override {
+        if (!file) return true;
+        const int c = std::getc(file);
+        if (c == EOF) return true;
+        std::ungetc(c, file);
+        return false;
+    }
+    void FlushOut() override {
+        if (!file) return;
+        // Flushed and on the disk: a full disk shows here, not after the rename.
+        if (std::fflush(file) != 0) failed = true;
+        else if (fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) failed = true;
+    }
+    void Close() override {
+        if (!file) return;
+        if (std::fclose(file) != 0) failed = true;
+        file = nullptr;
+    }
+};
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until fd is ready for events or the time runs out; false on time-out or error.
+bool WaitFor(int fd, short events, int timeoutMs) {
+    const int64_t end = NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int64_t left = end - NowMs();
+        const int r = poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+struct SocketStream : TStream {
+    TSocket* socket;
+    bool owns;
+    bool closedByPeer = false;
+    std::string in;
+    size_t inPos = 0;
+    std::string out;
+
+    SocketStream(TSocket* s, bool autoClose) : socket(s), owns(autoClose) {}
+    ~SocketStream() override { Close(); }
+
+    int fd() const { return socket ? socket->fd : -1; }
+
+    // Reads more bytes into the buffer; false at the end, on a time-out or an error.
+    bool Fill() {
+        if (closedByPeer || failed || fd() < 0) return false;
+        SendPending();
+        if (!WaitFor(fd(), POLLIN, socket->readTimeoutMs)) {
+            failed = true;  // no answer in time
+            return false;
+        }
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd(), buf, sizeof buf, 0);
+            if (n > 0) {
+                if (inPos > 0 && inPos == in.size()) {
+                    in.clear();
+                    inPos = 0;
+                }
+                in.append(buf, static_cast<size_t>(n));
+                return true;
+            }
+            if (n == 0) {
+                closedByPeer = true;
+                return false;
+            }
+            if (errno == EINTR) continue;
+            failed = true;
+            return false;
+        }
+    }
+    void SendPending() {
+        size_t sent = 0;
+        while (sent < out.size() && !failed) {
+            if (!WaitFor(fd(), POLLOUT, socket->readTimeoutMs)) {
+                failed = true;
+                break;
+            }
+            const ssize_t n = send(fd(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<size_t>(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else failed = true;
+        }
+        out.clear();
+    }
+    int GetByte() override {
+        if (inPos >= in.size() && !Fill()) return -1;
+        return static_cast<unsigned char>(in[inPos++]);
+    }
+    void PutBytes(const char* data, size_t n) override {
+        if (fd() < 0) {
+            failed = true;
+            return;
+        }
+        out.append(data, n);
+        if (out.size() >= 65536) SendPending();
+    }
+    bool AtEnd() override { return inPos >= in.size() && !Fill(); }
+    void FlushOut() override {
+        if (fd() >= 0) SendPending();
+    }
+    void Close() override {
+        if (!socket) return;
+        if (fd() >= 0) SendPending();
+        if (owns) CloseSocket(socket);
+        socket = nullptr;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Files.
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TStream* ReadFile(const std::string& path) {
+    if (!IsRegularFile(path)) return nullptr;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    return f ? new FileStream(f) : nullptr;
+}
+
+TStream* WriteFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    return f ? new FileStream(f) : nullptr;
+}
+
+int ReadInt(TStream* s) {
+    if (!s) RuntimeError("Error reading from stream");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int c = s->GetByte();
+        if (c < 0) RuntimeError("Error reading from stream");
+        v |= static_cast<uint32_t>(c) << (8 * i);
+    }
+    return static_cast<int>(v);
+}
+
+void WriteInt(TStream* s, int value) {
+    if (!s) return;
+    const uint32_t v = static_cast<uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+    s->PutBytes(bytes, 4);
+}
+
+std::string ReadLine(TStream* s) {
+    std::string line;
+    if (!s) return line;
+    for (;;) {
+        const int c = s->GetByte();
+        if (c < 0 || c == '\n') break;
+        if (c != '\r') line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+void WriteLine(TStream* s, const std::string& line) {
+    if (!s) return;
+    s->PutBytes(line.data(), line.size());
+    s->PutBytes("\r\n", 2);
+}
+
+void WriteBytes(TStream* s, const std::string& bytes) {
+    if (s) s->PutBytes(bytes.data(), bytes.size());
+}
+
+int Eof(TStream* s) { return !s || s->AtEnd() ? 1 : 0; }
+
+void Flush(TStream* s) {
+    if (s) s->FlushOut();
+}
+
+bool StreamFailed(TStream* s) { return !s || s->failed; }
+
+void CloseFile(TStream* s) { CloseStream(s); }
+
+void CloseStream(TStream* s) {
+    if (!s) return;
+    s->Close();
+    delete s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sockets.
+
+TSocket* CreateTCPSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    auto* s = new TSocket;
+    s->fd = fd;
+    return s;
+}
+
+int HostIp(const std::string& host) {
+    if (host.empty()) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return 0;
+    const auto* addr = reinterpret_cast<const sockaddr_in*>(res->ai_addr);
+    const uint32_t ip = ntohl(addr->sin_addr.s_addr);
+    freeaddrinfo(res);
+    return static_cast<int>(ip);
+}
+
+int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
+    if (!socket || socket->fd < 0 || port <= 0 || port > 65535) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(static_cast<uint32_t>(ip));
+    const int flags = fcntl(socket->fd, F_GETFL, 0);
+    fcntl(socket->fd, F_SETFL, flags | O_NONBLOCK);
+    int r = connect(socket->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    bool ok = r == 0;
+    if (!ok && errno == EINPROGRESS && WaitFor(socket->fd, POLLOUT, timeoutMs)) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = getsockopt(socket->fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    fcntl(socket->fd, F_SETFL, flags);
+    if (ok) {
+        const int one = 1;
+        setsockopt(socket->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return ok ? 1 : 0;
+}
+
+void SetSocketTimeout(TSocket* socket, int readTimeoutMs) {
+    if (socket) socket->readTimeoutMs = readTimeoutMs < 0 ? 0 : readTimeoutMs;
+}
+
+TStream* CreateSocketStream(TSocket* socket, int autoClose) {
+    if (!socket || socket->fd < 0) return nullptr;
+    return new SocketStream(socket, autoClose != 0);
+}
+
+void CloseSocket(TSocket* socket) {
+    if (!socket) return;
+    if (socket->fd >= 0) ::close(socket->fd);
+    delete socket;
+}
