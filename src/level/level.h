@@ -30,3 +30,10 @@ void AddLamp(int x, int y);
 void AddLadder(int x, int y, int w, int h);
 void AddLifts();
 void AddLift(int x, int ymin, int ymax, int stops, int id);
+
+// 0 when the ground-map pixel at (x, y) is floor, else 1: a falling item's step test.
+int FallingItemCheck(int x, int y);
+// The status line's score: the last six digits, zero-filled.
+std::string ScoreText(int score);
+// Debug overlay in the built-in font: difficulty, presents left, elves, infinite lives.
+void GameInfo();

@@ -1,0 +1,221 @@
+// The level's moving furniture: mine carts, lifts, snow puffs, lamps and the wheelbarrow.
+#include "level/level.h"
+#include "startup/data.h"
+#include "startup/startup.h"
+
+// ---- mine carts ----
+
+void AddCart(int xmin, int xmax, int y, int x, int speed) {
+    carts r;
+    r.xmin = xmin;
+    r.xmax = xmax - 16;
+    r.ypos = y - 32;
+    r.xpos = x;
+    r.speed = speed;
+    r.frame = Rand(0, 4);
+    r.framedelay = Rand(0, 4);
+    r.ManInside = 0;
+    carts_list.push_back(r);
+}
+
+void ShowCarts() {
+    ForEachIn(carts_list, [](carts& c) {
+        if (c.xpos == c.xmin) c.speed = 2;
+        if (c.xpos == c.xmax) c.speed = -2;
+        c.xpos += c.speed;
+
+        DrawImage(CartGFX, float(Screen == 0 ? c.xpos : c.xpos - 1024), float(c.ypos), c.frame + c.ManInside);
+
+        c.framedelay += 1;
+        if (c.framedelay > 8) {
+            c.framedelay = 0;
+            c.frame += 1;
+            if (c.frame == 5) c.frame = 0;
+        }
+
+        if (c.ManInside == 5) PlayerX = c.xpos;
+        if (TimeSpentInCart > 0) TimeSpentInCart -= 1;
+
+        if (ManInMineCart != 0 || PlayerStatus != 0 || GracePeriod != 0 || Dead != 0) return;
+        if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, AxeAdd + 5 * SantaDirection, CartGFX, c.xpos, c.ypos, 0))
+            return;
+        const int centre = PlayerX + 32;
+        if (PlayerY == c.ypos && c.xpos + 4 < centre && centre < c.xpos + 60) return;
+
+        PlaySfx(HitMineCart);
+        PlaySfx(DeadSND);
+        Dead = 1;
+        if (CarryingItem > 0) {
+            AddParticles(PlayerX + 16, PlayerY + 16, 3);
+            PlaySfx(DropPackage);
+            AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
+            CarryingItem = 0;
+            MoveSpeed = 3;
+        }
+    });
+}
+
+// ---- lifts ----
+
+void AddLifts() {
+    RestoreData(DataLabel::Lifts);
+    for (int id = 1; id <= 2; ++id) {
+        const int x = ReadDataInt();
+        const int ymin = ReadDataInt();
+        const int ymax = ReadDataInt();
+        const int stops = ReadDataInt();
+        AddLift(x, ymin, ymax, stops, id);
+    }
+}
+
+void AddLift(int x, int ymin, int ymax, int stops, int id) {
+    // A lift has slots for six stops and needs a top and a bottom one; anything else in the
+    // table would walk the lift off its stop array.
+    if (stops < 2 || stops > 6)
+        RuntimeError("built-in data: lift " + std::to_string(id) + " has " + std::to_string(stops) +
+                     " stops, 2 to 6 allowed");
+    lifts_list.emplace_back();
+    lifts& r = lifts_list.back();
+    r.xpos = x;
+    r.ymin = ymin - 10;
+    r.ymax = ymax - 10;
+    r.ypos = ymax - 10;
+    r.stops = stops;
+    r.pause = 0;
+    r.id = id;
+    r.StopPointer = stops;
+    r.dir = 1;
+    r.center = x + 24;
+    for (int i = 1; i <= stops; ++i) r.Ystops[size_t(i)] = ReadDataInt() - 10;
+}
+
+namespace {
+
+// The hero is taken on board when his feet are on the cage floor and a narrow strip about
+// his centre line touches the cage; on a ladder he has no strip.
+bool BoardsLift(const lifts& l) {
+    if (PlayerLockedOnLift != 0) return false;
+    if (PlayerY + 64 != l.ypos + 62) return false;
+    if (SantaDirection == 0) return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, 48, 68) == 1;
+    if (SantaDirection == 1) return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, 48, 68) == 1;
+    return false;
+}
+
+}  // namespace
+
+void ShowLifts() {
+    ForEachIn(lifts_list, [](lifts& l) {
+        if (l.dir == 0) {
+            if (l.pause > 0) {
+                l.pause -= 1;
+            } else {
+                if (BoardsLift(l)) {
+                    PlayerLockedOnLift = l.id;
+                    Falling = 0;
+                    WheelbarrowActive = 0;
+                }
+                if (PlayerLockedOnLift == l.id) {
+                    PlayerY += 1;
+                    Falling = 0;
+                }
+                l.ypos += 1;
+                if (l.ypos == l.Ystops[size_t(l.stops)]) {
+                    PlayerLockedOnLift = 0;
+                    Falling = 0;
+                    l.StopPointer = l.stops;
+                    l.pause = 240;
+                    l.dir = 1;
+                }
+            }
+        } else if (l.dir == 1) {
+            if (l.pause > 0) {
+                l.pause -= 1;
+            } else {
+                if (BoardsLift(l)) {
+                    PlayerLockedOnLift = l.id;
+                    Falling = 0;
+                }
+                if (PlayerLockedOnLift == l.id) {
+                    PlayerY -= 1;
+                    Falling = 0;
+                }
+                l.ypos -= 1;
+                const int next = l.StopPointer - 1;
+                if (next >= 1 && l.ypos == l.Ystops[size_t(next)]) {
+                    l.StopPointer -= 1;
+                    l.pause = 240;
+                    PlayerLockedOnLift = 0;
+                    Falling = 0;
+                    if (l.StopPointer == 1) {
+                        l.StopPointer = l.stops;
+                        l.dir = 0;
+                    }
+                }
+            }
+        }
+
+        if (Screen == 1) DrawImage(LiftGFX, float(l.xpos - 1024), float(l.ypos));
+        int y = l.ypos - 32;
+        do {
+            DrawImage(LiftRopeGFX, float(l.xpos + 20 - Screen * 1024), float(y));
+            y -= 32;
+        } while (y >= -32);
+    });
+}
+
+// ---- snow puffs ----
+
+void AddPoof(int x, int y, int withsound) {
+    poofs r;
+    r.x = x;
+    r.y = y;
+    r.frame = 0;
+    r.framedelay = 0;
+    poofs_list.push_back(r);
+    AddParticles(x + 16, y + 16, 0);
+    if (withsound == 1) PlaySfx(PoofSND);
+}
+
+void ShowPoofs() {
+    ForEachIn(poofs_list, [](poofs& p) {
+        DrawImage(SnowPoofGFXFull, float(p.x - 1024 * Screen), float(p.y), p.frame);
+        p.framedelay += 1;
+        if (p.framedelay > 5) {
+            p.framedelay = 0;
+            p.frame += 1;
+            if (p.frame == 5) ListRemove(poofs_list, p);
+        }
+    });
+}
+
+// ---- lamps ----
+
+void AddLamp(int x, int y) {
+    lamps r;
+    r.x = x;
+    r.y = y;
+    r.frame = Rand(0, 3);
+    r.framedelay = Rand(0, 10);
+    lamps_list.push_back(r);
+}
+
+void ShowLamps() {
+    ForEachIn(lamps_list, [](lamps& l) {
+        DrawImage(LampsGFX, float(l.x - 1024 * Screen), float(l.y), l.frame);
+        if (Rand(1, 20) < 8) {
+            l.framedelay += 1;
+            if (l.framedelay > 4) {
+                l.framedelay = 0;
+                l.frame += 1;
+                if (l.frame == 4) l.frame = 0;
+            }
+        }
+    });
+}
+
+// ---- the wheelbarrow ----
+
+void ShowWheelbarrow() {
+    const int cell = (WheelbarrowActive == 0) ? WheelbarrowFrame : WheelbarrowFrame + 1 + PlayerAxeFrame;
+    DrawImage(WheelbarrowGFX, float(WheelbarrowX - 1024 * Screen), float(WheelbarrowY), cell);
+}

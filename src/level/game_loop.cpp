@@ -1,0 +1,276 @@
+// The in-game loop: the fixed order of a frame's work, the bonus countdown and the exit
+// dialog; the death sequence with lives and game over; the end-of-level notice and screen;
+// the level drawing with its status line.
+#include "enemies/enemies.h"
+#include "level/level.h"
+#include "player/player.h"
+#include "scores/scores.h"
+#include "startup/startup.h"
+
+// ---- level drawing and the status line ----
+
+std::string ScoreText(int score) {
+    std::string digits = std::to_string(score < 0 ? -static_cast<long long>(score) : score);
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    return digits.substr(digits.size() - 6);
+}
+
+void DrawLevel() {
+    DrawImage(LevelGFX, 0.0f, 0.0f, Screen);
+    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, 808.0f, 570.0f, WallHP);
+    WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, 16);
+    WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, 16);
+    WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, 16);
+    WriteFont("Level: " + std::to_string(Level), 55.0f, 0.25f, 16);
+}
+
+void GameInfo() {
+    int elves = 0;
+    for (const elfs& e : elfs_list) {
+        (void)e;
+        ++elves;
+    }
+    DrawText("Difficulty: " + std::to_string(Difficulty) + "  Presents left: " + std::to_string(ItemsLeftToCollect) +
+                 "  Elves: " + std::to_string(elves) + "  Infinite lives: " + std::to_string(InfiniteLives),
+             0.0f, 750.0f);
+}
+
+// ---- death, lives and game over ----
+
+namespace {
+
+void DeathAnimationFrame() {
+    Cls();
+    DrawLevel();
+    ShowLamps();
+    DrawItems();
+    ShowParticles();
+    ShowLifts();
+    ShowWheelbarrow();
+    DrawPlayer(1);
+    ShowCarts();
+    ShowElfs();
+    ShowPoofs();
+    Dead += 1;
+    Flip(-1);
+}
+
+void GameOverMessage() {
+    TextFrame();
+    GameOver = 6;
+    if (Score > PersonalHighScore) {
+        PersonalHighScore = Score;
+        GameOver = 7;
+    }
+    SetColor(255, 255, 0);
+    CentreText("GAME OVER!", 15.0f, 16);
+    SetColor(255, 0, 0);
+    CentreText("You failed and Christmas is", 16.5f, 15);
+    CentreText("happening despite your best", 17.5f, 15);
+    CentreText("effort to twart it. Bummer.", 18.5f, 15);
+    PlaySfx(GameOverSND);
+    SetColor(0, 255, 255);
+    if (GameOver == 7) {
+        CentreText("you've beaten your highscore", 20.0f, 15);
+        CentreText("press fire to sync or any", 21.0f, 15);
+        CentreText("other key to return to menu.", 22.0f, 15);
+    } else {
+        CentreText("highscore not beaten!", 20.0f, 15);
+        CentreText("press fire to sync or", 21.0f, 15);
+        CentreText("any other key for menu.", 22.0f, 15);
+    }
+    SetColor(255, 255, 255);
+    Flip(-1);
+    Delay(150);
+    FlushKeys();
+
+    int answer = 0;
+    do {
+        LoopedPressAnyKeyFireCheck();
+        answer = EndThisFunction;
+    } while (answer <= 0);
+    if (answer == 2) ShowScores(1);
+}
+
+void LifeLostMessage() {
+    TextFrame();
+    SetColor(255, 255, 0);
+    CentreText("Oops, you've lost a life!", 15.0f, 15);
+    SetColor(255, 0, 0);
+    CentreText("Oh dear, that was unlucky!", 16.5f, 15);
+    SetColor(0, 255, 255);
+    CentreText("You'd better try again...", 18.0f, 15);
+    CentreText("and do see if you can put", 19.0f, 15);
+    CentreText("a stop to this strange", 20.0f, 15);
+    CentreText("Christmas stuff this time.", 21.0f, 15);
+    CentreText("We're counting on you...", 22.0f, 15);
+    SetColor(255, 255, 255);
+    Flip(-1);
+    Delay(150);
+    FlushKeys();
+    PressAnyKey();
+    PrepLevel(0);
+}
+
+}  // namespace
+
+void DeathCheck() {
+    if (GracePeriod > 0) GracePeriod -= 1;
+    if (Dead <= 0) return;
+
+    if (MusicON == 1) StopIngameTune();
+    do {
+        DeathAnimationFrame();
+    } while (Dead <= 120);
+
+    Dead = 0;
+    if (InfiniteLives == 0) Lives -= 1;
+    // Out of lives ends the game, whatever brought the count there.
+    if (Lives <= 0)
+        GameOverMessage();
+    else
+        LifeLostMessage();
+
+    if (MusicON == 1) StartIngameTune();
+    Delay(100);
+    FlushKeys();
+}
+
+// ---- level completion ----
+
+void CheckForEndOfLevel() {
+    if (ItemsLeftToCollect == 0 && CarryingItem == 0) {
+        GoToExit += 1;
+        if (GoToExit == 30) PlaySfx(BlipSND);
+        if (GoToExit > 60) GoToExit = 0;
+        if (GoToExit > 30) {
+            SetColor(255, 255, 0);
+            WriteFont("All packages collected. You can exit level now.", 12.0f, 1.25f, 15);
+            SetColor(255, 255, 255);
+        }
+    }
+
+    // A game that ended in this frame (the last life lost as the barrow rolled out) is over:
+    // no level-complete screen and no next level.
+    if (LevelCompleted <= 0 || GameOver >= 5) return;
+
+    TextFrame();
+    SetColor(255, 0, 128);
+    WriteFont("Congratulations turnipchap!", 20.5f, 17.0f, 15);
+    WriteFont("Level " + std::to_string(Level) + " Completed", 26.0f, 19.0f, 15);
+    WriteFont("Get ready for the next level", 20.5f, 21.0f, 15);
+    SetColor(255, 255, 255);
+    if (MusicON == 1) StopIngameTune();
+    if (SoundON == 1 && LevelCompleteSoundPlayed == 0) {
+        shorttunevar = PlaySound(LevelComplete);
+        LevelCompleteSoundPlayed = 1;
+    }
+    Flip(-1);
+    Delay(150);
+    FlushKeys();
+    PressAnyKey();
+    if (SoundON == 1 && ChannelPlaying(shorttunevar)) StopChannel(shorttunevar);
+    if (MusicON == 1) StartIngameTune();
+    Level += 1;
+    PrepLevel(1);
+}
+
+// ---- the game loop ----
+
+namespace {
+
+void BonusCountdown() {
+    BonusTicks += 1;
+    if (BonusTicks <= 180) return;
+    BonusTicks = 0;
+    Bonus -= 100;
+    if (Bonus > 0) return;
+    Dead = 1;
+    ManInMineCart = 0;
+    GrabbingDirection = 0;
+    PlaySfx(DeadSND);
+    ForEachIn(carts_list, [](carts& c) {
+        if (c.ManInside > 0) c.ManInside = 0;
+    });
+}
+
+// Polls the keys in order and stops at the first one that was pressed.
+bool AnyHit(std::initializer_list<int> keys) {
+    for (int k : keys)
+        if (KeyHit(k)) return true;
+    return false;
+}
+
+void ExitDialog() {
+    PlaySfx(BlipSND);
+    Delay(100);
+    FlushKeys();
+    int answer = 0;
+    while (answer == 0) {
+        TextFrame();
+        SetColor(255, 0, 128);
+        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
+        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
+        SetColor(255, 255, 255);
+        WriteFont("Exit back to menu?", 23.0f, 16.5f, 16);
+        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
+        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
+        Flip(-1);
+        if (AnyHit({89, 39, rightkey, 13})) answer = 1;
+        if (AnyHit({78, 27, 37, leftkey})) answer = 2;
+    }
+    if (answer == 1)
+        GameOver = 5;
+    else if (GameOver < 5)
+        GameOver = 0;
+    Delay(125);
+    FlushKeys();
+}
+
+}  // namespace
+
+int MainGame() {
+    Dead = 0;
+    Lives = 3;
+    Level = 1;
+    Bonus = 4000;
+    BonusTicks = 0;
+    Falling = 0;
+    GameOver = 0;
+    Score = 0;
+    MineCartInfo = 1;
+    JumpOutOfCartSNDdelay = 60;
+    LevelCompleteSoundPlayed = 0;
+    PrepLevel(1);
+
+    for (;;) {
+        Cls();
+        Controls();
+        DrawLevel();
+        ShowLifts();
+        ShowLamps();
+        ShowParticles();
+        ShowWheelbarrow();
+        MoveEnemies();
+        ShowElfs();
+        DrawItems();
+        DrawPlayer(0);
+        ShowPoofs();
+        PlayerFalling();
+        DeathCheck();
+        ShowCarts();
+        CheckForEndOfLevel();
+        offtherailscheck();
+        BonusCountdown();
+        // Once the game is over there is nothing to go back to: no exit dialog.
+        if (GameOver < 5 && KeyHit(27)) ExitDialog();
+        Flip(-1);
+        if (GameOver >= 5) break;
+        if (AppTerminate()) break;
+    }
+
+    Delay(125);
+    FlushKeys();
+    PlaySfx(BlipSND);
+    return 0;
+}

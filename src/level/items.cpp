@@ -1,0 +1,84 @@
+// Presents, big presents and axes: the items lying in the level, the ones a lost load
+// turns into falling items, and the stun a falling item gives the elves below it.
+#include "level/level.h"
+#include "startup/startup.h"
+
+namespace {
+
+// Ground-map pixel with the coordinates kept on the map: a dropped item at the far right
+// of the level reads the last column instead of whatever lies past the picture, so it
+// still finds the floor and lands.
+int GroundPixel(int x, int y) {
+    if (x < 0) x = 0;
+    if (x > 2047) x = 2047;
+    if (y < 0) y = 0;
+    if (y > 767) y = 767;
+    return ReadPixel(LevelGround, x, y);
+}
+
+void FallStep(items& it) {
+    it.y += (FallingItemCheck(it.x + 16, it.y + 30) == 0) ? 1 : 4;
+    for (int d = -4; d <= 4; ++d) {
+        if (GroundPixel(it.x + 16, it.y + 31 + d) == whitemask) {
+            it.falling = 0;
+            it.bounce = 270;
+            it.y += d;
+            PlaySfx(FallingItemLands);
+            break;
+        }
+    }
+    ForEachIn(elfs_list, [&](elfs& e) {
+        if (e.Stunned != 0) return;
+        if (RectsOverlap(e.Xpos + 14, e.Ypos + 14, 34, 50, it.x, it.y, 32, 32)) {
+            AddParticles(it.x + 16, it.y + 16, 0);
+            e.Stunned = 240;
+            Score += 300;
+            PlaySfx(Crunch);
+        }
+    });
+}
+
+}  // namespace
+
+int FallingItemCheck(int x, int y) { return GroundPixel(x, y) == whitemask ? 0 : 1; }
+
+void AddItems(int x, int y, int whichtype, int falling) {
+    items r;
+    r.x = x;
+    r.y = y;
+    r.whichtype = whichtype;
+    r.falling = falling;
+    r.bounce = Rand(1, 180);
+    r.AxeLife = (whichtype == 3) ? 400 : 0;
+    items_list.push_back(r);
+}
+
+void AddAxe(int x, int y, int life) {
+    items r;
+    r.x = x;
+    r.y = y;
+    r.whichtype = 3;
+    r.AxeLife = life;
+    r.bounce = 0;
+    r.falling = 0;
+    items_list.push_back(r);
+}
+
+void DrawItems() {
+    ItemsLeftToCollect = 0;
+    ForEachIn(items_list, [](items& it) {
+        if (it.whichtype == 1) ItemsLeftToCollect += 1;
+        it.bounce += 6;
+        if (it.bounce > 359) it.bounce = 0;
+        f = 8.0f * Sin(float(it.bounce));
+        if (it.whichtype == 3 || it.falling == 1) f = -8.0f;
+        if (it.falling == 1) FallStep(it);
+
+        const int cell = it.whichtype > 3 ? 4 : it.whichtype;
+        const float drawY = float(it.y - 8) - f;
+        if (Screen == 0 && it.x < 1024)
+            DrawImage(ItemsGFX, float(it.x), drawY, cell);
+        else if (Screen == 1 && it.x >= 1024)
+            DrawImage(ItemsGFX, float(it.x - 1024), drawY, cell);
+    });
+}
