@@ -1,0 +1,113 @@
+// Speed of the elves: one route search between far junctions of the real grid, every
+// junction-to-junction search, and one frame of elf movement and drawing with the elves of
+// level 21, headless.
+#include <benchmark/benchmark.h>
+
+#include <iterator>
+#include <stdexcept>
+
+#include "enemies/enemies.h"
+#include "level/level.h"
+#include "platform/harness.h"
+#include "startup/data.h"
+#include "startup/embedded.h"
+#include "startup/startup.h"
+
+namespace {
+
+void LoadGrid() {
+    RestoreData(DataLabel::LevelGrid);
+    for (int y = 0; y < GridHeight; ++y)
+        for (int x = 0; x < GridWidth; ++x) Grid[x][y] = float(ReadDataInt());
+    TPathfinder::Diagonals = 0;
+    TPathfinder::Randomity = 0.0f;
+    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+    junctions_list.clear();
+    PreGameSetup_RunOnce();
+}
+
+void LoadWorld() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    harness::Reset(1);
+    for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
+    LevelGround = LoadPixmap("IncBin::gfx\\levelground.png");
+    LevelWalkable = LoadPixmap("IncBin::gfx\\levelwalk.png");
+    EnemyPaths = LoadPixmap("IncBin::gfx\\EnemyWalk3.png");
+    SantaGFX = LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9);
+    ElfGFX = LoadAnimImage("IncBin::gfx\\elf.png", 64, 64, 0, 24, 9);
+    SnowPoofGFX = LoadAnimImage("IncBin::gfx\\poof.png", 4, 4, 0, 64, 9);
+    if (!EnemyPaths || !SantaGFX || !ElfGFX) throw std::runtime_error("assets did not load");
+    ReadColourMasks();
+    if (!Graphics(1024, 768, 0, 60, 0)) throw std::runtime_error("no headless display");
+    LoadGrid();
+}
+
+const junctions& JunctionAt(int position) { return *std::next(junctions_list.begin(), position - 1); }
+
+// From the bottom-left corner junction (1, 15) to the far right of the top floor (42, 1).
+void BM_FindPathFarJunctions(benchmark::State& state) {
+    LoadWorld();
+    const junctions& from = JunctionAt(53);
+    const junctions& to = JunctionAt(6);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TPathfinder::FindPath(to.xfrom, to.yfrom, from.xfrom, from.yfrom));
+        benchmark::DoNotOptimize(TPathfinder::Paths);
+    }
+}
+BENCHMARK(BM_FindPathFarJunctions);
+
+// Every ordered pair of the 60 real junctions; the figure is per search.
+void BM_FindPathEveryJunctionPair(benchmark::State& state) {
+    LoadWorld();
+    std::vector<const junctions*> real;
+    for (const junctions& j : junctions_list)
+        if (j.id != 25) real.push_back(&j);
+    int64_t searches = 0;
+    for (auto _ : state) {
+        for (const junctions* a : real)
+            for (const junctions* b : real)
+                if (a != b) {
+                    benchmark::DoNotOptimize(TPathfinder::FindPath(a->xfrom, a->yfrom, b->xfrom, b->yfrom));
+                    ++searches;
+                }
+    }
+    state.SetItemsProcessed(searches);
+    state.counters["us_per_search"] =
+        benchmark::Counter(double(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_FindPathEveryJunctionPair)->Unit(benchmark::kMillisecond);
+
+// One frame of MoveEnemies + ShowElfs with level 21's fourteen elves, on the left screen,
+// the hero out of their way.  The elves keep walking from frame to frame, so junction
+// searches and replacements come in at their natural rate.
+void BM_ElfFrameLevel21(benchmark::State& state) {
+    LoadWorld();
+    SoundON = 0;
+    Screen = 0;
+    Dead = 0;
+    CarryingItem = 0;
+    PlayerX = 84;
+    PlayerY = 656;
+    SeedRnd(21);
+    elfs_list.clear();
+    Level = 21;
+    AddEnemies(4 + (Level - 1) / 2, 0);
+    for (auto _ : state) {
+        MoveEnemies();
+        ShowElfs();
+        offtherailscheck();
+        if (Dead) Dead = 0;
+        // The level objects the elves make (puffs, particles) would be played out by the
+        // level's own per-frame calls; keep them from piling up.
+        poofs_list.clear();
+        particles_list.clear();
+        items_list.clear();
+    }
+    state.counters["elves"] = double(elfs_list.size());
+}
+BENCHMARK(BM_ElfFrameLevel21)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

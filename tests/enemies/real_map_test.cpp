@@ -1,0 +1,247 @@
+// Elves on the real path map and with the real sprite sheets: walking the network, the
+// arcs, the recovery examples, drawing, the axe and the catch.
+#include <gtest/gtest.h>
+
+#include "elf_fixture.h"
+#include "level/level.h"
+
+namespace {
+
+using elftest::PlaceElf;
+
+class RealMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        elftest::ResetWorld();
+        elftest::LoadRealAssets();
+        elftest::LoadGridAndJunctions();
+    }
+    void TearDown() override { elftest::ResetWorld(); }
+
+    // The elf calls of one frame of play, in the game loop's order.
+    static void Frame() {
+        MoveEnemies();
+        ShowElfs();
+        offtherailscheck();
+    }
+    static int PixelAt(const elfs& e) { return ReadPixel(EnemyPaths, e.Xpos, e.Ypos); }
+};
+
+TEST_F(RealMapTest, SpawnPointsLieOnHorizontalPathsAwayFromJunctions) {
+    SeedRnd(8);
+    AddEnemies(300, 0);
+    for (const elfs& e : elfs_list) {
+        EXPECT_EQ(PixelAt(e), pathmask) << e.Xpos << "," << e.Ypos;
+        EXPECT_TRUE(ReadPixel(EnemyPaths, e.Xpos - 1, e.Ypos) == pathmask ||
+                    ReadPixel(EnemyPaths, e.Xpos + 1, e.Ypos) == pathmask)
+            << e.Xpos << "," << e.Ypos;
+    }
+}
+
+TEST_F(RealMapTest, JunctionPixelsAreExactlyTheTable) {
+    int nodes = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 2048; ++x)
+            if (ReadPixel(EnemyPaths, x, y) == nodemask) {
+                ++nodes;
+                int matches = 0;
+                for (const junctions& j : junctions_list) matches += j.xpixel == x && j.ypixel == y;
+                EXPECT_EQ(matches, 1) << x << "," << y;
+            }
+    EXPECT_EQ(nodes, 61);
+}
+
+TEST_F(RealMapTest, CrossingAnArcTakesSeventyFramesHeldInStride) {
+    struct Arc {
+        int left, top;
+    };
+    for (const Arc arc : {Arc{1052, 20}, Arc{1414, 20}, Arc{1414, 98}, Arc{1176, 380}}) {
+        SCOPED_TRACE(arc.left * 1000 + arc.top);
+        elftest::ResetWorld();
+        const int row = arc.top + 12;
+        elfs& e = PlaceElf(arc.left, row, ">");
+        ASSERT_EQ(PixelAt(e), pathmask);
+        int highest = row;
+        for (int frame = 1; frame <= 70; ++frame) {
+            Frame();
+            ASSERT_EQ(elfs_list.size(), 1u) << "frame " << frame;
+            ASSERT_NE(PixelAt(e), backmask) << "frame " << frame;
+            EXPECT_EQ(e.frame, 1) << "frame " << frame;
+            EXPECT_EQ(e.moves, ">");
+            if (e.Ypos < highest) highest = e.Ypos;
+        }
+        EXPECT_EQ(e.Xpos, arc.left + 70);
+        EXPECT_EQ(e.Ypos, row);
+        EXPECT_EQ(highest, arc.top);
+        EXPECT_EQ(e.RailCheck, 0);
+    }
+}
+
+TEST_F(RealMapTest, EveryPathOutOfAJunctionLeadsToAnotherJunction) {
+    for (const junctions& j : junctions_list) {
+        if (j.id == 25) continue;
+        struct Way {
+            const char* moves;
+            int dx, dy;
+        };
+        for (const Way way : {Way{"<", -1, 0}, Way{">", 1, 0}, Way{"^", 0, -1}, Way{"|", 0, 1}}) {
+            const int nx = j.xpixel + way.dx, ny = j.ypixel + way.dy;
+            const int next = ReadPixel(EnemyPaths, nx, ny);
+            bool leaves = next == pathmask || next == nodemask;
+            if (way.dx != 0)
+                leaves = leaves || ReadPixel(EnemyPaths, nx, ny - 1) == pathmask ||
+                         ReadPixel(EnemyPaths, nx, ny + 1) == pathmask;
+            if (!leaves) continue;
+            SCOPED_TRACE(std::string("junction ") + std::to_string(j.id) + " " + way.moves);
+            elftest::ResetWorld();
+            elfs& e = PlaceElf(j.xpixel, j.ypixel, way.moves);
+            int frame = 0;
+            for (; frame < 2500; ++frame) {
+                MoveEnemies();
+                ASSERT_EQ(elfs_list.size(), 1u);
+                ASSERT_EQ(&elfs_list.front(), &e);
+                ASSERT_NE(PixelAt(e), backmask) << "at " << e.Xpos << "," << e.Ypos;
+                if (PixelAt(e) == nodemask) break;
+            }
+            EXPECT_LT(frame, 2500);
+            EXPECT_FALSE(e.Xpos == j.xpixel && e.Ypos == j.ypixel);
+        }
+    }
+}
+
+TEST_F(RealMapTest, WalkingIntoTheLeftEdgeIsCaughtByTheStuckTest) {
+    elfs& e = PlaceElf(7, 32, "<");
+    for (int frame = 1; frame <= 16; ++frame) {
+        Frame();
+        ASSERT_EQ(&elfs_list.front(), &e) << "frame " << frame;
+        if (frame == 7) {
+            EXPECT_EQ(e.Xpos, 0);
+        }
+    }
+    EXPECT_EQ(e.Xpos, 0);
+    EXPECT_EQ(e.RailCheck, 16);
+    EXPECT_EQ(e.StuckAtSameCoordsCounter, 9);
+    MoveEnemies();  // frame 17
+    ASSERT_EQ(elfs_list.size(), 1u);
+    EXPECT_NE(&elfs_list.front(), &e);
+    EXPECT_GT(elfs_list.front().Xpos, 1024);
+}
+
+TEST_F(RealMapTest, SentRightWhereNoPathLeavesIsRemovedAfterThirtyOneFrames) {
+    elfs& e = PlaceElf(1031, 176, ">");
+    for (int frame = 1; frame <= 30; ++frame) {
+        Frame();
+        ASSERT_EQ(&elfs_list.front(), &e) << "frame " << frame;
+    }
+    EXPECT_EQ(e.RailCheck, 30);
+    MoveEnemies();
+    ShowElfs();
+    EXPECT_EQ(e.Xpos, 1062);
+    EXPECT_EQ(e.Ypos, 176);
+    offtherailscheck();
+    ASSERT_EQ(elfs_list.size(), 1u);
+    EXPECT_NE(&elfs_list.front(), &e);
+    EXPECT_EQ(PixelAt(elfs_list.front()), pathmask);
+    EXPECT_GT(elfs_list.front().Xpos, 1024);
+}
+
+// ---- drawing, stunning and catching ----
+
+TEST_F(RealMapTest, ArcHoldBoundsAndTheAnimationCycle) {
+    elfs& held = PlaceElf(1051, 32, ">");
+    elfs& free = PlaceElf(1050, 32, ">");
+    elfs& stunned = PlaceElf(1060, 30, ">");
+    stunned.Stunned = 10;
+    free.frame = 3;
+    free.framedelay = 10;
+    stunned.frame = 2;
+    ShowElfs();
+    EXPECT_EQ(held.frame, 1);
+    EXPECT_EQ(free.frame, 0);  // passed 10: stepped, 4 wrapped to 0
+    EXPECT_EQ(free.framedelay, 0);
+    EXPECT_EQ(stunned.frame, 2);
+    EXPECT_EQ(stunned.Stunned, 9);
+}
+
+TEST_F(RealMapTest, AxeStunsTheFirstElfAndTheSecondCatches) {
+    PlayerX = 500;
+    PlayerY = 400;
+    CarryingItem = 3;
+    AxeLife = 120;
+    MoveSpeed = 2;
+    elfs& first = PlaceElf(500, 400, ">");
+    elfs& second = PlaceElf(500, 400, ">");
+    SoundON = 1;
+    ShowElfs();
+    EXPECT_EQ(elftest::Plays("snd\\Crunch.ogg"), 1);
+    EXPECT_EQ(elftest::Plays("snd\\DeadSND.ogg"), 1);
+    EXPECT_EQ(first.Stunned, 240);
+    EXPECT_EQ(Score, 450);
+    EXPECT_EQ(AxeLife, 0);
+    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(MoveSpeed, 3);
+    EXPECT_EQ(second.Stunned, 0);
+    EXPECT_EQ(Dead, 1);
+    EXPECT_TRUE(items_list.empty());  // the axe is used up, not dropped
+}
+
+TEST_F(RealMapTest, StunnedElfCountsDownAndCatchesAgain) {
+    PlayerX = 500;
+    PlayerY = 400;
+    elfs& e = PlaceElf(500, 400, ">");
+    e.Stunned = 3;
+    ShowElfs();
+    ShowElfs();
+    EXPECT_EQ(e.Stunned, 1);
+    EXPECT_EQ(Dead, 0);
+    ShowElfs();  // drawn stunned, reaches 0 and catches in the same call
+    EXPECT_EQ(e.Stunned, 0);
+    EXPECT_EQ(Dead, 1);
+    // While the hero is dead nothing counts down and nobody is tested.
+    e.Stunned = 7;
+    CarryingItem = 3;
+    ShowElfs();
+    EXPECT_EQ(e.Stunned, 7);
+    EXPECT_EQ(CarryingItem, 3);
+    EXPECT_EQ(Score, 0);
+}
+
+TEST_F(RealMapTest, CatchGuardsAndTheDroppedLoad) {
+    PlayerX = 500;
+    PlayerY = 400;
+    PlaceElf(500, 400, ">");
+    struct Guard {
+        const char* what;
+        int grabbing, cart;
+    };
+    for (const Guard g : {Guard{"hanging from a handle", 1, 0}, Guard{"riding a cart", 0, 5}}) {
+        SCOPED_TRACE(g.what);
+        GrabbingDirection = g.grabbing;
+        ManInMineCart = g.cart;
+        ShowElfs();
+        EXPECT_EQ(Dead, 0);
+    }
+    GrabbingDirection = 0;
+    ManInMineCart = 0;
+    CarryingItem = 2;
+    MoveSpeed = 1;
+    SoundON = 1;
+    ShowElfs();
+    EXPECT_EQ(elftest::Plays("snd\\DeadSND.ogg"), 1);
+    EXPECT_EQ(elftest::Plays("snd\\DropPackage.ogg"), 1);
+    EXPECT_EQ(Dead, 1);
+    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(MoveSpeed, 3);
+    ASSERT_EQ(items_list.size(), 1u);
+    EXPECT_EQ(items_list.front().x, 516);
+    EXPECT_EQ(items_list.front().y, 416);
+    EXPECT_EQ(items_list.front().whichtype, 2);
+    EXPECT_EQ(items_list.front().falling, 1);
+    // An elf far away never catches.
+    elftest::ResetWorld();
+    PlaceElf(900, 100, ">");
+    ShowElfs();
+    EXPECT_EQ(Dead, 0);
+}
+
+}  // namespace
