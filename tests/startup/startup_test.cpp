@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/harness.h"
+#include "scores/scores.h"
+#include "startup/embedded.h"
+#include "startup/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary HOME with a Documents folder, optionally holding a settings file whose name is
+// the given one.
+fs::path MakeHome(const std::string& name) {
+    fs::path home = fs::temp_directory_path() / ("quillfen-startup-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(home);
+    fs::create_directories(home / "Documents");
+    if (!name.empty()) {
+        std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
+        const int values[9] = {37, 39, 38, 40, 162, 1, 1, 0, 0};
+        for (int v : values)
+            for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
+        out << name << "\r\n";
+    }
+    return home;
+}
+
+// Runs the whole program in a child process (start-up runs once per process) and leaves it
+// with the window's close request after a few frames.  The child's exit code says whether
+// the menu tune had started by frame 3 (i.e. no name prompt came first): 10 yes, 20 no.
+int MenuTuneByFrame3(const std::string& storedName) {
+    fs::path home = MakeHome(storedName);
+    ::setenv("HOME", home.c_str(), 1);
+    harness::Reset();
+    int tuneAt3 = -1;
+    harness::SetFrameCallback([&](int frame) {
+        if (frame == 3) {
+            tuneAt3 = harness::CountPlays("snd\\Music1menu-loop.ogg");
+            throw harness::StopRun{"seen"};
+        }
+    });
+    harness::Run([] { GameMain(); });
+    fs::remove_all(home);
+    return tuneAt3 > 0 ? 10 : 20;
+}
+
+TEST(StartupDeathTest, DefaultNameInAnyCaseOpensTheNamePrompt) {
+    EXPECT_EXIT(std::exit(MenuTuneByFrame3("PLAYER1")), ::testing::ExitedWithCode(20), "");
+    EXPECT_EXIT(std::exit(MenuTuneByFrame3("player12")), ::testing::ExitedWithCode(10), "");
+}
+
+TEST(StartupDeathTest, StandardOutputHoldsOnlyTheDriverLines) {
+    auto body = [] {
+        fs::path home = MakeHome("Holly");
+        ::setenv("HOME", home.c_str(), 1);
+        harness::Reset();
+        harness::RequestCloseAt(2);
+        testing::internal::CaptureStdout();
+        int how = harness::Run([] { GameMain(); });
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string expected;
+        for (const std::string& d : AudioDrivers()) expected += d + "\n";
+        bool saved = fs::exists(home / "Documents" / "QuillfenSettings.dat");
+        fs::remove_all(home);
+        // A second call does nothing and returns 0.
+        int again = GameMain();
+        std::exit(how == 0 && out == expected && !expected.empty() && saved && again == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartupDeathTest, HomeUnsetStillStarts) {
+    auto body = [] {
+        ::unsetenv("HOME");
+        harness::Reset();
+        int how = harness::Run([] { StartUpServices(); });
+        std::exit(how == 0 && HomeFolder.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartupDeathTest, AnAssetThatDoesNotDecodeEndsTheProgramNamingIt) {
+    auto body = [] {
+        // The first registration wins, so this broken picture stands in for the real one.
+        static const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+        IncbinAdd("gfx\\items.png", junk, sizeof junk);
+        harness::Reset();
+        std::exit(RunApplication([] {
+            StartUpServices();
+            return 0;
+        }));
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(255), "gfx\\\\items\\.png");
+}
+
+// The tests below share one started-up process.
+class Started : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        harness::Reset();
+        ASSERT_EQ(harness::Run([] { StartUpServices(); }), 0) << harness::LastError();
+    }
+    void SetUp() override {
+        FlushKeys();
+        harness::ClearSoundLog();
+        SetColor(255, 255, 255);
+        SetAlpha(1);
+        SetBlend(ALPHABLEND);
+    }
+};
+
+TEST_F(Started, MasksComeFromTheLegendPixels) {
+    EXPECT_EQ(unsigned(groundmask), 0xFF000000u);
+    EXPECT_EQ(unsigned(whitemask), 0xFFFFFFFFu);
+    EXPECT_EQ(unsigned(yellowmask), 0xFFFFFF00u);
+    EXPECT_EQ(unsigned(walkmask), 0xFFFF0000u);
+    EXPECT_EQ(unsigned(climbmask), 0xFF4040FFu);
+    EXPECT_EQ(unsigned(purplemask), 0xFFFF00FFu);
+    EXPECT_EQ(unsigned(handlemask), 0xFF00FF00u);
+    EXPECT_EQ(unsigned(yellowmask2), 0xFFFFFF00u);
+    EXPECT_EQ(unsigned(nodemask), 0xFFFF0000u);
+    EXPECT_EQ(unsigned(pathmask), 0xFFFFFF00u);
+    EXPECT_EQ(unsigned(backmask), 0xFF000000u);
+    EXPECT_EQ(HighscoreNames[9], "..........");
+    EXPECT_EQ(HighscoreDifficulty[0], " ");
+    EXPECT_EQ(junctions_list.size(), 61u);
+}
+
+// The font cell's pixels must appear exactly at the given top-left corner of the target.
+void ExpectGlyphAt(int glyph, int left, int top) {
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int want = ImagePixelOpaque(FontGFX, glyph, x, y) ? ImagePixel(FontGFX, glyph, x, y) : int(0xFF000000);
+            ASSERT_EQ(unsigned(harness::TargetPixel(left + x, top + y)), unsigned(want))
+                << "glyph " << glyph << " pixel " << x << "," << y;
+        }
+}
+
+TEST_F(Started, WriteFontPlacesGlyphsByTruncatedColumns) {
+    Cls();
+    WriteFont("0", 20.5f, 1.0f, 15);  // 20.5 * 15 = 307.5 -> 307
+    ExpectGlyphAt(0, 307, 20);
+    Cls();
+    WriteFont("A*", 12.0f, 19.5f, 16);  // an unknown character is the question mark
+    ExpectGlyphAt(10, 192, 390);
+    ExpectGlyphAt(62, 208, 390);
+    Cls();
+    CentreText("GAME OVER!", 2.0f, 16);  // 27 spaces each side: drawn from pixel 432
+    ExpectGlyphAt(16, 432, 40);
+    Cls();
+    CentreText("x", 1.0f, 0);  // a size of 0 draws nothing and never divides by zero
+    CentreText("", 1.0f, 16);
+    for (int x = 0; x < 1024; x += 7) ASSERT_EQ(unsigned(harness::TargetPixel(x, 25)), 0xFF000000u);
+}
+
+TEST_F(Started, TextFrameLeavesWhiteOpaqueAlphaBlending) {
+    SetColor(10, 20, 30);
+    SetAlpha(0.5f);
+    TextFrame();
+    int r, g, b;
+    GetColor(r, g, b);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 255);
+    EXPECT_EQ(b, 255);
+    EXPECT_FLOAT_EQ(GetAlpha(), 1.0f);
+    EXPECT_EQ(GetBlend(), ALPHABLEND);
+}
+
+TEST_F(Started, RectsOverlapCountsTouchingEdges) {
+    EXPECT_EQ(RectsOverlap(0, 0, 10, 10, 10, 10, 5, 5), 1);
+    EXPECT_EQ(RectsOverlap(0, 0, 10, 10, 11, 0, 5, 5), 0);
+    EXPECT_EQ(RectsOverlap(5, 5, 0, 0, 0, 0, 5, 5), 1);
+}
+
+TEST_F(Started, TableOrderDecidesWhichKeyAScanReports) {
+    harness::Tap(32);  // Space, row 8
+    harness::Tap(27);  // Escape, row 7
+    PressAnyKey();
+    EXPECT_EQ(newkey, 27);
+    EXPECT_EQ(KeyHit(32), 1);  // still pending after the scan
+
+    harness::Tap(162);  // the fire key ...
+    harness::Tap(65);   // ... and a letter of an earlier row
+    LoopedPressAnyKeyFireCheck();
+    EXPECT_EQ(EndThisFunction, 1);
+    EXPECT_EQ(newkey, 65);
+    LoopedPressAnyKeyFireCheck();
+    EXPECT_EQ(EndThisFunction, 2);
+    LoopedPressAnyKeyFireCheck();
+    EXPECT_EQ(EndThisFunction, 0);
+    EXPECT_EQ(newkey, 0);
+
+    harness::Tap(163);  // right Control is not the fire key
+    LoopedPressAnyKeyFireCheck();
+    EXPECT_EQ(EndThisFunction, 1);
+
+    EXPECT_EQ(KeyNameOf(13), "Return");
+    EXPECT_EQ(KeyNameOf(189), "Minus");
+    EXPECT_EQ(KeyNameOf(1000), "n/a");
+    EXPECT_EQ(KeyNameTableSize(), 104);
+}
+
+TEST_F(Started, TunesRotateAtAQuarterVolume) {
+    CurrentTuneNumber = 1;
+    const char* expected[] = {"snd\\Music2ingame1-loop.ogg", "snd\\Music2ingame2-loop.ogg", "snd\\Music2ingame3-loop.ogg",
+                              "snd\\Music2ingame4-loop.ogg", "snd\\Music2ingame1-loop.ogg"};
+    for (const char* tune : expected) {
+        harness::ClearSoundLog();
+        StartIngameTune();
+        EXPECT_EQ(ChannelPlaying(gametunevar), 1);
+        const auto& log = harness::SoundLog();
+        // The volume is set before the tune is let go, so it is never heard louder.
+        int cue = -1, volume = -1, resume = -1;
+        for (int i = 0; i < int(log.size()); ++i) {
+            if (log[i].action == "cue" && log[i].sound == tune) cue = i;
+            if (log[i].action == "volume" && log[i].channel == gametunevar) {
+                volume = i;
+                EXPECT_FLOAT_EQ(log[i].volume, 0.25f);
+            }
+            if (log[i].action == "resume" && log[i].channel == gametunevar) resume = i;
+        }
+        EXPECT_GE(cue, 0) << tune;
+        EXPECT_GT(volume, cue);
+        EXPECT_GT(resume, volume);
+        Channel was = gametunevar;
+        StopIngameTune();
+        EXPECT_EQ(ChannelPlaying(was), 0);
+    }
+    EXPECT_EQ(CurrentTuneNumber, 2);
+    StopIngameTune();  // a stale channel stopped again does nothing
+    EXPECT_EQ(CurrentTuneNumber, 3);
+}
+
+TEST_F(Started, EveryRegisteredFileIsEmbedded) {
+    for (const EmbeddedFile& f : kEmbeddedFiles) {
+        EXPECT_GT(f.size, 8u) << f.name;
+        EXPECT_EQ(IncbinAdd(f.name, f.data, f.size), 0) << f.name;  // already registered
+    }
+}
+
+}  // namespace
