@@ -1,0 +1,86 @@
+// The application shell, random numbers, the date and the text helpers.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <regex>
+#include <set>
+
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Shell, AnErrorEndsWithItsMessageOnStandardErrorAndStatus255) {
+    ::testing::internal::CaptureStderr();
+    const int status = RunApplication([]() -> int { RuntimeError("Could not load gfx\\level.png"); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Could not load gfx\\level.png\n");
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(RunApplication([]() -> int { return 0; }), 0);
+    // Writing to a closed connection must not kill the process.
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+TEST(Random, RandIncludesBothEndsInEitherOrder) {
+    SeedRnd(7);
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = Rand(3, -2);
+        ASSERT_GE(v, -2);
+        ASSERT_LE(v, 3);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(Rand(5, 5), 5);
+    for (int i = 0; i < 1000; ++i) {
+        const double r = Rnd(2.0, 4.0);
+        ASSERT_GE(r, 2.0);
+        ASSERT_LT(r, 4.0);
+        const double u = Rnd();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+    }
+    SeedRnd(7);
+    const int a = Rand(0, 1000000);
+    SeedRnd(7);
+    EXPECT_EQ(Rand(0, 1000000), a);
+}
+
+TEST(Clock, DateIsEnglishWhateverTheLocale) {
+    for (const char* loc : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
+        std::setlocale(LC_ALL, loc);
+        EXPECT_TRUE(std::regex_match(CurrentDate(),
+                                     std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4}")))
+            << CurrentDate();
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(GetEnv("QUILLFEN_SURELY_UNSET_VARIABLE"), "");
+}
+
+TEST(Text, HelpersUseOneBasedPositions) {
+    EXPECT_EQ(Upper("Player1 x"), "PLAYER1 X");
+    EXPECT_EQ(Lower("PlAyEr1"), "player1");
+    EXPECT_EQ(Left("hello", 2), "he");
+    EXPECT_EQ(Left("hello", 9), "hello");
+    EXPECT_EQ(Left("hello", -1), "");
+    EXPECT_EQ(Right("hello", 3), "llo");
+    EXPECT_EQ(Right("hello", 9), "hello");
+    EXPECT_EQ(Mid("hello", 2, 3), "ell");
+    EXPECT_EQ(Mid("hello", 4), "lo");
+    EXPECT_EQ(Mid("hello", 0, 2), "h");
+    EXPECT_EQ(Mid("hello", 9, 2), "");
+    EXPECT_EQ(Instr("a=b=c", "="), 2);
+    EXPECT_EQ(Instr("a=b=c", "=", 3), 4);
+    EXPECT_EQ(Instr("a=b=c", "x"), 0);
+    EXPECT_EQ(Instr("abc", "c", 10), 0);
+    EXPECT_EQ(Replace("a b  c", " ", "+"), "a+b++c");
+    EXPECT_EQ(Replace("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(RSet("42", 5), "   42");
+    EXPECT_EQ(RSet("123456", 4), "3456");
+    EXPECT_EQ(Trim("  name \t\r\n"), "name");
+    EXPECT_NEAR(Sin(90.0f), 1.0f, 1e-6);
+    EXPECT_NEAR(Cos(180.0f), -1.0f, 1e-6);
+}
+
+}  // namespace

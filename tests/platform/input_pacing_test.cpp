@@ -1,0 +1,159 @@
+// Frame pacing, key and mouse polling, the close request and the key table.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/harness.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Pacing, SixtyFramesTakeOneSecondInSixteensAndSeventeens) {
+    plat::Pacer p;
+    int64_t now = 5000;
+    EXPECT_EQ(p.Next(now), 0);  // the first frame starts the schedule
+    int seventeens = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int64_t wait = p.Next(now);
+        EXPECT_TRUE(wait == 16 || wait == 17) << i;
+        seventeens += wait == 17;
+        now += wait;
+    }
+    EXPECT_EQ(seventeens, 40);
+    EXPECT_EQ(now, 6000);
+}
+
+TEST(Pacing, ALateFrameRestartsTheScheduleWithoutCatchingUp) {
+    plat::Pacer p;
+    int64_t now = 0;
+    p.Next(now);
+    now += p.Next(now);        // a normal frame: slot at 16
+    now += 40;                 // this frame took far too long
+    EXPECT_EQ(p.Next(now), 0); // no sleep, and no shortened frames afterwards
+    EXPECT_EQ(p.Next(now), 16);
+    now += 16;
+    EXPECT_EQ(p.Next(now + 5), 12);  // a frame that used 5 ms waits the rest of its slot
+    // Ending exactly on the slot is not late.
+    plat::Pacer q;
+    q.Next(0);
+    EXPECT_EQ(q.Next(16), 0);
+    EXPECT_EQ(q.Next(16), 17);
+}
+
+TEST(Pacing, HeadlessFlipAndDelayDriveTheVirtualClock) {
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768));
+    Flip();
+    const int start = MilliSecs();
+    for (int i = 0; i < 60; ++i) Flip(-1);
+    EXPECT_EQ(MilliSecs() - start, 1000);
+    Delay(100);
+    EXPECT_EQ(MilliSecs() - start, 1100);
+    Flip();  // late after the delay: no wait
+    EXPECT_EQ(MilliSecs() - start, 1100);
+    Flip();
+    EXPECT_EQ(MilliSecs() - start, 1116);
+    EXPECT_EQ(harness::FrameCount(), 63);
+}
+
+TEST(Keys, KeyHitCountsPressesSinceTheLastPollOfThatKey) {
+    harness::Reset();
+    harness::Tap(39);
+    harness::Tap(39);
+    harness::Press(37);
+    EXPECT_EQ(KeyHit(39), 2);
+    EXPECT_EQ(KeyHit(39), 0);
+    EXPECT_EQ(KeyDown(37), 1);
+    EXPECT_EQ(KeyDown(39), 0);
+    EXPECT_EQ(KeyHit(37), 1);
+    EXPECT_EQ(KeyHit(37), 0);  // held is one press
+    for (int code : {-1, 0, 256, 1000}) {
+        EXPECT_EQ(KeyHit(code), 0);
+        EXPECT_EQ(KeyDown(code), 0);
+    }
+}
+
+TEST(Keys, KeyRepeatIsIgnored) {
+    harness::Reset();
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    ev.key.keysym.sym = SDLK_SPACE;
+    plat::HandleSdlEvent(ev);
+    ev.key.repeat = 1;
+    plat::HandleSdlEvent(ev);
+    plat::HandleSdlEvent(ev);
+    EXPECT_EQ(KeyHit(32), 1);
+    EXPECT_EQ(KeyDown(32), 1);
+    ev.type = SDL_KEYUP;
+    ev.key.repeat = 0;
+    plat::HandleSdlEvent(ev);
+    EXPECT_EQ(KeyDown(32), 0);
+}
+
+TEST(Keys, FlushKeysForgetsPressesAndHeldKeysButNotACloseRequest) {
+    harness::Reset();
+    harness::Press(27);
+    harness::Tap(13);
+    harness::RequestClose();
+    FlushKeys();  // takes the queued events in first, then forgets the keys
+    EXPECT_EQ(KeyHit(27), 0);
+    EXPECT_EQ(KeyDown(27), 0);
+    EXPECT_EQ(KeyHit(13), 0);
+    EXPECT_EQ(AppTerminate(), 1);
+    EXPECT_EQ(AppTerminate(), 0);  // each request once
+    harness::RequestClose();
+    harness::RequestClose();
+    EXPECT_EQ(AppTerminate(), 1);
+    EXPECT_EQ(AppTerminate(), 1);
+    EXPECT_EQ(AppTerminate(), 0);
+}
+
+TEST(Keys, MouseHitsAndPosition) {
+    harness::Reset();
+    harness::MouseMove(700, 20);
+    harness::Click(1);
+    harness::Click(1);
+    EXPECT_EQ(MouseX(), 700);
+    EXPECT_EQ(MouseY(), 20);
+    EXPECT_EQ(MouseHit(1), 2);
+    EXPECT_EQ(MouseHit(1), 0);
+    EXPECT_EQ(MouseHit(2), 0);
+    harness::MouseDown(2);
+    EXPECT_EQ(MouseDown(2), 1);
+    FlushMouse();
+    EXPECT_EQ(MouseDown(2), 0);
+    EXPECT_EQ(MouseHit(2), 0);
+}
+
+TEST(Keys, EveryCodeOfTheKeyNameTableComesFromSomeKey) {
+    std::vector<int> codes = {8,   9,   13,  19,  20,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,  45,
+                              46,  47,  91,  92,  106, 107, 109, 110, 111, 144, 145, 160, 161, 162, 163, 164,
+                              165, 192, 189, 187, 219, 221, 226, 186, 222, 188, 190, 191};
+    for (int c = 48; c <= 57; ++c) codes.push_back(c);
+    for (int c = 65; c <= 90; ++c) codes.push_back(c);
+    for (int c = 96; c <= 105; ++c) codes.push_back(c);
+    for (int c = 112; c <= 123; ++c) codes.push_back(c);
+    std::set<int> produced;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        produced.insert(plat::GameKeyCode(static_cast<SDL_Scancode>(sc), SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc))));
+    for (int c : codes) EXPECT_TRUE(produced.count(c)) << "code " << c;
+    EXPECT_FALSE(produced.count(255));
+
+    struct Case {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        int code;
+    } cases[] = {
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 13},    {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, 189},     {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 109},
+        {SDL_SCANCODE_LCTRL, SDLK_LCTRL, 162},     {SDL_SCANCODE_RCTRL, SDLK_RCTRL, 163},
+        {SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, 0}, {SDL_SCANCODE_F13, SDLK_F13, 0},
+        // A layout that puts Z where Y is: the key marked Z gives Z.
+        {SDL_SCANCODE_Y, SDLK_z, 90},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::GameKeyCode(c.sc, c.sym), c.code) << SDL_GetScancodeName(c.sc);
+}
+
+}  // namespace

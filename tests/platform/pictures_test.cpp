@@ -1,0 +1,134 @@
+// Registry names, PNG decoding, cell cutting, masks, pixel reads and collisions.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kBlack = 0x000000;
+
+// A 12 x 8 strip of six 4 x 4 cells (3 columns, 2 rows); cell n is filled with colour
+// 0x10 * (n + 1) in red and has one pure black pixel at its own (n % 4, 0).
+std::vector<uint32_t> StripPixels() {
+    std::vector<uint32_t> px(12 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int n = (y / 4) * 3 + x / 4;
+            px[y * 12 + x] = (x % 4 == n % 4 && y % 4 == 0) ? kBlack : (uint32_t(0x10 * (n + 1)) << 16) | 0x0203;
+        }
+    return px;
+}
+
+struct Registered : ::testing::Test {
+    static void SetUpTestSuite() {
+        fixtures::Register("gfx\\strip.png", fixtures::RgbPng(12, 8, StripPixels()));
+        // Collision shapes: a 4 x 4 square with only its right column opaque, and a full one.
+        std::vector<uint32_t> edge(16, kBlack), full(16, 0xFFFFFF);
+        for (int y = 0; y < 4; ++y) edge[y * 4 + 3] = 0x00FF00;
+        fixtures::Register("gfx\\edge.png", fixtures::RgbPng(4, 4, edge));
+        fixtures::Register("gfx\\full.png", fixtures::RgbPng(4, 4, full));
+    }
+};
+
+TEST_F(Registered, LoadNamesMatchTheSourceInAnyCaseAndTheNameExactly) {
+    struct Case {
+        const char* load;
+        bool found;
+    } cases[] = {
+        {"IncBin::gfx\\strip.png", true},  {"Incbin::gfx\\strip.png", true}, {"INCBIN::gfx\\strip.png", true},
+        {"IncBin::gfx\\Strip.png", false}, {"IncBin::gfx/strip.png", false}, {"gfx\\strip.png", false},
+        {"zip::gfx\\strip.png", false},    {"IncBin::", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoadImage(c.load) != nullptr, c.found) << c.load;
+}
+
+TEST_F(Registered, ASecondRegistrationIsRefusedAndTheFirstStays) {
+    static const unsigned char junk[] = {1, 2, 3};
+    EXPECT_EQ(IncbinAdd("gfx\\strip.png", junk, sizeof junk), 0);
+    TImage* img = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6);
+    ASSERT_NE(img, nullptr);  // still the picture, not the junk
+    static const unsigned char more[] = {4};
+    EXPECT_EQ(IncbinAdd("gfx\\other-name.bin", more, 1), 1);
+}
+
+TEST_F(Registered, StripsAreCutRowMajorAndAskingForTooManyCellsYieldsNothing) {
+    TImage* img = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, 9);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(ImageFrames(img), 6);
+    EXPECT_EQ(ImageWidth(img), 4);
+    EXPECT_EQ(ImageHeight(img), 4);
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_EQ(ImagePixel(img, n, 1, 1) & 0xFFFFFF, (0x10 * (n + 1)) << 16 | 0x0203) << "cell " << n;
+        // Pure black is transparent, everything else opaque.
+        EXPECT_FALSE(ImagePixelOpaque(img, n, n % 4, 0)) << "cell " << n;
+        EXPECT_TRUE(ImagePixelOpaque(img, n, (n + 1) % 4, 0)) << "cell " << n;
+    }
+    EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 7, 9), nullptr);
+    EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 2, 5, 9), nullptr);
+    // A strip may take fewer cells than the picture holds (a 5 x 5 cell leaves a margin).
+    TImage* part = LoadAnimImage("IncBin::gfx\\strip.png", 5, 5, 0, 2, 9);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(ImageFrames(part), 2);
+    EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 5, 5, 0, 3, 9), nullptr);
+    // Unmasked pictures keep black opaque.
+    TImage* plain = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, DYNAMICIMAGE);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(ImagePixelOpaque(plain, 0, 0, 0));
+}
+
+TEST_F(Registered, PngDecodingExpandsPalettesCutsSixteenBitsAndIgnoresGamma) {
+    fixtures::Register("gfx\\palette.png",
+                       fixtures::PalettePng(2, 1, {1, 0}, {0x000000, 0x8142FB}));
+    fixtures::Register("gfx\\deep.png", fixtures::Rgb16Png(1, 1, {0x12FF, 0xAB00, 0x0101}));
+    fixtures::Register("gfx\\gamma.png", fixtures::RgbPng(1, 1, {0x408020}, true));
+    TPixmap* pal = LoadPixmap("IncBin::gfx\\palette.png");
+    TPixmap* deep = LoadPixmap("IncBin::gfx\\deep.png");
+    TPixmap* gamma = LoadPixmap("IncBin::gfx\\gamma.png");
+    ASSERT_TRUE(pal && deep && gamma);
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pal, 0, 0)), 0xFF8142FBu);
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pal, 1, 0)), 0xFF000000u);
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(deep, 0, 0)), 0xFF12AB01u);
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(gamma, 0, 0)), 0xFF408020u);
+}
+
+TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
+    TPixmap* pm = LoadPixmap("IncBin::gfx\\strip.png");
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(PixmapWidth(pm), 12);
+    EXPECT_EQ(PixmapHeight(pm), 8);
+    EXPECT_LT(ReadPixel(pm, 1, 1), 0);  // alpha 255: negative as a signed value
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pm, 1, 1)), 0xFF100203u);
+    EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pm, 0, 0)), 0xFF000000u);  // pure black reads as stored
+    struct Case {
+        int x, y, cx, cy;
+    } cases[] = {{12, 1, 11, 1}, {18, 1, 11, 1}, {-1, 5, 0, 5}, {5, -3, 5, 0}, {5, 8, 5, 7}, {99, 99, 11, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadPixel(pm, c.x, c.y), ReadPixel(pm, c.cx, c.cy)) << c.x << "," << c.y;
+}
+
+TEST_F(Registered, ImagesCollideOnOpaquePixelsInLevelCoordinates) {
+    TImage* edge = LoadImage("IncBin::gfx\\edge.png", 9);
+    TImage* full = LoadImage("IncBin::gfx\\full.png", 9);
+    ASSERT_TRUE(edge && full);
+    struct Case {
+        int ex, ey, fx, fy;
+        int hit;
+    } cases[] = {
+        {2000, 300, 2003, 300, 1},   // full square starts on edge's opaque column, beyond x 1024
+        {2000, 300, 2004, 300, 0},   // just right of it: touching boxes, no shared pixel
+        {2000, 300, 1998, 300, 0},   // overlapping only edge's transparent columns
+        {2000, 300, 1999, 300, 0},   // ends one column short of edge's opaque column
+        {2000, 300, 2000, 300, 1},   // exactly on top
+        {2000, 300, 2003, 303, 1},   // one pixel corner overlap
+        {2000, 300, 2003, 304, 0},   // below
+        {-10, -10, -7, -12, 1},      // negative coordinates, no clipping to the screen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImagesCollide(edge, c.ex, c.ey, 0, full, c.fx, c.fy, 0), c.hit) << c.fx << "," << c.fy;
+        EXPECT_EQ(ImagesCollide(full, c.fx, c.fy, 0, edge, c.ex, c.ey, 0), c.hit) << "swapped";
+    }
+    EXPECT_EQ(ImagesCollide(edge, 0, 0, 1, full, 0, 0, 0), 0);  // no such cell
+}
+
+}  // namespace

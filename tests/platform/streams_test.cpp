@@ -1,0 +1,183 @@
+// Files byte for byte, and line streams over TCP with bounded waits.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("quillfen-platform-") + name)).string();
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Files, SettingsStylePrimitivesByteForByte) {
+    const std::string path = TempPath("primitives.dat");
+    TStream* out = WriteFile(path);
+    ASSERT_NE(out, nullptr);
+    WriteInt(out, 37);
+    WriteInt(out, -2);
+    WriteInt(out, 0x01020304);
+    WriteLine(out, "player1");
+    WriteLine(out, "");
+    WriteBytes(out, "x");
+    Flush(out);
+    EXPECT_FALSE(StreamFailed(out));
+    CloseFile(out);
+    const std::string expected("\x25\0\0\0\xFE\xFF\xFF\xFF\x04\x03\x02\x01player1\r\n\r\nx", 24);
+    EXPECT_EQ(Slurp(path), expected);
+
+    TStream* in = ReadFile(path);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(ReadInt(in), 37);
+    EXPECT_EQ(ReadInt(in), -2);
+    EXPECT_EQ(ReadInt(in), 0x01020304);
+    EXPECT_EQ(ReadLine(in), "player1");
+    EXPECT_EQ(ReadLine(in), "");
+    EXPECT_EQ(Eof(in), 0);
+    EXPECT_EQ(ReadLine(in), "x");  // a last line without an end
+    EXPECT_EQ(Eof(in), 1);
+    EXPECT_EQ(ReadLine(in), "");
+    EXPECT_THROW(ReadInt(in), GameError);
+    CloseFile(in);
+    std::filesystem::remove(path);
+}
+
+TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
+    const std::string path = TempPath("lines.txt");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "unix\nwindows\r\n\r\nend";
+    }
+    TStream* in = ReadFile(path);
+    ASSERT_NE(in, nullptr);
+    for (const char* want : {"unix", "windows", "", "end"}) EXPECT_EQ(ReadLine(in), want);
+    EXPECT_EQ(Eof(in), 1);
+    CloseFile(in);
+    // Short integers at the end are an error, not a made-up value.
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "ab";
+    }
+    in = ReadFile(path);
+    EXPECT_THROW(ReadInt(in), GameError);
+    CloseFile(in);
+    EXPECT_TRUE(IsRegularFile(path));
+    EXPECT_FALSE(IsRegularFile(std::filesystem::temp_directory_path().string()));
+    EXPECT_EQ(ReadFile(std::filesystem::temp_directory_path().string()), nullptr);
+    EXPECT_EQ(ReadFile(TempPath("does-not-exist")), nullptr);
+    EXPECT_EQ(WriteFile("/nonexistent-folder/x.dat"), nullptr);
+    std::filesystem::remove(path);
+}
+
+// A one-connection loopback server that runs a script against the accepted socket.
+struct Server {
+    int listener = -1;
+    int port = 0;
+    std::thread thread;
+    explicit Server(std::function<void(int)> script) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener, 1);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread = std::thread([this, script] {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c >= 0) {
+                script(c);
+                close(c);
+            }
+        });
+    }
+    ~Server() {
+        thread.join();
+        close(listener);
+    }
+};
+
+TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
+    std::string received;
+    Server server([&](int c) {
+        char buf[256];
+        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n > 0) received.assign(buf, static_cast<size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const char reply[] = "HTTP/1.0 200 OK\r\nsecond\n";
+        send(c, reply, sizeof reply - 1, 0);
+    });
+    TSocket* s = CreateTCPSocket();
+    ASSERT_NE(s, nullptr);
+    const int ip = HostIp("127.0.0.1");
+    EXPECT_EQ(static_cast<uint32_t>(ip), 0x7F000001u);
+    ASSERT_EQ(ConnectSocket(s, ip, server.port, 2000), 1);
+    SetSocketTimeout(s, 2000);
+    TStream* st = CreateSocketStream(s, 1);
+    WriteLine(st, "GET / HTTP/1.0");
+    Flush(st);
+    EXPECT_EQ(ReadLine(st), "HTTP/1.0 200 OK");
+    EXPECT_EQ(ReadLine(st), "second");
+    EXPECT_EQ(Eof(st), 1);  // the server closed
+    EXPECT_FALSE(StreamFailed(st));
+    CloseStream(st);
+    EXPECT_EQ(received, "GET / HTTP/1.0\r\n");
+}
+
+TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
+    std::atomic<bool> done{false};
+    Server server([&](int) {
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    TSocket* s = CreateTCPSocket();
+    ASSERT_EQ(ConnectSocket(s, HostIp("localhost"), server.port, 2000), 1);
+    SetSocketTimeout(s, 300);
+    TStream* st = CreateSocketStream(s, 1);
+    WriteLine(st, "hello");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadLine(st), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(StreamFailed(st));
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::seconds(5));  // bounded, not forever
+    CloseStream(st);
+    done = true;
+}
+
+TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
+    int port = 0;
+    {
+        // A port that was just free: nobody listens there any more.
+        Server probe([](int) {});
+        port = probe.port;
+        TSocket* s = CreateTCPSocket();
+        ConnectSocket(s, 0x7F000001, port, 1000);
+        CloseSocket(s);
+    }
+    TSocket* s = CreateTCPSocket();
+    EXPECT_EQ(ConnectSocket(s, 0x7F000001, port, 1000), 0);
+    EXPECT_EQ(ConnectSocket(s, 0x7F000001, 0, 1000), 0);
+    CloseSocket(s);
+    EXPECT_EQ(HostIp("no-such-host.invalid"), 0);
+    EXPECT_EQ(HostIp(""), 0);
+}
+
+}  // namespace

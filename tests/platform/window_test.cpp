@@ -1,0 +1,49 @@
+// The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fixtures.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Window, DrawsACellThroughOpenGlAndReadsItBack) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    fixtures::Register("gfx\\window-cells.png",
+                       fixtures::RgbPng(4, 2, {0x00C000, 0x000000, 0x2040F0, 0x2040F0,  //
+                                               0x00C000, 0x00C000, 0x2040F0, 0x2040F0}));
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    TImage* img = LoadAnimImage("IncBin::gfx\\window-cells.png", 2, 2, 0, 2, 9);
+    ASSERT_NE(img, nullptr);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(plat::CurrentRenderer(), &info);
+    EXPECT_STREQ(info.name, "opengl");
+
+    SetColor(50, 60, 70);
+    DrawRect(0, 0, 1024, 768);
+    SetColor(255, 255, 255);
+    DrawImage(img, 300, 200, 0);
+    DrawImage(img, 1023, 767, 1);  // clipped at the corner
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(300, 200)), 0xFF00C000u);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(301, 200)), 0xFF323C46u);  // masked black
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1023, 767)), 0xFF2040F0u);
+    Flip(0);
+    // The present leaves the target alone.
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(300, 201)), 0xFF00C000u);
+
+    // Re-opened: cleared, and the cell gets a new texture on this display.
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(300, 200)), 0xFF000000u);
+    DrawImage(img, 10, 10, 1);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(11, 11)), 0xFF2040F0u);
+    Flip(0);
+
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+}  // namespace
