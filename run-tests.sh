@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Sets up (packages, configure, build) and runs every test.
+# Sets up (packages, configure, build) and runs every test: the unit and headless game tests,
+# the window tests and the end-to-end session under Xvfb, then a sanitizer build (clang,
+# AddressSanitizer + UndefinedBehaviorSanitizer) for the random-input soak and the fuzzers.
+#   QUILLFEN_SKIP_SANITIZED=1 ./run-tests.sh   skips the sanitizer build
+#   QUILLFEN_SOAK_FRAMES=N ./run-tests.sh      makes the soak run N frames (default 200000)
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
+
 # Window tests need a display: use the one we have, or a private Xvfb.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  disp=:$(( 90 + RANDOM % 100 ))
+  disp=:$(( 90 + RANDOM % 20 ))
   Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
@@ -14,3 +19,11 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
 fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+if [ "${QUILLFEN_SKIP_SANITIZED:-0}" != "1" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUILLFEN_SANITIZE=ON -DQUILLFEN_PREBUILT_ASSETS="$PWD/build" \
+    -DQUILLFEN_SOAK_FRAMES="${QUILLFEN_SOAK_FRAMES:-200000}" >/dev/null
+  cmake --build build-san -j"$(nproc)" --target soak fuzz_settings fuzz_http_reply
+  ctest --test-dir build-san -L sanitized --output-on-failure -j3
+fi

@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the readers of the score service's replies, as if the service had
+// sent them: the status line and header, the score table and the version answer.
+#include <cstdint>
+#include <string>
+
+#include "scores/http.h"
+#include "scores/scores.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    for (int reader = 0; reader < 2; ++reader) {
+        TStream* s = OpenMemoryStream(bytes);
+        if (SkipReplyHeader(s, "fuzz.example")) {
+            if (reader == 0) {
+                ReadTableReply(s);
+                for (int r = 0; r < 10; ++r)
+                    if (HighscoreNames[r].size() > kMaxLineBytes || HighscoreScores[r].size() > kMaxLineBytes)
+                        __builtin_trap();
+            } else {
+                bool found = false;
+                std::string version;
+                ReadVersionReply(s, found, version);
+                if (version.size() > kMaxLineBytes) __builtin_trap();
+            }
+        }
+        CloseStream(s);
+    }
+    return 0;
+}
