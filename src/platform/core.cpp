@@ -106,9 +106,9 @@ int MilliSecs() { return static_cast<int>(plat::Headless() ? virtualNow : RealNo
 
 void Delay(int milliseconds) {
     if (milliseconds <= 0) return;
+    plat::NoteFlipOrDelay();
     if (plat::Headless()) {
         plat::AdvanceVirtualClock(milliseconds);
-        plat::HarnessNoteFlipOrDelay();
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -99,6 +99,7 @@ bool OpenWindow(Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
     SDL_SetTextureScaleMode(d.target, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
     if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
+    SDL_StopTextInput();  // keys only: no input-method composition over the game
     return true;
 }
 
@@ -214,8 +215,15 @@ void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
 }
 
 void plat::ResetDisplayForHarness() {
-    DestroyDisplay(disp);
-    ++generation;
+    // A headless display stays open (cleared), so that tests sharing one process can keep
+    // the display the game's start-up opened once; a window is closed.
+    if (!(disp.headless && disp.renderer)) {
+        DestroyDisplay(disp);
+        ++generation;
+    } else {
+        SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(disp.renderer);
+    }
     colR = colG = colB = 255;
     drawAlpha = 1.0f;
     blendMode = MASKBLEND;
@@ -260,6 +268,10 @@ void SetAppTitle(const std::string& title) {
     if (disp.window) SDL_SetWindowTitle(disp.window, title.c_str());
 }
 
+void plat::RepresentWindow() {
+    if (disp.window && disp.renderer) PresentWindow();
+}
+
 bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 
 void Flip(int sync) {
@@ -283,8 +295,8 @@ void Flip(int sync) {
             else SleepMs(wait);
         }
     }
+    plat::NoteFlipOrDelay();
     if (plat::Headless()) {
-        plat::HarnessNoteFlipOrDelay();
         plat::HarnessAfterFlip();
     } else {
         PollSystem();

@@ -19,7 +19,6 @@ int idleLimitMs = 0;
 int frameLimit = 0;
 int frameCount = 0;
 int idleRounds = 0;
-std::array<bool, 256> polledThisRound{};
 std::deque<plat::InputEvent> queued;
 std::multimap<int, plat::InputEvent> scheduled;
 std::vector<harness::SoundEvent> soundLog;
@@ -75,24 +74,14 @@ void plat::HarnessPump() {
     }
 }
 
-void plat::HarnessNoteFlipOrDelay() {
-    polledThisRound.fill(false);
-    idleRounds = 0;
+void plat::HarnessIdleRound() {
+    ++idleRounds;
+    AdvanceVirtualClock(1);
+    if (idleLimitMs > 0 && idleRounds > idleLimitMs) throw harness::StopRun{"key wait longer than the idle limit"};
+    if (idleCallback) idleCallback(idleRounds);
 }
 
-void plat::HarnessKeyPoll(int code) {
-    if (code < 0 || code >= 256) return;
-    if (polledThisRound[static_cast<size_t>(code)]) {
-        // The same key again without a frame in between: a waiting loop's next round.
-        polledThisRound.fill(false);
-        ++idleRounds;
-        AdvanceVirtualClock(1);
-        if (idleLimitMs > 0 && idleRounds > idleLimitMs)
-            throw harness::StopRun{"key wait longer than the idle limit"};
-        if (idleCallback) idleCallback(idleRounds);
-    }
-    polledThisRound[static_cast<size_t>(code)] = true;
-}
+void plat::HarnessNoteFlipOrDelay() { idleRounds = 0; }
 
 void plat::HarnessAfterFlip() {
     ++frameCount;
@@ -123,7 +112,6 @@ void Reset(int seed) {
     frameLimit = 0;
     frameCount = 0;
     idleRounds = 0;
-    polledThisRound.fill(false);
     queued.clear();
     scheduled.clear();
     soundLog.clear();

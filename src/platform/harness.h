@@ -51,8 +51,9 @@ struct StopRun {
     std::string reason;
 };
 
-// Headless mode from now on, everything back to the start: virtual clock 0, no display (the
-// game's Graphics opens the headless one), audio on the virtual output with no channel,
+// Headless mode from now on, everything back to the start: virtual clock 0; an open headless
+// display stays open, cleared to black in the default drawing state (otherwise the game's
+// Graphics opens one; an open window is closed); audio on the virtual output with no channel,
 // no input, no pending close request, frame count 0, no callbacks or scheduled input, empty
 // sound log, idle limit 10 minutes, no frame limit, random generator seeded with seed.
 void Reset(int seed = 1);

@@ -13,6 +13,7 @@ std::array<int, 4> mouseHits{};
 std::array<bool, 4> mouseHeld{};
 int mouseX = 0, mouseY = 0;
 int closeRequests = 0;
+std::array<bool, kKeys> polledThisRound{};
 
 struct ScanMap {
     SDL_Scancode scancode;
@@ -149,6 +150,7 @@ void plat::ResetInputState() {
     mouseHeld.fill(false);
     mouseX = mouseY = 0;
     closeRequests = 0;
+    polledThisRound.fill(false);
 }
 
 void plat::HandleSdlEvent(const SDL_Event& ev) {
@@ -178,6 +180,9 @@ void plat::HandleSdlEvent(const SDL_Event& ev) {
         case SDL_QUIT:
             ApplyInputEvent({EventKind::Close, 0, 0});
             break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) RepresentWindow();
+            break;
         default:
             break;
     }
@@ -194,9 +199,25 @@ void PollSystem() {
     else plat::PumpSdlEvents();
 }
 
+void plat::NoteFlipOrDelay() {
+    polledThisRound.fill(false);
+    if (Headless()) HarnessNoteFlipOrDelay();
+}
+
+void plat::NoteKeyPoll(int code) {
+    if (polledThisRound[static_cast<size_t>(code)]) {
+        // The same key again with no frame in between: a loop waiting for a key.  Each round
+        // of it takes a millisecond (virtual when headless), so the wait does not burn a core.
+        polledThisRound.fill(false);
+        if (Headless()) HarnessIdleRound();
+        else SDL_Delay(1);
+    }
+    polledThisRound[static_cast<size_t>(code)] = true;
+}
+
 int KeyHit(int code) {
     if (!ValidKey(code)) return 0;
-    if (plat::Headless()) plat::HarnessKeyPoll(code);
+    plat::NoteKeyPoll(code);
     PollSystem();
     const int n = keyHits[static_cast<size_t>(code)];
     keyHits[static_cast<size_t>(code)] = 0;

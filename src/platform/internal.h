@@ -92,8 +92,13 @@ void HandleSdlEvent(const SDL_Event& ev);
 // ---- headless harness hooks ----
 void HarnessPump();                 // takes in queued and due scripted input
 void HarnessAfterFlip();            // frame count, callback, scripted input
-void HarnessKeyPoll(int code);      // notes a KeyHit poll for the key-wait clock
+void HarnessIdleRound();            // a key wait's next poll round: clock, callback, limit
 void HarnessNoteFlipOrDelay();
+// Flip and Delay end a key wait's round count; KeyHit notes its polls.
+void NoteFlipOrDelay();
+void NoteKeyPoll(int code);
+// Shows the target again (the window was uncovered while the game waits without flipping).
+void RepresentWindow();
 struct SoundLogEntryInternal;
 void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
 
