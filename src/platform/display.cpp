@@ -132,7 +132,7 @@ SDL_Texture* CellTexture(TImage* img, int frame) {
         SDL_CreateTexture(disp.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img->width, img->height);
     if (!tex) return nullptr;
     SDL_UpdateTexture(tex, nullptr, img->cells[i].data(), img->width * 4);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(tex, (img->flags & FILTEREDIMAGE) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     img->textures[i] = tex;
     img->textureGen[i] = generation;
     return tex;

@@ -162,6 +162,35 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
     done = true;
 }
 
+TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
+    // A listener whose queue is full drops further connection requests unanswered.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<TSocket*> sockets;
+    bool timedOut = false;
+    for (int i = 0; i < 8 && !timedOut; ++i) {
+        TSocket* s = CreateTCPSocket();
+        sockets.push_back(s);
+        const auto start = std::chrono::steady_clock::now();
+        const int ok = ConnectSocket(s, 0x7F000001, ntohs(a.sin_port), 300);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!ok) {
+            timedOut = true;
+            EXPECT_GE(waited, std::chrono::milliseconds(250));
+            EXPECT_LT(waited, std::chrono::seconds(3));
+        }
+    }
+    EXPECT_TRUE(timedOut);
+    for (TSocket* s : sockets) CloseSocket(s);
+    close(listener);
+}
+
 TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
     int port = 0;
     {
