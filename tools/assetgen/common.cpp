@@ -1,0 +1,59 @@
+// The PNG writer shared by every painter: 8-bit RGB, no alpha channel and no transparency
+// entry, so a decoder hands back exactly the colours painted.
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "assetgen.h"
+
+namespace assetgen {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void WritePNG(const std::string& path, const Canvas& c) {
+    Check(c.w > 0 && c.h > 0 && c.px.size() == size_t(c.w) * size_t(c.h),
+          "WritePNG: the canvas for " + path + " has no pixels");
+    const std::string tmp = path + ".tmp";
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(tmp.c_str(), "wb"));
+    Check(f != nullptr, "WritePNG: cannot create " + tmp);
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    Check(png != nullptr, "WritePNG: libpng refused to start");
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        Fail("WritePNG: libpng refused to start");
+    }
+    std::vector<png_byte> row(size_t(c.w) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        Fail("WritePNG: libpng failed while writing " + path);
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, png_uint_32(c.w), png_uint_32(c.h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            const RGB& p = c.at(x, y);
+            row[size_t(x) * 3 + 0] = p.r;
+            row[size_t(x) * 3 + 1] = p.g;
+            row[size_t(x) * 3 + 2] = p.b;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    Check(std::fflush(f.get()) == 0 && !std::ferror(f.get()), "WritePNG: cannot write " + tmp);
+    f.reset();
+    Check(std::rename(tmp.c_str(), path.c_str()) == 0, "WritePNG: cannot rename " + tmp + " to " + path);
+}
+
+}  // namespace assetgen
