@@ -164,6 +164,9 @@ struct SocketStream : TStream {
         if (fd() >= 0) SendPending();
         if (owns) CloseSocket(socket);
         socket = nullptr;
+        closedByPeer = true;
+        std::string().swap(in);
+        inPos = 0;
     }
 };
 
@@ -172,19 +175,30 @@ struct SocketStream : TStream {
 // ---------------------------------------------------------------------------------------
 // Files.
 
+namespace {
+
+std::string ForwardSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+}  // namespace
+
 bool IsRegularFile(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(ForwardSlashes(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 TStream* ReadFile(const std::string& path) {
-    if (!IsRegularFile(path)) return nullptr;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const std::string p = ForwardSlashes(path);
+    if (!IsRegularFile(p)) return nullptr;
+    FILE* f = std::fopen(p.c_str(), "rb");
     return f ? new FileStream(f) : nullptr;
 }
 
 TStream* WriteFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen(ForwardSlashes(path).c_str(), "wb");
     return f ? new FileStream(f) : nullptr;
 }
 
@@ -212,7 +226,7 @@ std::string ReadLine(TStream* s) {
     if (!s) return line;
     for (;;) {
         const int c = s->GetByte();
-        if (c < 0 || c == '\n') break;
+        if (c < 0 || c == '\n' || c == 0) break;  // a NUL ends the line too
         if (c != '\r') line.push_back(static_cast<char>(c));
     }
     return line;
@@ -238,10 +252,10 @@ bool StreamFailed(TStream* s) { return !s || s->failed; }
 
 void CloseFile(TStream* s) { CloseStream(s); }
 
+// A closed stream keeps its (small) object, so that closing it again, or reading from it,
+// does nothing harmful.
 void CloseStream(TStream* s) {
-    if (!s) return;
-    s->Close();
-    delete s;
+    if (s) s->Close();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -300,8 +314,9 @@ TStream* CreateSocketStream(TSocket* socket, int autoClose) {
     return new SocketStream(socket, autoClose != 0);
 }
 
+// Like streams, a closed socket keeps its object: a second close does nothing.
 void CloseSocket(TSocket* socket) {
-    if (!socket) return;
-    if (socket->fd >= 0) ::close(socket->fd);
-    delete socket;
+    if (!socket || socket->fd < 0) return;
+    ::close(socket->fd);
+    socket->fd = -1;
 }

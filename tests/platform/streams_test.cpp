@@ -63,13 +63,15 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
     const std::string path = TempPath("lines.txt");
     {
         std::ofstream f(path, std::ios::binary);
-        f << "unix\nwindows\r\n\r\nend";
+        f << std::string("unix\nwin\rdows\r\n\r\nnul\0after\nend", 30);
     }
     TStream* in = ReadFile(path);
     ASSERT_NE(in, nullptr);
-    for (const char* want : {"unix", "windows", "", "end"}) EXPECT_EQ(ReadLine(in), want);
+    for (const char* want : {"unix", "windows", "", "nul", "after", "end"}) EXPECT_EQ(ReadLine(in), want);
     EXPECT_EQ(Eof(in), 1);
     CloseFile(in);
+    CloseFile(in);  // closing twice does nothing
+    EXPECT_EQ(ReadLine(in), "");
     // Short integers at the end are an error, not a made-up value.
     {
         std::ofstream f(path, std::ios::binary);
