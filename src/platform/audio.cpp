@@ -45,6 +45,7 @@ void AudioCallback(void*, Uint8* stream, int len) {
 
 bool OpenDevice() {
     if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{}, have{};
     want.freq = plat::kMixRate;
@@ -211,7 +212,8 @@ void plat::ResetAudioForHarness() { ShutdownAudio(); }
 
 void plat::MixAudio(int16_t* out, int frames) {
     if (frames <= 0) return;
-    std::vector<float> acc(static_cast<size_t>(frames) * kMixChannels, 0.0f);
+    thread_local std::vector<float> acc;  // the audio thread mixes without allocating after the first call
+    acc.assign(static_cast<size_t>(frames) * kMixChannels, 0.0f);
     {
         std::lock_guard<std::mutex> lock(mixLock);
         for (auto it = channels.begin(); it != channels.end();) {
