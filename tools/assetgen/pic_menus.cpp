@@ -1,0 +1,649 @@
+// The title picture, the menu pieces drawn over it and the dialog boxes.  The pieces the main
+// menu draws over the title picture (buttons, face, lamp, close button, online button) sit
+// exactly where the menu draws and tests them, so the title picture carries their resting look
+// at those places and each piece, drawn over it, lines up pixel for pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "pic_sheets.h"
+
+namespace assetgen::pic {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// Where the main menu draws its pieces (top-left corners) and their hover boxes.
+struct Place {
+    int x, y;
+};
+constexpr Place kLampAt{141, 73};
+constexpr Place kFaceAt{175, 313};
+constexpr Place kButtonAt[4] = {{567, 556}, {788, 556}, {567, 646}, {788, 646}};
+constexpr Place kOnlineAt{597, 720};
+constexpr Place kCloseAt{928, 486};
+constexpr int kPanelX = 568, kPanelY = 484, kPanelW = 400, kPanelH = 280;
+
+// Offsets of the pieces inside the options panel (drawn at 407, 156).
+constexpr int kOptPanelX = 407, kOptPanelY = 156;
+
+const char* const kButtonWords[6] = {"PLAY", "INFO", "OPTIONS", "CREDITS", "MENU", "MENU"};
+
+TextStyle ButtonText(bool lit) {
+    TextStyle st;
+    st.font = "DejaVuSans-Bold.ttf";
+    st.size = 30;
+    st.top = lit ? RGB{255, 246, 190} : RGB{236, 226, 206};
+    st.bottom = lit ? RGB{255, 190, 60} : RGB{190, 170, 140};
+    st.outline = lit ? RGB{90, 30, 10} : RGB{40, 26, 20};
+    st.outlineWidth = 2.0f;
+    st.shadowAlpha = 0.6f;
+    return st;
+}
+
+// A menu button: a rounded wooden panel of 176 by 60 at (3, 4) of its 182 by 67 cell, with a
+// snow cap and its word; lit buttons glow.
+void PaintButton(Canvas& c, int ox, int oy, const char* word, bool lit, uint32_t seed) {
+    if (lit) {
+        // Warm glow ring around the panel.
+        for (int y = 0; y < 67; ++y)
+            for (int x = 0; x < 182; ++x)
+                if (InRound(ox + x, oy + y, ox + 0, oy + 1, 182, 66, 14) && !InRound(ox + x, oy + y, ox + 3, oy + 4, 176, 60, 12))
+                    c.set(ox + x, oy + y, ((x + y) % 2) ? pal::kGlow : pal::kGlowHi);
+    }
+    WoodPanel(c, ox + 3, oy + 4, 176, 60, 12, seed, lit ? 1.45f : 1.0f);
+    SnowCap(c, ox + 3, oy + 4, 176, 12, seed + 1);
+    DrawTextCentred(c, ox + 91, oy + 37, word, ButtonText(lit));
+}
+
+TextStyle OnlineText(bool lit) {
+    TextStyle st;
+    st.font = "DejaVuSans-Bold.ttf";
+    st.size = 28;
+    st.top = lit ? RGB{255, 250, 200} : RGB{220, 230, 246};
+    st.bottom = lit ? RGB{255, 176, 50} : RGB{150, 170, 206};
+    st.outline = lit ? RGB{100, 30, 20} : RGB{24, 30, 60};
+    st.outlineWidth = 2.0f;
+    st.shadowAlpha = 0.6f;
+    st.spacing = 2;
+    return st;
+}
+
+TextStyle HeaderText(bool lit) {
+    TextStyle st;
+    st.font = "DejaVuSerif-Bold.ttf";
+    st.size = 50;
+    st.top = lit ? RGB{255, 240, 150} : RGB{232, 84, 80};
+    st.bottom = lit ? RGB{236, 150, 40} : RGB{150, 20, 36};
+    st.outline = lit ? RGB{110, 40, 10} : RGB{250, 236, 200};
+    st.outlineWidth = 2.5f;
+    st.shadow = {8, 8, 12};
+    st.shadowDx = 3;
+    st.shadowDy = 3;
+    st.shadowAlpha = 0.75f;
+    st.snowCap = true;
+    return st;
+}
+
+// Heading lettering centred in a 390 by 91 box at (ox, oy), shrunk to fit.
+void PaintHeader(Canvas& c, int ox, int oy, const char* word, bool lit) {
+    TextStyle st = HeaderText(lit);
+    int w, h;
+    for (;;) {
+        MeasureText(word, st, w, h);
+        if (w <= 372 || st.size <= 20) break;
+        st.size -= 2;
+    }
+    DrawTextCentred(c, ox + 195, oy + 46, word, st);
+}
+
+TextStyle LabelText() {
+    TextStyle st;
+    st.font = "DejaVuSans-Bold.ttf";
+    st.size = 34;
+    st.top = {240, 244, 252};
+    st.bottom = {170, 190, 224};
+    st.outline = {20, 24, 52};
+    st.outlineWidth = 2.0f;
+    st.shadowAlpha = 0.6f;
+    return st;
+}
+
+// Night sky with stars, snowy mountains and falling snow, used by the title and the plain
+// menu background.
+void NightScene(Canvas& c, uint32_t seed, float bright) {
+    Rng rng(seed);
+    for (int y = 0; y < c.h; ++y) {
+        float t = float(y) / c.h;
+        RGB col = t < 0.55f ? Mix(pal::kNight, pal::kSky, t / 0.55f) : Mix(pal::kSky, pal::kSkyHi, (t - 0.55f) / 0.45f);
+        col = Mix(pal::kNight, col, bright);
+        for (int x = 0; x < c.w; ++x) c.at(x, y) = col;
+    }
+    // Stars.
+    for (int i = 0; i < 260; ++i) {
+        int x = rng.Int(0, c.w - 1), y = rng.Int(0, c.h * 5 / 8);
+        RGB s = Mix(c.at(x, y), pal::kWhite, 0.45f + rng.F() * 0.5f);
+        c.at(x, y) = s;
+        if (rng.Int(0, 9) == 0) {
+            c.set(x - 1, y, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
+            c.set(x + 1, y, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
+            c.set(x, y - 1, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
+            c.set(x, y + 1, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
+        }
+    }
+    // Two ranges of mountains.
+    for (int layer = 0; layer < 2; ++layer) {
+        float base = c.h * (layer == 0 ? 0.52f : 0.62f);
+        float amp = c.h * (layer == 0 ? 0.16f : 0.11f);
+        RGB rock = layer == 0 ? Mix(pal::kStoneLo, pal::kSky, 0.55f) : Mix(pal::kStoneLo, pal::kNight, 0.25f);
+        RGB rockHi = layer == 0 ? Mix(pal::kStone, pal::kSky, 0.45f) : pal::kStoneLo;
+        std::vector<float> peakX, peakY;
+        for (int x = -100; x < c.w + 200; x += rng.Int(110, 190)) {
+            peakX.push_back(x);
+            peakY.push_back(base - amp * (0.4f + 0.6f * rng.F()));
+        }
+        for (int x = 0; x < c.w; ++x) {
+            size_t k = 0;
+            while (k + 1 < peakX.size() && peakX[k + 1] < x) ++k;
+            float t = (x - peakX[k]) / std::max(1.f, peakX[k + 1] - peakX[k]);
+            float top = peakY[k] + (peakY[k + 1] - peakY[k]) * t;
+            float valley = base + amp * 0.2f;
+            float tri = top + (valley - top) * (1 - std::fabs(t - 0.5f) * 2) * 0.6f;
+            int ytop = int(std::min(tri, valley));
+            bool leftFace = (peakY[k + 1] < peakY[k]) ? true : t < 0.5f;
+            for (int y = std::max(0, ytop); y < c.h; ++y) {
+                RGB col = leftFace ? rockHi : rock;
+                int depth = y - ytop;
+                if (depth < 10 + int(6 * std::sin(x * 0.05f))) col = Mix(leftFace ? pal::kSnow : pal::kSnowShade, pal::kSky, layer == 0 ? 0.35f : 0.1f);
+                c.at(x, y) = Mix(pal::kNight, col, bright);
+            }
+        }
+    }
+}
+
+void FallingSnow(Canvas& c, uint32_t seed, int count, int x0, int y0, int x1, int y1) {
+    Rng rng(seed);
+    for (int i = 0; i < count; ++i) {
+        int x = rng.Int(x0, x1), y = rng.Int(y0, y1);
+        RGB s = Mix(c.at(std::clamp(x, 0, c.w - 1), std::clamp(y, 0, c.h - 1)), pal::kWhite, 0.8f);
+        c.set(x, y, s);
+        if (rng.Int(0, 3) == 0) { c.set(x + 1, y, s); c.set(x, y + 1, s); c.set(x + 1, y + 1, s); }
+    }
+}
+
+void SnowGround(Canvas& c, int ytop, uint32_t seed) {
+    Rng rng(seed);
+    for (int x = 0; x < c.w; ++x) {
+        float top = ytop + 18 * std::sin(x * 0.006f + 1.0f) + 8 * std::sin(x * 0.021f);
+        for (int y = int(top); y < c.h; ++y) {
+            float d = y - top;
+            RGB col = d < 3 ? pal::kWhite : Mix(pal::kSnow, pal::kSnowLo, std::min(1.f, d / 160.f));
+            // Soft drifts shaded on their right.
+            if (std::sin(x * 0.035f + y * 0.01f) > 0.92f) col = Mix(col, pal::kSnowShade, 0.35f);
+            c.at(x, y) = col;
+        }
+    }
+}
+
+void PineTree(Canvas& c, int cx, int base, int h, uint32_t seed) {
+    Rng rng(seed);
+    Brush b{&c, 0, 0, c.w, false};
+    const Mat trunk{{120, 78, 46}, {92, 58, 36}, {64, 40, 26}};
+    b.Box(cx - h / 24.f - 2, base - h / 6.f, h / 12.f + 4, h / 6.f, trunk);
+    const Mat pine{{52, 110, 80}, {30, 80, 60}, {18, 52, 42}};
+    for (int tier = 0; tier < 4; ++tier) {
+        float ty = base - h / 7.f - tier * h / 5.f;
+        float w = h * (0.36f - tier * 0.075f);
+        float top = ty - h * 0.34f;
+        b.Poly({float(cx), top, cx + w, ty, cx - w, ty}, pine);
+        // Snow on the tier's upper edge.
+        for (float x = -w + 2; x < w - 2; x += 1) {
+            float edgeY = ty - (w - std::fabs(x)) / w * (ty - top);
+            int depth = 2 + int(2 * std::fabs(std::sin((x + tier * 7) * 0.4f)));
+            for (int k = 0; k < depth; ++k) c.set(cx + int(x), int(edgeY) + k + 1, x < 0 ? pal::kSnow : pal::kSnowLo);
+        }
+        for (float x = -w; x <= w; x += 1) c.set(cx + int(x), int(ty), pal::kSnowLo);
+    }
+    (void)rng;
+}
+
+// The workshop cabin: log walls, a snowy roof, lit windows.
+void Cabin(Canvas& c, int x, int y, int w, int h) {
+    Brush b{&c, 0, 0, c.w, false};
+    const Mat log{pal::kPlankHi, pal::kPlank, pal::kPlankLo};
+    for (int i = 0; i < h / 12; ++i) b.Capsule(x + 4, y + 6 + i * 12, x + w - 4, y + 6 + i * 12, 6.2f, log);
+    // Windows with warm light.
+    for (int k = 0; k < 2; ++k) {
+        int wx = x + 30 + k * (w - 110), wy = y + 30;
+        b.Box(wx - 4, wy - 4, 58, 50, {pal::kPlankHi, pal::kPlankLo, pal::kInk});
+        for (int yy = 0; yy < 42; ++yy)
+            for (int xx = 0; xx < 50; ++xx) {
+                RGB col = Mix(pal::kGlowHi, pal::kGlowLo, float(yy) / 42.f);
+                if (xx == 24 || xx == 25 || yy == 20 || yy == 21) col = pal::kPlankLo;
+                c.set(wx + xx, wy + yy, col);
+            }
+        // Snow on the sill.
+        for (int xx = -5; xx < 55; ++xx)
+            for (int k2 = 0; k2 < 3; ++k2) c.set(wx + xx, wy + 46 + k2, k2 == 0 ? pal::kWhite : pal::kSnowLo);
+    }
+    // Light spilling on the snow below.
+    for (int yy = 0; yy < 40; ++yy)
+        for (int xx = -20; xx < w + 20; ++xx) {
+            if ((xx + yy) % 2) continue;
+            int px = x + xx, py = y + h + yy;
+            if (!c.in(px, py)) continue;
+            float fade = 1 - yy / 40.f;
+            c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.25f * fade);
+        }
+}
+
+// A roof of snow over the cabin.
+void CabinRoof(Canvas& c, int x, int y, int w, int peakH) {
+    Brush b{&c, 0, 0, c.w, false};
+    b.Poly({float(x - 24), float(y), float(x + w / 2), float(y - peakH), float(x + w + 24), float(y), float(x + w + 24),
+            float(y + 12), float(x - 24), float(y + 12)},
+           {pal::kPlankHi, pal::kPlankLo, pal::kInk});
+    // Thick snow blanket with icicles.
+    for (int xx = x - 28; xx <= x + w + 28; ++xx) {
+        float t = float(xx - (x - 28)) / float(w + 56);
+        float ridge = y - peakH * (1 - std::fabs(t - 0.5f) * 2) - 8;
+        float thick = 14 + 4 * std::sin(xx * 0.1f);
+        for (int yy = int(ridge); yy < ridge + thick; ++yy) {
+            RGB col = yy < ridge + 3 ? pal::kWhite : (t > 0.5f ? pal::kSnowLo : pal::kSnow);
+            c.set(xx, yy, col);
+        }
+    }
+    for (int xx = x - 22; xx < x + w + 22; xx += 9) {
+        int len = 4 + (xx * 7 % 9);
+        for (int k = 0; k < len; ++k) c.set(xx, y + 12 + k, k < len / 2 ? pal::kSnowLo : Mix(pal::kSnowLo, pal::kSkyHi, 0.4f));
+    }
+}
+
+// The close button: a round red button with a white X, 42 by 35.
+void PaintClose(Canvas& c, int ox, int oy, bool lit) {
+    Brush b{&c, ox, oy, 42, false};
+    const Mat red = lit ? Mat{{255, 130, 120}, {226, 60, 60}, {150, 24, 36}} : Mat{pal::kRedHi, pal::kRed, pal::kRedLo};
+    b.Disk(20.5f, 17, 15.5f, {pal::kGoldHi, pal::kGold, pal::kGoldLo});
+    b.Disk(20.5f, 17, 12.5f, red);
+    const RGB xcol = lit ? pal::kWhite : pal::kSnow;
+    for (float t = -6.5f; t <= 6.5f; t += 0.5f)
+        for (int w = -1; w <= 1; ++w) {
+            b.Dot(20.5f + t + w * 0.5f, 17 + t, xcol);
+            b.Dot(20.5f + t + w * 0.5f, 17 - t, xcol);
+        }
+    OutlineCell(c, ox, oy, 42, 35, pal::kInk);
+}
+
+// The title picture without the lamp (the lamp's frames carry their own background).
+const Canvas& TitleBase() {
+    static Canvas base;
+    if (base.w) return base;
+    Canvas c(1024, 768);
+    NightScene(c, 2012, 1.0f);
+    // A big pale moon.
+    {
+        Brush b{&c, 0, 0, 1024, false};
+        for (int r = 70; r > 44; r -= 2)
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x) {}
+        for (int y = 160; y < 400; ++y)
+            for (int x = 380; x < 620; ++x) {
+                float d = std::hypot(x - 500.f, y - 280.f);
+                if (d < 46) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - 470.f + y - 250.f) / 90.f, 0.f, 1.f));
+                else if (d < 90 && (x + y) % 2 == 0) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.25f * (1 - (d - 46) / 44));
+            }
+        b.Disk(486, 270, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+        b.Disk(515, 296, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+    }
+    SnowGround(c, 560, 7);
+    // Trees.
+    PineTree(c, 400, 600, 190, 1);
+    PineTree(c, 470, 585, 140, 2);
+    PineTree(c, 990, 520, 150, 3);
+    PineTree(c, 40, 620, 120, 4);
+    // The workshop and the hero peeking over its roof.
+    Cabin(c, 40, 470, 300, 130);
+    {
+        // Shoulders and a stolen present behind the roof; the face picture goes on top.
+        Brush b{&c, 0, 0, 1024, false};
+        const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
+        const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
+        b.Ellipse(220, 440, 58, 34, tunic, true);
+        // Hands gripping the ridge.
+        b.Ellipse(150, 436, 12, 9, olive, true);
+        b.Ellipse(292, 436, 12, 9, olive, true);
+        for (int k = 0; k < 3; ++k) {
+            b.Line(143 + k * 6, 433, 143 + k * 6, 441, pal::kOliveLo);
+            b.Line(286 + k * 6, 433, 286 + k * 6, 441, pal::kOliveLo);
+        }
+        // A present under his arm.
+        b.Box(300, 404, 40, 32, {pal::kRedHi, pal::kRed, pal::kRedLo});
+        b.Box(316, 404, 8, 32, {pal::kGoldHi, pal::kGold, pal::kGoldLo});
+        b.Ellipse(312, 398, 8, 6, {pal::kGoldHi, pal::kGold, pal::kGoldLo}, true);
+        b.Ellipse(329, 398, 8, 6, {pal::kGoldHi, pal::kGold, pal::kGoldLo}, true);
+    }
+    CabinRoof(c, 40, 470, 300, 36);
+    // The branch from the top-left corner holding the lamp's rope.
+    {
+        Brush b{&c, 0, 0, 1024, false};
+        const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
+        b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
+        b.Cone(120, 26, 5, 200, 0, 2, bark, true);
+        for (int x = 0; x < 250; ++x) {
+            float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
+            for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
+        }
+        b.Line(168, 28, 168, 74, {170, 134, 80});
+        b.Line(169, 28, 169, 74, {112, 84, 48});
+    }
+    FallingSnow(c, 99, 900, 0, 0, 1023, 767);
+    // Bottom line: a calm band of snow for the credit text.
+    for (int y = 712; y < 768; ++y)
+        for (int x = 60; x < 560; ++x) {
+            float t = std::clamp((x - 60) / 40.f, 0.f, 1.f) * std::clamp((560 - x) / 40.f, 0.f, 1.f);
+            c.at(x, y) = Mix(c.at(x, y), Mix(pal::kSnow, pal::kSnowLo, (y - 712) / 56.f), t);
+        }
+    // Title lettering.
+    {
+        TextStyle st;
+        st.font = "DejaVuSerif-BoldItalic.ttf";
+        st.size = 118;
+        st.top = {255, 110, 100};
+        st.bottom = {170, 16, 36};
+        st.outline = {255, 220, 110};
+        st.outlineWidth = 4.0f;
+        st.shadow = {12, 10, 24};
+        st.shadowDx = 6;
+        st.shadowDy = 6;
+        st.shadowAlpha = 0.8f;
+        st.snowCap = true;
+        DrawTextCentred(c, 640, 120, "Quillfen:", st);
+        TextStyle s2 = st;
+        s2.size = 84;
+        s2.top = {120, 220, 130};
+        s2.bottom = {20, 110, 60};
+        DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
+    }
+    // The button panel: wood with a snow cap, dim buttons where the highlights go.
+    WoodPanel(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelH + 12, 18, 55, 0.72f);
+    SnowCap(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, 18, 56);
+    {
+        // A darker recess holding the buttons.
+        for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
+            for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
+                if (InRound(x, y, kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelH - 42, 12))
+                    c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+        TextStyle st = OnlineText(false);
+        st.size = 20;
+        DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
+    }
+    for (int i = 0; i < 4; ++i) PaintButton(c, kButtonAt[i].x, kButtonAt[i].y, kButtonWords[i], false, 70 + i);
+    {
+        int w, h;
+        TextStyle st = OnlineText(false);
+        MeasureText("ONLINE SCORES", st, w, h);
+        DrawText(c, kOnlineAt.x + (351 - w) / 2, kOnlineAt.y + (42 - h) / 2, "ONLINE SCORES", st);
+    }
+    PaintClose(c, kCloseAt.x, kCloseAt.y, false);
+    // The hero's face (eyes open) where the face animation is drawn.
+    Blit(c, PaintMenuFace(false), kFaceAt.x, kFaceAt.y);
+    for (auto& p : c.px)
+        if (p == pal::kBlack) p = pal::kDarkest;
+    base = c;
+    return base;
+}
+
+// Lamp stage s over the given background (55 by 55).
+void PaintMenuLamp(Canvas& c, int ox, int oy, int s) {
+    const float glow[4] = {1.0f, 0.75f, 0.9f, 0.6f};
+    float g = glow[s];
+    for (int y = 0; y < 55; ++y)
+        for (int x = 0; x < 55; ++x) {
+            float d = std::hypot(x - 27.f, y - 31.f);
+            if (d < 27) c.at(ox + x, oy + y) = Mix(c.at(ox + x, oy + y), pal::kGlow, g * 0.55f * (1 - d / 27) * (1 - d / 27));
+        }
+    Brush b{&c, ox, oy, 55, false};
+    const Mat iron{pal::kIronHi, pal::kIron, pal::kIronLo};
+    b.Capsule(27, 0, 27, 8, 1.2f, {{170, 134, 80}, {140, 104, 60}, {112, 84, 48}});
+    b.Disk(27, 9, 2.5f, iron, true);
+    b.Poly({17, 18, 37, 18, 32, 11, 22, 11}, iron);
+    RGB flameHi = Mix(pal::kGlowLo, pal::kGlowHi, g);
+    b.Box(18, 18, 18, 22, {Mix(flameHi, pal::kWhite, 0.3f), Mix(pal::kGlowLo, pal::kGlow, g), pal::kGlowLo});
+    b.Line(18, 18, 18, 39, pal::kIronLo);
+    b.Line(35, 18, 35, 39, pal::kIronLo);
+    b.Line(27, 18, 27, 21, pal::kIronLo);
+    b.Cone(27, 35, 3.5f, 27 + (s % 2 ? 1 : -1), 35 - 6 - 4 * g, 0.6f, {pal::kWhite, pal::kGlowHi, pal::kGlow});
+    b.Box(15, 40, 24, 4, iron);
+    b.Poly({20, 44, 34, 44, 30, 48, 24, 48}, iron);
+    // Snow on the cap.
+    for (int x = 21; x <= 33; ++x) c.set(ox + x, oy + 10, pal::kSnow);
+    OutlineCell(c, ox + 10, oy + 0, 35, 50, pal::kInk);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the face close-up
+Canvas PaintMenuFace(bool eyesShut) {
+    Canvas c(90, 96);
+    Brush b{&c, 0, 0, 90, false};
+    const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
+    const Mat cap{pal::kCapHi, pal::kCap, pal::kCapLo};
+    const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
+    // Ears sticking out wide.
+    b.Cone(22, 60, 9, 2, 40, 2, olive, true);
+    b.Cone(68, 60, 9, 88, 40, 2, olive, true);
+    b.Cone(20, 58, 4, 8, 46, 1, {{120, 96, 60}, {100, 80, 50}, {80, 62, 40}});
+    b.Cone(70, 58, 4, 82, 46, 1, {{120, 96, 60}, {100, 80, 50}, {80, 62, 40}});
+    // Head.
+    b.Ellipse(45, 62, 27, 26, olive, true);
+    // Cap with a droopy tail and bell.
+    b.Ellipse(45, 38, 28, 12, cap, true);
+    b.Cone(56, 30, 12, 78, 12, 5, cap, true);
+    b.Cone(78, 12, 5, 84, 24, 3, cap, true);
+    b.Disk(84, 28, 4.5f, gold, true);
+    for (int x = 18; x <= 72; ++x) {
+        c.set(x, 48, pal::kCapLo);
+        c.set(x, 49, Mix(pal::kCapLo, pal::kInk, 0.4f));
+    }
+    // Brows.
+    b.Capsule(27, 52, 38, 55, 1.6f, {pal::kOliveLo, pal::kOliveLo, Darker(pal::kOliveLo, 0.7f)});
+    b.Capsule(52, 55, 63, 51, 1.6f, {pal::kOliveLo, pal::kOliveLo, Darker(pal::kOliveLo, 0.7f)});
+    // Eyes.
+    const RGB white{244, 240, 226}, pupil{24, 18, 20};
+    if (!eyesShut) {
+        b.Ellipse(33, 61, 6, 5, {white, white, {210, 206, 190}});
+        b.Ellipse(57, 61, 6, 5, {white, white, {210, 206, 190}});
+        b.Disk(36, 62, 2.6f, {pupil, pupil, pupil});
+        b.Disk(60, 62, 2.6f, {pupil, pupil, pupil});
+        b.Dot(35, 61, pal::kWhite);
+        b.Dot(59, 61, pal::kWhite);
+    } else {
+        for (int x = -5; x <= 5; ++x) {
+            float y = 62 - (25 - x * x) * 0.09f;
+            b.Dot(33 + x, y, pupil);
+            b.Dot(57 + x, y, pupil);
+        }
+    }
+    // Big nose.
+    b.Ellipse(46, 70, 7, 6, {pal::kOliveHi, {118, 142, 70}, pal::kOliveLo}, true);
+    // Grin with two teeth.
+    for (int x = -13; x <= 13; ++x) {
+        float y = 79 + (169 - x * x) * -0.025f + 4;
+        b.Dot(45 + x, y, {70, 30, 30});
+        b.Dot(45 + x, y + 1, {70, 30, 30});
+    }
+    b.Box(39, 80, 4, 4, {white, white, {210, 206, 190}});
+    b.Box(48, 80, 4, 4, {white, white, {210, 206, 190}});
+    // Cheeks.
+    b.Dot(26, 73, pal::kOliveHi); b.Dot(64, 73, pal::kOliveHi);
+    OutlineCell(c, 0, 0, 90, 96, pal::kInk);
+    return c;
+}
+
+Canvas PaintMenuFaceAnim() {
+    Canvas c(90, 192);
+    const Canvas& title = TitleBase();
+    Canvas open = Crop(title, kFaceAt.x, kFaceAt.y, 90, 96);
+    Canvas shut = open;
+    Canvas shutFace = PaintMenuFace(true);
+    Blit(shut, shutFace, 0, 0);
+    Blit(c, open, 0, 0, false);
+    Blit(c, shut, 0, 96, false);
+    return c;
+}
+
+Canvas PaintMenuLamps() {
+    Canvas c(220, 55);
+    const Canvas& title = TitleBase();
+    for (int s = 0; s < 4; ++s) {
+        Canvas bg = Crop(title, kLampAt.x, kLampAt.y, 55, 55);
+        PaintMenuLamp(bg, 0, 0, s);
+        Blit(c, bg, s * 55, 0, false);
+    }
+    return c;
+}
+
+Canvas PaintMainMenu() {
+    Canvas c = TitleBase();
+    Canvas lamp = Crop(c, kLampAt.x, kLampAt.y, 55, 55);
+    PaintMenuLamp(lamp, 0, 0, 0);
+    Blit(c, lamp, kLampAt.x, kLampAt.y, false);
+    return c;
+}
+
+Canvas PaintMenuButtons() {
+    Canvas c(182, 402);
+    for (int i = 0; i < 6; ++i) PaintButton(c, 0, i * 67, kButtonWords[i], i != 4, 70 + (i < 4 ? i : 9));
+    return c;
+}
+
+Canvas PaintOnlineButton(bool lit) {
+    Canvas c(351, 42);
+    int w, h;
+    TextStyle st = OnlineText(lit);
+    MeasureText("ONLINE SCORES", st, w, h);
+    if (lit)
+        for (int y = 0; y < 42; ++y)
+            for (int x = 0; x < 351; ++x) {
+                float dx = (x - 175.f) / 175.f, dy = (y - 21.f) / 21.f;
+                if (dx * dx + dy * dy < 1 && (x + y) % 2 == 0) c.at(x, y) = Mix({110, 60, 20}, pal::kGlowLo, 1 - dx * dx - dy * dy);
+            }
+    DrawText(c, (351 - w) / 2, (42 - h) / 2, "ONLINE SCORES", st);
+    return c;
+}
+
+Canvas PaintMenuCloseButton(bool lit) {
+    Canvas c(42, 35);
+    PaintClose(c, 0, 0, lit);
+    return c;
+}
+
+Canvas PaintMenuHeaders() {
+    Canvas c(390, 364);
+    const char* words[4] = {"INFO", "OPTIONS", "CREDITS", "REDEFINE KEYS"};
+    // The REDEFINE KEYS heading also lights the options row, so it is the lit one.
+    for (int i = 0; i < 4; ++i) PaintHeader(c, 0, i * 91, words[i], i == 3);
+    return c;
+}
+
+Canvas PaintMenuOptionsFrame() {
+    Canvas c(415, 71);
+    for (int y = 0; y < 71; ++y)
+        for (int x = 0; x < 415; ++x) {
+            bool outer = InRound(x, y, 0, 0, 415, 71, 16), inner = InRound(x, y, 3, 3, 409, 65, 13);
+            if (!outer || inner) continue;
+            bool mid = InRound(x, y, 1, 1, 413, 69, 15) && !InRound(x, y, 2, 2, 411, 67, 14);
+            c.at(x, y) = mid ? pal::kWhite : RGB{255, 222, 130};
+        }
+    return c;
+}
+
+Canvas PaintMenuOptionButtons() {
+    Canvas c(68, 112);
+    for (int i = 0; i < 2; ++i) {
+        int oy = i * 56;
+        RoundPanel(c, 4, oy + 3, 60, 50, 10, {232, 238, 248}, {186, 200, 224}, {60, 44, 34}, {150, 110, 70}, 3);
+        Brush b{&c, 0, oy, 68, false};
+        if (i == 0) {
+            const Mat g{pal::kGreenHi, pal::kGreen, pal::kGreenLo};
+            b.Capsule(20, 28, 30, 39, 4.0f, g, true);
+            b.Capsule(30, 39, 49, 15, 4.0f, g, true);
+        } else {
+            const Mat r{pal::kRedHi, pal::kRed, pal::kRedLo};
+            b.Capsule(21, 15, 47, 41, 4.0f, r, true);
+            b.Capsule(47, 15, 21, 41, 4.0f, r, true);
+        }
+        OutlineCell(c, 0, oy, 68, 56, pal::kInk);
+    }
+    return c;
+}
+
+Canvas PaintMenuOptions() {
+    Canvas c(512, 364);
+    RoundPanel(c, 0, 0, 512, 364, 22, {34, 44, 84}, {22, 28, 58}, {64, 40, 26}, {150, 104, 62}, 6);
+    SnowCap(c, 0, 0, 512, 22, 21);
+    // Rows: label and an empty tick box (the tick tiles go over the boxes).
+    const char* labels[4] = {"FULLSCREEN", "WINDOW", "SOUND", "MUSIC"};
+    const int frameY[5] = {162, 231, 296, 361, 439};
+    const int tickY[4] = {168, 236, 302, 367};
+    for (int i = 0; i < 4; ++i) {
+        int rowTop = frameY[i] - kOptPanelY;
+        DrawText(c, 40, rowTop + 16, labels[i], LabelText());
+        int bx = 746 - kOptPanelX, by = tickY[i] - kOptPanelY;
+        RoundPanel(c, bx + 4, by + 3, 60, 50, 10, {200, 210, 230}, {150, 164, 196}, {60, 44, 34}, {150, 110, 70}, 3);
+    }
+    // The REDEFINE KEYS row shows the heading's lettering in a quieter colour at the place where
+    // the lit heading is drawn over it.
+    PaintHeader(c, 427 - kOptPanelX, 452 - kOptPanelY, "REDEFINE KEYS", false);
+    return c;
+}
+
+Canvas PaintMenuGeneric() {
+    Canvas c(1024, 768);
+    NightScene(c, 77, 0.8f);
+    SnowGround(c, 680, 8);
+    PineTree(c, 70, 720, 220, 5);
+    PineTree(c, 190, 700, 150, 6);
+    PineTree(c, 300, 730, 110, 7);
+    FallingSnow(c, 31, 700, 0, 0, 1023, 767);
+    // A frosted pane behind the pages of text, so the brown lettering reads.
+    for (int y = 140; y < 740; ++y)
+        for (int x = 420; x < 1010; ++x) {
+            if (!InRound(x, y, 420, 140, 590, 600, 26)) continue;
+            bool edge = !InRound(x, y, 424, 144, 582, 592, 22);
+            RGB pane = Mix({214, 224, 242}, {178, 194, 222}, (y - 140) / 600.f);
+            c.at(x, y) = edge ? Mix(pal::kPlankLo, pal::kPlankHi, (x + y) % 7 == 0 ? 0.6f : 0.2f) : pane;
+        }
+    SnowCap(c, 420, 140, 590, 26, 4);
+    for (auto& p : c.px)
+        if (p == pal::kBlack) p = pal::kDarkest;
+    return c;
+}
+
+Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
+    Canvas c(456, 200);
+    RoundPanel(c, 0, 0, 456, 200, 24, {226, 234, 248}, {186, 200, 226}, {64, 40, 26}, {150, 104, 62}, 7);
+    SnowCap(c, 0, 0, 456, 24, seed);
+    // Holly sprigs in two corners.
+    Brush b{&c, 0, 0, 456, false};
+    const Mat leaf{pal::kGreenHi, pal::kGreen, pal::kGreenLo};
+    for (int k = 0; k < 2; ++k) {
+        float cx = k == 0 ? 26.f : 430.f, cy = 176;
+        b.Ellipse(cx - 8, cy, 8, 4, leaf, true);
+        b.Ellipse(cx + 8, cy, 8, 4, leaf, true);
+        b.Disk(cx - 2, cy - 4, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+        b.Disk(cx + 3, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+    }
+    TextStyle st;
+    st.font = "DejaVuSans-Bold.ttf";
+    st.size = 21;
+    st.top = {70, 44, 28};
+    st.bottom = {40, 24, 16};
+    st.outline = {250, 250, 255};
+    st.outlineWidth = 1.5f;
+    st.shadowAlpha = 0;
+    for (const auto& [y, text] : lines) DrawTextCentred(c, 228, y, text, st);
+    return c;
+}
+
+}  // namespace assetgen::pic
