@@ -1,0 +1,173 @@
+// The embedded sounds decode, and each has the channel count, rate and length the game was
+// built around; effects share a loudness, tunes sit below them and loop without a click.
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "startup/embedded.h"
+
+namespace {
+
+struct Decoded {
+    int channels = 0;
+    long rate = 0;
+    long frames = 0;
+    std::vector<float> pcm;  // interleaved
+};
+
+struct MemFile {
+    const unsigned char* data;
+    size_t size, pos;
+};
+
+size_t MemRead(void* dst, size_t size, size_t count, void* src) {
+    auto* m = static_cast<MemFile*>(src);
+    size_t want = size * count, left = m->size - m->pos, n = std::min(want, left);
+    std::memcpy(dst, m->data + m->pos, n);
+    m->pos += n;
+    return size ? n / size : 0;
+}
+int MemSeek(void* src, ogg_int64_t off, int whence) {
+    auto* m = static_cast<MemFile*>(src);
+    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(m->pos) : ogg_int64_t(m->size);
+    ogg_int64_t p = base + off;
+    if (p < 0 || p > ogg_int64_t(m->size)) return -1;
+    m->pos = size_t(p);
+    return 0;
+}
+long MemTell(void* src) { return long(static_cast<MemFile*>(src)->pos); }
+
+const EmbeddedFile* Find(const std::string& name) {
+    for (const EmbeddedFile& f : kEmbeddedFiles)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// Decodes a whole embedded Ogg Vorbis file; false when it does not decode.
+bool Decode(const EmbeddedFile& f, Decoded& out) {
+    MemFile m{f.data, f.size, 0};
+    ov_callbacks cb{MemRead, MemSeek, nullptr, MemTell};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) return false;
+    vorbis_info* vi = ov_info(&vf, -1);
+    out.channels = vi->channels;
+    out.rate = vi->rate;
+    out.frames = long(ov_pcm_total(&vf, -1));
+    int section = 0;
+    for (;;) {
+        float** buf = nullptr;
+        long n = ov_read_float(&vf, &buf, 4096, &section);
+        if (n < 0) { ov_clear(&vf); return false; }
+        if (n == 0) break;
+        for (long i = 0; i < n; ++i)
+            for (int c = 0; c < out.channels; ++c) out.pcm.push_back(buf[c][i]);
+    }
+    ov_clear(&vf);
+    return true;
+}
+
+struct Expected {
+    const char* name;
+    int channels;
+    long rate;
+    double seconds;
+};
+
+const Expected kSounds[29] = {
+    {"snd\\DeadSND.ogg", 2, 44100, 2.67},           {"snd\\BlipSND.ogg", 2, 44100, 0.23},
+    {"snd\\DingSND.ogg", 1, 44100, 0.05},           {"snd\\ItemCollectSND.ogg", 2, 44100, 0.85},
+    {"snd\\FinalItemCollectSND.ogg", 2, 44100, 0.99}, {"snd\\WallHit.ogg", 2, 44100, 0.19},
+    {"snd\\Itemplacedinwheelbarrow.ogg", 2, 44100, 0.36}, {"snd\\GameOverSND.ogg", 2, 44100, 3.08},
+    {"snd\\HitMineCart.ogg", 2, 44100, 0.38},       {"snd\\DropPackage.ogg", 2, 44100, 0.18},
+    {"snd\\DropAxe.ogg", 2, 44100, 0.08},           {"snd\\FloorAxeHit.ogg", 2, 44100, 0.05},
+    {"snd\\Crunch.ogg", 2, 44100, 0.26},            {"snd\\SnowStep1SND.ogg", 2, 44100, 0.36},
+    {"snd\\SnowStep2SND.ogg", 2, 44100, 0.36},      {"snd\\FallingItemLands.ogg", 2, 44100, 0.10},
+    {"snd\\CartInfoSND.ogg", 2, 44100, 0.57},       {"snd\\JumpOutOfCart.ogg", 2, 44100, 0.22},
+    {"snd\\Poof.ogg", 2, 48000, 0.82},              {"snd\\teleport.ogg", 2, 44100, 1.71},
+    {"snd\\LevelComplete.ogg", 2, 44100, 24.62},    {"snd\\HandleDown.ogg", 2, 44100, 0.46},
+    {"snd\\HandleUp.ogg", 2, 44100, 0.14},          {"snd\\PackageCollected.ogg", 2, 44100, 1.09},
+    {"snd\\Music1menu-loop.ogg", 2, 44100, 56.74},  {"snd\\Music2ingame1-loop.ogg", 2, 44100, 123.85},
+    {"snd\\Music2ingame2-loop.ogg", 2, 44100, 32.42}, {"snd\\Music2ingame3-loop.ogg", 2, 44100, 28.04},
+    {"snd\\Music2ingame4-loop.ogg", 2, 44100, 32.62},
+};
+
+bool IsTune(const std::string& name) { return name.find("-loop") != std::string::npos; }
+
+// Largest RMS over 50 ms windows of the first channel.
+double LoudestWindow(const Decoded& d) {
+    size_t w = size_t(d.rate / 20), n = size_t(d.frames);
+    w = std::min(w, n);
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double x = d.pcm[i * size_t(d.channels)];
+        sum += x * x;
+        if (i >= w) {
+            double y = d.pcm[(i - w) * size_t(d.channels)];
+            sum -= y * y;
+        }
+        if (i + 1 >= w) best = std::max(best, sum / double(w));
+    }
+    return std::sqrt(best);
+}
+
+double Rms(const Decoded& d) {
+    double s = 0;
+    for (float v : d.pcm) s += double(v) * v;
+    return std::sqrt(s / double(d.pcm.size()));
+}
+
+TEST(EmbeddedSounds, EveryTabledSoundDecodesWithItsChannelsRateAndLength) {
+    for (const Expected& e : kSounds) {
+        SCOPED_TRACE(e.name);
+        const EmbeddedFile* f = Find(e.name);
+        ASSERT_NE(f, nullptr) << "not embedded";
+        Decoded d;
+        ASSERT_TRUE(Decode(*f, d)) << "does not decode";
+        EXPECT_EQ(d.channels, e.channels);
+        EXPECT_EQ(d.rate, e.rate);
+        EXPECT_NEAR(double(d.frames) / double(d.rate), e.seconds, 0.01);
+        EXPECT_EQ(long(d.pcm.size()), d.frames * d.channels) << "decoded length differs from the stated one";
+    }
+}
+
+TEST(EmbeddedSounds, EffectsShareALoudnessTunesSitLowerAndLoopWithoutAClick) {
+    double effectMin = 1e9, effectMax = 0, tuneMax = 0;
+    for (const Expected& e : kSounds) {
+        SCOPED_TRACE(e.name);
+        Decoded d;
+        ASSERT_TRUE(Decode(*Find(e.name), d));
+        float peak = 0;
+        for (float v : d.pcm) peak = std::max(peak, std::fabs(v));
+        EXPECT_LT(peak, 0.99f) << "clips";
+        if (IsTune(e.name)) {
+            tuneMax = std::max(tuneMax, Rms(d));
+            // The jump across the loop point must be no bigger than the music's ordinary
+            // sample-to-sample steps: a click would stand far out of them.
+            for (int c = 0; c < d.channels; ++c) {
+                std::vector<double> steps;
+                for (long i = 0; i + 1 < d.frames; i += 3)
+                    steps.push_back(std::fabs(d.pcm[size_t((i + 1) * d.channels + c)] - d.pcm[size_t(i * d.channels + c)]));
+                std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 99 / 100), steps.end());
+                double p99 = steps[steps.size() * 99 / 100];
+                double wrap = std::fabs(d.pcm[size_t(c)] - d.pcm[size_t((d.frames - 1) * d.channels + c)]);
+                EXPECT_LE(wrap, p99) << "channel " << c;
+            }
+        } else if (std::string(e.name) != "snd\\LevelComplete.ogg") {
+            double loud = LoudestWindow(d);
+            effectMin = std::min(effectMin, loud);
+            effectMax = std::max(effectMax, loud);
+        }
+    }
+    // Within about 6 dB of each other (the constant footsteps a little softer) ...
+    EXPECT_GT(effectMin, 0.06);
+    EXPECT_LT(effectMax / effectMin, 2.2);
+    // ... and every tune's average level under the quietest effect's loudest moment.
+    EXPECT_LT(tuneMax, effectMin);
+}
+
+}  // namespace
