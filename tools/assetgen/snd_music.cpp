@@ -216,6 +216,10 @@ Stereo IngameTune1(size_t samples, int rate) {
     Track& tickT = s.track(Inst::Tick, 0.5, 0.3);
     Hits(tickT, 0, s.at(4), "--x---x---x---x-", 0.5);
     Hits(tickT, a0, len, "--x---x---x-x-x-", 0.55);
+    Track& hatIntro = s.track(Inst::HatClosed, 0.35, -0.3);
+    Hits(hatIntro, 0, s.at(4), "o-x-o-x-o-x-o-xo", 0.55);
+    Track& celIntro = s.track(Inst::Celesta, 0.16, 0.4);
+    Pattern(celIntro, intro, 0, s.at(4), "R--T--F-O--F--T-", 24, 0.55);
     Track& introLead = s.track(Inst::SquareThin, 0.6, -0.2, 0.8);
     double pos = 0;
     Melody(introLead, pos, "r:16 | r:16 | r:16 | r:8 B4:2 C5:2 C#5:2 D#5:2 |", 0, 16, 0.7);
