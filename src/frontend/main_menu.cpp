@@ -116,8 +116,11 @@ int MainMenu() {
             }
             MessageDelay += 1;
             if (MessageDelay > 120) MessageDelay = 0;
+            // Once a cycle, four passes into the version message.  Only while the message is
+            // on: its phase is kept when it goes off, and a phase left at 64 must not blip
+            // in every pass from then on.
+            if (MessageDelay == 64) PlaySfx(BlipSND);
         }
-        if (MessageDelay == 64) PlaySfx(BlipSND);
 
         if (Rand(1, 50) < 14) lampFrame = Rand(0, 3);
 

@@ -64,9 +64,11 @@ int GetNewKey() {
             }
             if (code == kEndCode) break;
         }
-        // A millisecond's rest between scans rather than a busy spin (a virtual one when
-        // headless); a held key is still seen by the next scan.
-        if (newkey <= 0) Delay(1);
+        // A scan that found nothing ends with a poll of the end row's code, a key no
+        // keyboard has: the platform takes a key polled again with no frame in between as
+        // one round of a key wait and rests a millisecond there, so the wait does not burn
+        // a core (and, headless, runs the harness's per-round callback).
+        if (newkey <= 0) KeyHit(kEndCode);
     }
     PlaySfx(DingSND);
     return 0;

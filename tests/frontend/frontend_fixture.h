@@ -1,0 +1,97 @@
+// Headless front end on the real embedded pictures and sounds: the services are started
+// once per process; each test starts from a fresh harness and the settings' start values.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "platform/harness.h"
+#include "startup/startup.h"
+
+inline const std::string kBlip = "snd\\BlipSND.ogg";
+inline const std::string kDing = "snd\\DingSND.ogg";
+inline const std::string kPoof = "snd\\Poof.ogg";
+inline const std::string kTeleport = "snd\\teleport.ogg";
+inline const std::string kMenuTune = "snd\\Music1menu-loop.ogg";
+
+class FrontEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness::Reset(5);
+        StartUpServices();
+        if (!harness::DisplayOpen()) {
+            ASSERT_TRUE(Graphics(1024, 768, 0, 60, 0));
+        }
+        SetBlend(ALPHABLEND);
+        SetAlpha(1.0f);
+        SetColor(255, 255, 255);
+        SoundON = 1;
+        MusicON = 0;
+        Fullscreen = 0;
+        leftkey = 37;
+        rightkey = 39;
+        upkey = 38;
+        downkey = 40;
+        firekey = 162;
+        MenuOption = 0;
+        Option = 0;
+        MessageDelay = 0;
+        ShowMessageFlash = 0;
+        Difficulty = 2;
+        Playername = "Tester";
+        menutunevar = 0;
+        OpenDisplayMode = Graphics;
+        harness::MouseMove(0, 0);
+        FlushKeys();
+        FlushMouse();
+        harness::ClearSoundLog();
+        harness::SetFrameLimit(2000);  // no test may hang on a screen that does not end
+    }
+    void TearDown() override {
+        harness::SetFrameCallback(nullptr);
+        harness::SetIdleCallback(nullptr);
+        OpenDisplayMode = Graphics;
+        if (harness::DisplayFullscreen()) Graphics(1024, 768, 0, 60, 0);
+    }
+
+    // Plays of a sound logged during the pass that ended with Flip number frame.
+    static int PlaysInPass(const std::string& sound, int frame) {
+        int n = 0;
+        for (const auto& e : harness::SoundLog())
+            if ((e.action == "play" || e.action == "cue") && e.sound == sound && e.frame == frame - 1) ++n;
+        return n;
+    }
+
+    // True when every opaque pixel of the cell (of its first rows rows, when given) shows on
+    // the target at (x, y), drawn in white.
+    static bool Shows(const TImage* image, int frame, int x, int y, int rows = -1) {
+        int opaque = 0;
+        const int h = rows < 0 ? ImageHeight(image) : rows;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < ImageWidth(image); ++px) {
+                if (!ImagePixelOpaque(image, frame, px, py)) continue;
+                const int tx = x + px, ty = y + py;
+                if (tx < 0 || ty < 0 || tx >= 1024 || ty >= 768) continue;
+                ++opaque;
+                if (harness::TargetPixel(tx, ty) != ImagePixel(image, frame, px, py)) return false;
+            }
+        return opaque > 0;
+    }
+
+    // With QUILLFEN_SHOTS set to a folder, saves the target there as name.png, so that the
+    // screens can be looked at as a player sees them.
+    static void Snap(const std::string& name) {
+        if (const char* dir = std::getenv("QUILLFEN_SHOTS")) harness::SaveScreenshot(std::string(dir) + "/" + name + ".png");
+    }
+
+    // The pixels of a rectangle of the target, for comparing two drawings.
+    static std::vector<int> Region(int x, int y, int w, int h) {
+        std::vector<int> out;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px) out.push_back(harness::TargetPixel(px, py));
+        return out;
+    }
+};
