@@ -69,7 +69,8 @@ void Pattern(Track& t, const std::vector<Chord>& chords, double offset, double s
             case 'O': notes = {r + 12}; break;
             case 'L': notes = {r + ch.tones[2] - 12}; break;
             case 'A': {
-                const Chord& next = ChordAt(chords, ch.step + ch.len);
+                // After the last chord the progression starts again.
+                const Chord& next = &ch == &chords.back() ? chords.front() : ChordAt(chords, ch.step + ch.len);
                 int target = next.root;
                 notes = {target - 1};
                 break;
@@ -465,15 +466,17 @@ Stereo LevelCompleteJingle(size_t samples, int rate) {
     Hits(crash, 48, 1, "X", 1.0);
 
     // The tail: a soft held chord and twinkling bells, each quieter than the last.
-    Track& pad = add(Inst::TriLead, 0.25, 0.0, 1.0);
-    for (int m : {60, 64, 67, 72}) pad.notes.push_back({fanfareSteps - 16, 40, double(m), 0.5});
-    Track& tw = add(Inst::Bell, 0.3, 0.4, 1.0);
-    Track& tw2 = add(Inst::Celesta, 0.3, -0.4, 1.0);
+    Track& pad = add(Inst::TriLead, 0.4, 0.0, 1.0);
+    for (int m : {60, 64, 67, 72}) pad.notes.push_back({fanfareSteps - 16, 150, double(m), 0.55});
+    Track& ring = add(Inst::Bell, 0.45, -0.2, 1.0);
+    for (int m : {84, 88, 91, 96}) ring.notes.push_back({fanfareSteps - 16, 16, double(m), 0.8});
+    Track& tw = add(Inst::Bell, 0.55, 0.4, 1.0);
+    Track& tw2 = add(Inst::Celesta, 0.6, -0.4, 1.0);
     Rng rng(77);
     const int tones[6] = {84, 88, 91, 96, 100, 103};
-    for (double st = fanfareSteps - 16; st < totalSteps - 12; st += 2) {
-        double u = (st - (fanfareSteps - 16)) / (totalSteps - fanfareSteps + 16);
-        double v = 0.8 * std::exp(-2.5 * u);
+    for (double st = fanfareSteps; st < totalSteps - 12; st += 2) {
+        double u = (st - fanfareSteps) / (totalSteps - fanfareSteps);
+        double v = 0.9 * std::exp(-2.0 * u);
         if (rng.uni() < 0.35 + 0.3 * u) continue;  // thinning out
         Track& t = rng.uni() < 0.5 ? tw : tw2;
         t.notes.push_back({st, 2, double(tones[size_t(rng.uni() * 6) % 6]), v});
