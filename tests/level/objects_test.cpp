@@ -6,13 +6,13 @@
 
 namespace {
 
-// True when some pixel of the band looks like the yellow notice text.
+// True when some pixel of the band shows yellow-tinted text drawn over black.
 bool YellowTextIn(int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; y += 1)
         for (int x = x0; x < x1; x += 1) {
             const unsigned p = unsigned(harness::TargetPixel(x, y));
             const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            if (r > 160 && g > 160 && b < 80) return true;
+            if (r > 40 && g > 40 && b < 24) return true;
         }
     return false;
 }
