@@ -123,8 +123,10 @@ void HeroHead(const Brush& b, P h, float yaw, bool blink, bool grin) {
 
 void HeroArm(const Brush& b, P sh, P elb, P hand, bool nearSide) {
     const Mat& m = nearSide ? kOlive : kOliveFar;
-    b.Capsule(sh.x, sh.y, elb.x, elb.y, 2.2f, nearSide ? kTunic : kTunicFar);  // short sleeve
+    P cuff = Lerp(sh, elb, 0.5f);
+    b.Capsule(cuff.x, cuff.y, elb.x, elb.y, 1.9f, m);
     b.Capsule(elb.x, elb.y, hand.x, hand.y, 1.9f, m);
+    b.Capsule(sh.x, sh.y, cuff.x, cuff.y, 2.3f, nearSide ? kTunic : kTunicFar);  // short sleeve
     b.Disk(hand.x, hand.y, 2.3f, m);
 }
 void HeroLeg(const Brush& b, P hip, P knee, P foot, bool nearSide) {
@@ -270,7 +272,7 @@ void PaintHeroClimb(Canvas& c, int ox, int oy, int f) {
     float s = (f == 0 || f == 2 || f == 4) ? 0.f : (f == 1 ? 1.f : -1.f);
     k.hip = {32, 49}; k.neck = {32, 36}; k.head = {32, 27}; k.yaw = -1;
     P lSh = {27, 38}, rSh = {37, 38};
-    P lHand = {25, float(22 + 5 * s)}, rHand = {39, float(22 - 5 * s)};
+    P lHand = {22, float(20 + 5 * s)}, rHand = {42, float(20 - 5 * s)};
     P lFoot = {27, float(62 - 4 * std::max(0.f, -s))}, rFoot = {37, float(62 - 4 * std::max(0.f, s))};
     if (f == 0) { lHand.y = 24; rHand.y = 24; }
     // Legs.
@@ -287,10 +289,10 @@ void PaintHeroClimb(Canvas& c, int ox, int oy, int f) {
     for (float x = -7; x <= 7; x += 2) b.Dot(32 + x, 54.5f, pal::kTunicLo);
     // A patch on the back.
     b.Box(33, 39, 3, 3, {pal::kTunicHi, Mix(pal::kTunic, pal::kGold, 0.2f), pal::kTunicLo});
-    // Arms.
+    HeroHead(b, k.head, -1, false, false);
+    // Arms reaching up past the ears to the rungs.
     HeroArm(b, lSh, Lerp(lSh, lHand, 0.5f) + P{-2, 0}, lHand, true);
     HeroArm(b, rSh, Lerp(rSh, rHand, 0.5f) + P{2, 0}, rHand, true);
-    HeroHead(b, k.head, -1, false, false);
 }
 
 // Lying knocked out with the head at the left, stars rising; mirrored for head right.
@@ -306,7 +308,9 @@ void PaintHeroKnockedOut(Canvas& c, int ox, int oy, int f, bool headRight) {
     P h = {14, 56};
     b.Cone(h.x + 3, h.y - 4, 2.6f, h.x + 10, h.y - 12, 0.6f, kOlive);  // ear up
     b.Ellipse(h.x, h.y, 7.6f, 7.0f, kOlive, true);
-    b.Ellipse(h.x - 3, h.y + 1, 4.2f, 7.0f, kCap, true);
+    b.Ellipse(h.x - 5, h.y + 1, 3.2f, 6.6f, kCap, true);
+    b.Cone(h.x - 7, h.y + 4, 2.4f, h.x - 12, h.y + 6, 1.0f, kCap);
+    b.Disk(h.x - 12, h.y + 6, 1.6f, kGold);
     b.Dot(h.x + 2, h.y - 2, kPupil); b.Dot(h.x + 3, h.y - 1, kPupil); b.Dot(h.x + 1, h.y - 1, kPupil);  // x-eye
     b.Dot(h.x + 3, h.y - 3, kPupil); b.Dot(h.x + 1, h.y - 3, kPupil);
     b.Disk(h.x + 5, h.y + 3, 2.2f, {pal::kOliveHi, {118, 142, 70}, pal::kOliveLo});
@@ -326,16 +330,16 @@ void PaintHeroHandle(Canvas& c, int ox, int oy, int f, bool left) {
     Brush b{&c, ox, oy, 64, left};
     Body k = HeroStand();
     if (f == 0) {
-        k.nElb = {37, 30}; k.nHand = {38, 20}; k.fElb = {28, 30}; k.fHand = {28, 21};
+        k.nElb = {41, 31}; k.nHand = {41, 21}; k.fElb = {25, 31}; k.fHand = {25, 22};
         k.head = k.head + P{0, -1};
     } else if (f == 1) {
         k.hip.y -= 2; k.neck.y -= 3; k.head.y -= 3;
-        k.nElb = {36, 22}; k.nHand = {35, 12}; k.fElb = {30, 22}; k.fHand = {30, 12};
+        k.nElb = {41, 23}; k.nHand = {39, 12}; k.fElb = {25, 23}; k.fHand = {27, 12};
         k.nFoot = {34, 62}; k.fFoot = {30, 62}; k.nKnee = {34, 54}; k.fKnee = {30, 54};
     } else {
         float sway = f == 3 ? 1.f : 0.f;
         k.hip = {31 + sway, 42}; k.neck = {32, 29}; k.head = {33, 20};
-        k.nElb = {35, 13}; k.nHand = {34, 5}; k.fElb = {30, 13}; k.fHand = {31, 5};
+        k.nElb = {41, 15}; k.nHand = {38, 5}; k.fElb = {25, 15}; k.fHand = {28, 5};
         k.nKnee = {34 + sway, 50}; k.nFoot = {33 + sway, 57}; k.fKnee = {29 + sway, 50}; k.fFoot = {28 + 2 * sway, 57};
         k.blink = f == 4;
     }
@@ -357,8 +361,6 @@ void PaintHeroFall(Canvas& c, int ox, int oy, int f) {
     DrawHero(b, k);
     // An O-shaped mouth of fright.
     b.Dot(32, 28, kMouth); b.Dot(31, 27, kMouth); b.Dot(33, 27, kMouth); b.Dot(32, 26, kMouth);
-    // Speed lines above.
-    for (int i = 0; i < 3; ++i) b.Line(22 + i * 9 + f, 4 + (i % 2) * 2, 22 + i * 9 + f, 9 + (i % 2) * 2, pal::kSnowLo);
 }
 
 // Turning toward the viewer on a lift, step t of 0..4.
@@ -406,10 +408,10 @@ void ElfHead(const Brush& b, P h, float yaw, bool blink, float hatSwing) {
         b.Dot(h.x + 2.0f * std::sin(phi) - (ay > 0.5f ? 1 : 0), h.y + 3.5f, kMouth);
     }
     // Tall red hat with white fur brim and a pompom, swinging back.
-    P brim = h + P{0, -4.5f};
-    P tip = h + P{-7 + hatSwing + (ay > 0.5f ? 7 : 0), -18};
-    b.Cone(brim.x, brim.y - 1, 6.2f, tip.x, tip.y, 1.0f, kElfRed, true);
-    b.Capsule(brim.x - 6, brim.y + 0.5f, brim.x + 6, brim.y + 0.5f, 1.8f, kWhiteFur);
+    P brim = h + P{0, -5.0f};
+    P tip = h + P{-7 + hatSwing + (ay > 0.5f ? 7 : 0), -19};
+    b.Cone(brim.x, brim.y - 1.5f, 5.4f, tip.x, tip.y, 1.0f, kElfRed, true);
+    b.Capsule(brim.x - 5.5f, brim.y, brim.x + 5.5f, brim.y, 1.6f, kWhiteFur);
     b.Disk(tip.x - 1, tip.y, 2.4f, kWhiteFur);
 }
 void ElfArm(const Brush& b, P sh, P elb, P hand, bool nearSide) {
@@ -613,10 +615,11 @@ Canvas PaintElfSheet() {
 
 void DrawHeroBust(const Brush& b, float cx, float cy) {
     // Shoulders and raised arms over the cart's rim, head above.
-    b.Cone(cx, cy + 8, 5.5f, cx, cy + 14, 7.5f, kTunic, true);
-    HeroArm(b, {cx + 4, cy + 9}, {cx + 9, cy + 5}, {cx + 12, cy}, true);
-    HeroArm(b, {cx - 4, cy + 9}, {cx - 8, cy + 5}, {cx - 10, cy + 1}, false);
+    b.Cone(cx, cy + 8, 4.8f, cx, cy + 15, 6.8f, kTunic, true);
+    HeroArm(b, {cx - 4, cy + 10}, {cx - 10, cy + 8}, {cx - 13, cy + 2}, false);
     HeroHead(b, {cx + 1, cy}, 0.15f, false, true);
+    // One arm up in the air: riding is fun.
+    HeroArm(b, {cx + 4, cy + 10}, {cx + 11, cy + 6}, {cx + 14, cy - 1}, true);
 }
 
 }  // namespace assetgen::pic

@@ -72,7 +72,7 @@ TextStyle OnlineText(bool lit) {
 TextStyle HeaderText(bool lit) {
     TextStyle st;
     st.font = "DejaVuSerif-Bold.ttf";
-    st.size = 50;
+    st.size = 64;
     st.top = lit ? RGB{255, 240, 150} : RGB{232, 84, 80};
     st.bottom = lit ? RGB{236, 150, 40} : RGB{150, 20, 36};
     st.outline = lit ? RGB{110, 40, 10} : RGB{250, 236, 200};
@@ -85,17 +85,23 @@ TextStyle HeaderText(bool lit) {
     return st;
 }
 
-// Heading lettering centred in a 390 by 91 box at (ox, oy), shrunk to fit.
-void PaintHeader(Canvas& c, int ox, int oy, const char* word, bool lit) {
+// Heading lettering centred in a 390 by 91 box at (ox, oy), shrunk to fit; cy is the centre
+// row inside the box.
+void PaintHeader(Canvas& c, int ox, int oy, const char* word, bool lit, int cy = 46) {
     TextStyle st = HeaderText(lit);
     int w, h;
     for (;;) {
         MeasureText(word, st, w, h);
-        if (w <= 372 || st.size <= 20) break;
+        if ((w <= 376 && h <= 2 * std::min(cy, 91 - cy) - 2) || st.size <= 20) break;
         st.size -= 2;
     }
-    DrawTextCentred(c, ox + 195, oy + 46, word, st);
+    DrawTextCentred(c, ox + 195, oy + cy, word, st);
 }
+
+// The REDEFINE KEYS heading also lights the options screen's last row: its lettering sits in
+// the upper part of the cell so that, drawn at (427, 452), it is centred in the row's frame
+// (439 to 509).
+constexpr int kRedefineCy = 22;
 
 TextStyle LabelText() {
     TextStyle st;
@@ -178,8 +184,11 @@ void SnowGround(Canvas& c, int ytop, uint32_t seed) {
         for (int y = int(top); y < c.h; ++y) {
             float d = y - top;
             RGB col = d < 3 ? pal::kWhite : Mix(pal::kSnow, pal::kSnowLo, std::min(1.f, d / 160.f));
-            // Soft drifts shaded on their right.
-            if (std::sin(x * 0.035f + y * 0.01f) > 0.92f) col = Mix(col, pal::kSnowShade, 0.35f);
+            // Soft drifts: gentle bands of shade that follow the ground's curve.
+            float drift = std::sin(x * 0.013f + 2.0f) * 30 + std::sin(x * 0.031f) * 9;
+            float band = std::fmod(d + drift + 400.f, 90.f);
+            if (band > 74 && band < 80) col = Mix(col, pal::kSnowShade, 0.18f);
+            else if (band >= 80 && band < 82) col = Mix(col, pal::kWhite, 0.6f);
             c.at(x, y) = col;
         }
     }
@@ -283,17 +292,16 @@ const Canvas& TitleBase() {
     // A big pale moon.
     {
         Brush b{&c, 0, 0, 1024, false};
-        for (int r = 70; r > 44; r -= 2)
-            for (int y = 0; y < 768; ++y)
-                for (int x = 0; x < 1024; ++x) {}
-        for (int y = 160; y < 400; ++y)
-            for (int x = 380; x < 620; ++x) {
-                float d = std::hypot(x - 500.f, y - 280.f);
-                if (d < 46) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - 470.f + y - 250.f) / 90.f, 0.f, 1.f));
-                else if (d < 90 && (x + y) % 2 == 0) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.25f * (1 - (d - 46) / 44));
+        const float mx = 80, my = 215;
+        for (int y = 100; y < 340; ++y)
+            for (int x = 0; x < 200; ++x) {
+                float d = std::hypot(x - mx, y - my);
+                if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
+                else if (d < 84 && (x + y) % 2 == 0) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.25f * (1 - (d - 42) / 42));
             }
-        b.Disk(486, 270, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-        b.Disk(515, 296, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+        b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+        b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+        b.Disk(mx + 6, my - 20, 3, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
     }
     SnowGround(c, 560, 7);
     // Trees.
@@ -304,23 +312,29 @@ const Canvas& TitleBase() {
     // The workshop and the hero peeking over its roof.
     Cabin(c, 40, 470, 300, 130);
     {
-        // Shoulders and a stolen present behind the roof; the face picture goes on top.
+        // Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
+        // stolen present; the face picture goes on top.
         Brush b{&c, 0, 0, 1024, false};
         const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
         const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
-        b.Ellipse(220, 440, 58, 34, tunic, true);
-        // Hands gripping the ridge.
-        b.Ellipse(150, 436, 12, 9, olive, true);
-        b.Ellipse(292, 436, 12, 9, olive, true);
-        for (int k = 0; k < 3; ++k) {
-            b.Line(143 + k * 6, 433, 143 + k * 6, 441, pal::kOliveLo);
-            b.Line(286 + k * 6, 433, 286 + k * 6, 441, pal::kOliveLo);
-        }
-        // A present under his arm.
-        b.Box(300, 404, 40, 32, {pal::kRedHi, pal::kRed, pal::kRedLo});
-        b.Box(316, 404, 8, 32, {pal::kGoldHi, pal::kGold, pal::kGoldLo});
-        b.Ellipse(312, 398, 8, 6, {pal::kGoldHi, pal::kGold, pal::kGoldLo}, true);
-        b.Ellipse(329, 398, 8, 6, {pal::kGoldHi, pal::kGold, pal::kGoldLo}, true);
+        const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
+        b.Ellipse(220, 438, 44, 26, tunic, true);
+        for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
+        // Left arm down to the ridge.
+        b.Capsule(184, 428, 160, 446, 8, tunic, true);
+        b.Ellipse(152, 448, 11, 8, olive, true);
+        for (int k = 0; k < 3; ++k) b.Line(145 + k * 6, 446, 145 + k * 6, 453, pal::kOliveLo);
+        // Right arm raised with the present.
+        b.Capsule(258, 428, 286, 404, 8, tunic, true);
+        b.Capsule(286, 404, 300, 380, 6, olive, true);
+        b.Box(284, 332, 44, 38, {pal::kRedHi, pal::kRed, pal::kRedLo});
+        b.Box(302, 332, 8, 38, gold);
+        b.Box(282, 328, 48, 8, {pal::kRedHi, pal::kRed, pal::kRedLo});
+        b.Box(302, 328, 8, 8, gold);
+        b.Ellipse(296, 322, 9, 6, gold, true);
+        b.Ellipse(316, 322, 9, 6, gold, true);
+        b.Disk(306, 324, 4, gold, true);
+        b.Ellipse(300, 374, 10, 8, olive, true);
     }
     CabinRoof(c, 40, 470, 300, 36);
     // The branch from the top-left corner holding the lamp's rope.
@@ -542,7 +556,7 @@ Canvas PaintMenuHeaders() {
     Canvas c(390, 364);
     const char* words[4] = {"INFO", "OPTIONS", "CREDITS", "REDEFINE KEYS"};
     // The REDEFINE KEYS heading also lights the options row, so it is the lit one.
-    for (int i = 0; i < 4; ++i) PaintHeader(c, 0, i * 91, words[i], i == 3);
+    for (int i = 0; i < 4; ++i) PaintHeader(c, 0, i * 91, words[i], i == 3, i == 3 ? kRedefineCy : 46);
     return c;
 }
 
@@ -580,7 +594,13 @@ Canvas PaintMenuOptionButtons() {
 
 Canvas PaintMenuOptions() {
     Canvas c(512, 364);
-    RoundPanel(c, 0, 0, 512, 364, 22, {34, 44, 84}, {22, 28, 58}, {64, 40, 26}, {150, 104, 62}, 6);
+    RoundPanel(c, 0, 0, 512, 364, 22, {40, 52, 98}, {26, 34, 70}, {64, 40, 26}, {150, 104, 62}, 6);
+    // Faint frost stars on the panel.
+    Rng rng(364);
+    for (int i = 0; i < 60; ++i) {
+        int x = rng.Int(20, 490), y = rng.Int(20, 340);
+        c.at(x, y) = Mix(c.at(x, y), pal::kSnow, 0.35f);
+    }
     SnowCap(c, 0, 0, 512, 22, 21);
     // Rows: label and an empty tick box (the tick tiles go over the boxes).
     const char* labels[4] = {"FULLSCREEN", "WINDOW", "SOUND", "MUSIC"};
@@ -594,7 +614,7 @@ Canvas PaintMenuOptions() {
     }
     // The REDEFINE KEYS row shows the heading's lettering in a quieter colour at the place where
     // the lit heading is drawn over it.
-    PaintHeader(c, 427 - kOptPanelX, 452 - kOptPanelY, "REDEFINE KEYS", false);
+    PaintHeader(c, 427 - kOptPanelX, 452 - kOptPanelY, "REDEFINE KEYS", false, kRedefineCy);
     return c;
 }
 

@@ -213,7 +213,7 @@ Canvas PaintMinecart() {
     for (int cell = 0; cell < 10; ++cell) {
         int ox = (cell % 5) * 64, oy = (cell / 5) * 64, f = cell % 5;
         Brush b{&c, ox, oy, 64, false};
-        if (cell >= 5) DrawHeroBust(b, 32, 28);
+        if (cell >= 5) DrawHeroBust(b, 31, 21 + (f % 2));
         // Tub: a trapezoid of riveted iron with wooden slats.
         b.Poly({5, 36, 59, 36, 55, 56, 9, 56}, kIron);
         b.Box(4, 34, 56, 4, {pal::kSteelHi, pal::kIronHi, pal::kIron});
@@ -268,7 +268,7 @@ Canvas PaintLamps() {
             for (int x = 0; x < 32; ++x) {
                 float d = std::hypot(x - 16.f, y - 15.f);
                 if (d > glowR[s]) continue;
-                bool on = ((x + y) % 2 == 0) && (d > glowR[s] * 0.55f ? ((x / 2 + y / 2) % 2 == 0) : true);
+                bool on = d > glowR[s] * 0.6f ? (x % 2 == 0 && y % 2 == 0) : ((x + y) % 2 == 0);
                 if (on) c.at(x, oy + y) = Mix(pal::kGlowLo, {96, 52, 26}, d / glowR[s]);
             }
         // Bracket.
