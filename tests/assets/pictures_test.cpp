@@ -177,7 +177,7 @@ TEST_F(Pictures, StandingBodiesHaveTheirFeetOnTheLastRow) {
         EXPECT_EQ(bottom, 63) << "elf cell " << cell;
         if (cell < 12 || cell >= 20) {
             EXPECT_GE(63 - top + 1, 40) << "elf cell " << cell;
-            EXPECT_LE(63 - top + 1, 60) << "elf cell " << cell;
+            EXPECT_LE(63 - top + 1, 56) << "elf cell " << cell;
         }
     }
 }

@@ -409,8 +409,8 @@ void ElfHead(const Brush& b, P h, float yaw, bool blink, float hatSwing) {
     }
     // Tall red hat with white fur brim and a pompom, swinging back.
     P brim = h + P{0, -5.0f};
-    P tip = h + P{-7 + hatSwing + (ay > 0.5f ? 7 : 0), -19};
-    b.Cone(brim.x, brim.y - 1.5f, 5.4f, tip.x, tip.y, 1.0f, kElfRed, true);
+    P tip = h + P{-7 + hatSwing + (ay > 0.5f ? 7 : 0), -15};
+    b.Cone(brim.x, brim.y - 2.5f, 4.6f, tip.x, tip.y, 1.0f, kElfRed, true);
     b.Capsule(brim.x - 5.5f, brim.y, brim.x + 5.5f, brim.y, 1.6f, kWhiteFur);
     b.Disk(tip.x - 1, tip.y, 2.4f, kWhiteFur);
 }
@@ -451,8 +451,8 @@ void ElfTorso(const Brush& b, P neck, P hip, bool back) {
 Body ElfStand() {
     Body k;
     k.hip = {32, 46};
-    k.neck = {32, 33};
-    k.head = {33, 26};
+    k.neck = {32, 34};
+    k.head = {33, 27};
     k.nElb = {34, 39}; k.nHand = {35, 45};
     k.fElb = {30, 39}; k.fHand = {29, 45};
     k.nKnee = {33, 54}; k.nFoot = {33, 62};
@@ -491,7 +491,7 @@ void PaintElfClimb(Canvas& c, int ox, int oy, int f) {
     float s = (f % 2) ? (f == 1 ? 1.f : -1.f) : 0.f;
     Body k;
     k.yaw = -1;
-    k.hip = {32, 46}; k.neck = {32, 33}; k.head = {32, 26};
+    k.hip = {32, 46}; k.neck = {32, 34}; k.head = {32, 27};
     P lFoot = {28, 62 - 4 * std::max(0.f, -s)}, rFoot = {36, 62 - 4 * std::max(0.f, s)};
     ElfLeg(b, {30, 48}, Lerp(P{30, 48}, lFoot, 0.5f) + P{-1, 0}, lFoot, true);
     ElfLeg(b, {34, 48}, Lerp(P{34, 48}, rFoot, 0.5f) + P{1, 0}, rFoot, true);
@@ -538,7 +538,7 @@ void PaintElfFront(Canvas& c, int ox, int oy, int f) {
     Brush b{&c, ox, oy, 64, false};
     Body k = ElfStand();
     k.yaw = 1;
-    k.head = {32, 26}; k.neck = {32, 33}; k.hip = {32, 46};
+    k.head = {32, 27}; k.neck = {32, 34}; k.hip = {32, 46};
     k.nElb = {38, 39}; k.nHand = {38 + (f == 2 ? 2.f : 0.f), 44 - (f == 2 ? 3.f : 0.f)};
     k.fElb = {26, 39}; k.fHand = {26, 44};
     k.nKnee = {35, 54}; k.nFoot = {36, 62}; k.fKnee = {29, 54}; k.fFoot = {28, 62};

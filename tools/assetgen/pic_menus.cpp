@@ -626,15 +626,16 @@ Canvas PaintMenuGeneric() {
     PineTree(c, 190, 700, 150, 6);
     PineTree(c, 300, 730, 110, 7);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
-    // A frosted pane behind the pages of text, so the brown lettering reads.
-    for (int y = 140; y < 740; ++y)
-        for (int x = 420; x < 1010; ++x) {
-            if (!InRound(x, y, 420, 140, 590, 600, 26)) continue;
-            bool edge = !InRound(x, y, 424, 144, 582, 592, 22);
-            RGB pane = Mix({214, 224, 242}, {178, 194, 222}, (y - 140) / 600.f);
-            c.at(x, y) = edge ? Mix(pal::kPlankLo, pal::kPlankHi, (x + y) % 7 == 0 ? 0.6f : 0.2f) : pane;
+    // A pale pane in a wooden frame behind the pages of text, so the brown lettering reads.
+    const int px = 366, py = 146, pw = 644, ph = 600;
+    WoodPanel(c, px, py, pw, ph, 26, 9, 0.9f);
+    for (int y = py + 8; y < py + ph - 8; ++y)
+        for (int x = px + 8; x < px + pw - 8; ++x) {
+            if (!InRound(x, y, px + 8, py + 8, pw - 16, ph - 16, 20)) continue;
+            RGB pane = Mix({218, 228, 244}, {184, 198, 226}, (y - py) / float(ph));
+            c.at(x, y) = pane;
         }
-    SnowCap(c, 420, 140, 590, 26, 4);
+    SnowCap(c, px, py, pw, 26, 4);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
