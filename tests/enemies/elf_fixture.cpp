@@ -143,9 +143,13 @@ elfs& PlaceElf(int x, int y, const std::string& moves) {
     e.Xpos = x;
     e.Ypos = y;
     e.moves = moves;
+    static int placed = 0;
+    e.dims = "placed " + std::to_string(++placed);
     elfs_list.push_back(e);
     return elfs_list.back();
 }
+
+bool IsFirst(const std::string& name) { return !elfs_list.empty() && elfs_list.front().dims == name; }
 
 const junctions& JunctionAt(int position) {
     if (position < 1 || position > int(junctions_list.size())) throw std::out_of_range("junction position");

@@ -30,8 +30,12 @@ void ResetWorld();
 // three path masks are set to its colours.
 TPixmap* DrawPathMap(const std::vector<std::string>& rows);
 
-// An elf as AddEnemies would make it, appended to elfs_list.
+// An elf as AddEnemies would make it, appended to elfs_list.  Its unused `dims` text is a
+// name of its own, so a test can tell it from a replacement (which may reuse its memory).
 elfs& PlaceElf(int x, int y, const std::string& moves);
+
+// True when the list's first elf is the one placed under this name (its `dims`).
+bool IsFirst(const std::string& name);
 
 // The real junction record at a list position counted from 1.
 const junctions& JunctionAt(int position);

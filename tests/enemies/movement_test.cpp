@@ -194,6 +194,7 @@ TEST_F(MovementTest, OffPathCountNeverResetsAndRemovesAtThirtyOne) {
     std::string path = std::string(40, '.') + std::string(20, '#');
     DrawPathMap({row, path, row});
     elfs& e = PlaceElf(10, 1, ">");
+    const std::string eName = e.dims;
     for (int frame = 1; frame <= 20; ++frame) {
         MoveEnemies();
         offtherailscheck();
@@ -212,7 +213,7 @@ TEST_F(MovementTest, OffPathCountNeverResetsAndRemovesAtThirtyOne) {
         MoveEnemies();
         offtherailscheck();
         ASSERT_EQ(elfs_list.size(), 1u);
-        ASSERT_EQ(&elfs_list.front(), &e);
+        ASSERT_TRUE(elftest::IsFirst(eName));
     }
     MoveEnemies();
     offtherailscheck();
@@ -227,12 +228,13 @@ TEST_F(MovementTest, OffPathCheckReachesAReplacementUnlessTheLastElfWasRemoved) 
     elfs& first = PlaceElf(0, 0, "");
     first.RailCheck = 30;
     elfs& second = PlaceElf(4, 0, "");
+    const std::string secondName = second.dims;
     second.RailCheck = 5;
     // The replacement lands on the real map's spawn point; on this map that pixel is
     // background, so the walk visibly reaches it and counts it.
     offtherailscheck();
     ASSERT_EQ(elfs_list.size(), 2u);
-    EXPECT_EQ(&elfs_list.front(), &second);
+    EXPECT_TRUE(elftest::IsFirst(secondName));
     EXPECT_EQ(second.RailCheck, 6);
     EXPECT_EQ(elfs_list.back().RailCheck, 1);
 

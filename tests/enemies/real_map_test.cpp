@@ -95,11 +95,12 @@ TEST_F(RealMapTest, EveryPathOutOfAJunctionLeadsToAnotherJunction) {
             SCOPED_TRACE(std::string("junction ") + std::to_string(j.id) + " " + way.moves);
             elftest::ResetWorld();
             elfs& e = PlaceElf(j.xpixel, j.ypixel, way.moves);
+            const std::string eName = e.dims;
             int frame = 0;
             for (; frame < 2500; ++frame) {
                 MoveEnemies();
                 ASSERT_EQ(elfs_list.size(), 1u);
-                ASSERT_EQ(&elfs_list.front(), &e);
+                ASSERT_TRUE(elftest::IsFirst(eName));
                 ASSERT_NE(PixelAt(e), backmask) << "at " << e.Xpos << "," << e.Ypos;
                 if (PixelAt(e) == nodemask) break;
             }
@@ -111,9 +112,10 @@ TEST_F(RealMapTest, EveryPathOutOfAJunctionLeadsToAnotherJunction) {
 
 TEST_F(RealMapTest, WalkingIntoTheLeftEdgeIsCaughtByTheStuckTest) {
     elfs& e = PlaceElf(7, 32, "<");
+    const std::string name = e.dims;
     for (int frame = 1; frame <= 16; ++frame) {
         Frame();
-        ASSERT_EQ(&elfs_list.front(), &e) << "frame " << frame;
+        ASSERT_TRUE(elftest::IsFirst(name)) << "frame " << frame;
         if (frame == 7) {
             EXPECT_EQ(e.Xpos, 0);
         }
@@ -123,15 +125,16 @@ TEST_F(RealMapTest, WalkingIntoTheLeftEdgeIsCaughtByTheStuckTest) {
     EXPECT_EQ(e.StuckAtSameCoordsCounter, 9);
     MoveEnemies();  // frame 17
     ASSERT_EQ(elfs_list.size(), 1u);
-    EXPECT_NE(&elfs_list.front(), &e);
+    EXPECT_FALSE(elftest::IsFirst(name));
     EXPECT_GT(elfs_list.front().Xpos, 1024);
 }
 
 TEST_F(RealMapTest, SentRightWhereNoPathLeavesIsRemovedAfterThirtyOneFrames) {
     elfs& e = PlaceElf(1031, 176, ">");
+    const std::string name = e.dims;
     for (int frame = 1; frame <= 30; ++frame) {
         Frame();
-        ASSERT_EQ(&elfs_list.front(), &e) << "frame " << frame;
+        ASSERT_TRUE(elftest::IsFirst(name)) << "frame " << frame;
     }
     EXPECT_EQ(e.RailCheck, 30);
     MoveEnemies();
@@ -140,7 +143,7 @@ TEST_F(RealMapTest, SentRightWhereNoPathLeavesIsRemovedAfterThirtyOneFrames) {
     EXPECT_EQ(e.Ypos, 176);
     offtherailscheck();
     ASSERT_EQ(elfs_list.size(), 1u);
-    EXPECT_NE(&elfs_list.front(), &e);
+    EXPECT_FALSE(elftest::IsFirst(name));
     EXPECT_EQ(PixelAt(elfs_list.front()), pathmask);
     EXPECT_GT(elfs_list.front().Xpos, 1024);
 }
