@@ -546,7 +546,22 @@ void PaintElfFront(Canvas& c, int ox, int oy, int f) {
     DrawElf(b, k, f == 1 ? 1.f : 0.f);
 }
 
+// A touch of moonlight on the upper-left edge of the figure, so it stands out from the dark
+// corridors.
+void RimLight(Canvas& c, int x0, int y0) {
+    Canvas copy = Crop(c, x0, y0, 64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            RGB p = copy.at(x, y);
+            if (p == RGB{}) continue;
+            bool left = x == 0 || copy.at(x - 1, y) == RGB{};
+            bool up = y == 0 || copy.at(x, y - 1) == RGB{};
+            if (left || up) c.at(x0 + x, y0 + y) = Mix(p, pal::kWhite, 0.28f);
+        }
+}
+
 void FinishCell(Canvas& c, int x, int y, bool floor) {
+    RimLight(c, x, y);
     OutlineCell(c, x, y, 64, 64, pal::kInk);
     if (floor) DropToFloor(c, x, y, 64, 64);
 }
@@ -568,7 +583,7 @@ Canvas PaintHeroSheet() {
                 break;
             }
             case 2: case 3:
-                if (cell == 10) {
+                if (cell == 10) {  // the dimming tile: exact, no outline
                     for (int j = 0; j < 64; ++j)
                         for (int i = 0; i < 64; ++i) c.at(x + i, y + j) = ((i + j) % 2 == 0) ? RGB{32, 32, 32} : RGB{};
                     continue;
