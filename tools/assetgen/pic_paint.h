@@ -27,9 +27,9 @@ constexpr RGB kGold{236, 188, 60}, kGoldHi{255, 230, 130}, kGoldLo{170, 120, 30}
 constexpr RGB kElf{52, 150, 64}, kElfHi{96, 190, 96}, kElfLo{30, 100, 42};
 constexpr RGB kElfRed{200, 40, 40}, kElfRedHi{236, 90, 80}, kElfRedLo{130, 22, 30};
 constexpr RGB kSkin{232, 184, 150}, kSkinHi{248, 212, 184}, kSkinLo{190, 138, 110};
-constexpr RGB kOlive{96, 120, 60}, kOliveHi{132, 158, 82}, kOliveLo{64, 82, 40};
-constexpr RGB kTunic{130, 96, 60}, kTunicHi{174, 136, 88}, kTunicLo{92, 66, 40};
-constexpr RGB kCap{60, 48, 80}, kCapHi{88, 72, 114}, kCapLo{40, 30, 56};
+constexpr RGB kOlive{110, 140, 66}, kOliveHi{150, 182, 92}, kOliveLo{72, 94, 44};
+constexpr RGB kTunic{156, 118, 76}, kTunicHi{194, 156, 104}, kTunicLo{110, 80, 50};
+constexpr RGB kCap{78, 62, 108}, kCapHi{116, 96, 152}, kCapLo{50, 38, 72};
 constexpr RGB kIron{96, 100, 112}, kIronHi{150, 156, 170}, kIronLo{56, 58, 70};
 constexpr RGB kSteelHi{210, 216, 228};
 constexpr RGB kWhite{255, 255, 255};
