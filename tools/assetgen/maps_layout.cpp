@@ -606,6 +606,7 @@ const std::vector<Rect>& Handles() { return kHandles; }
 const std::vector<Rect>& LadderHoles() { return kLadderHoles; }
 const std::vector<Rect>& LiftShafts() { return kLiftShafts; }
 const std::vector<Rect>& FloorHoles() { return kFloorHoles; }
+const std::vector<Rect>& DropEdges() { return kDropEdges; }
 
 Maps PaintMaps(const Tables& t) {
     Maps m;

@@ -44,6 +44,7 @@ const std::vector<Rect>& Handles();
 const std::vector<Rect>& LadderHoles();   // the ladder shafts' open columns and rows
 const std::vector<Rect>& LiftShafts();
 const std::vector<Rect>& FloorHoles();    // hole A and hole B
+const std::vector<Rect>& DropEdges();     // the yellow patches of the ground map
 
 // Paints the three maps and checks every invariant the game relies on; throws on a break.
 Maps PaintMaps(const Tables& t);
