@@ -265,3 +265,50 @@ TEST_F(LevelTest, PoofShowsFiveCellsSixFramesEachAndIsGoneAfterThirty) {
     AddPoof(100, 200, 1);
     EXPECT_EQ(harness::CountPlays("snd\\Poof.ogg"), 1);
 }
+
+struct CartHitCase {
+    int x, y, status, grace;
+    bool hit;
+};
+
+class CartHitTest : public LevelTest, public ::testing::WithParamInterface<CartHitCase> {};
+
+// Cart 1 starts at (860, 656) moving left, so it is tested at x 858 in the first pass.
+TEST_P(CartHitTest, CartHitsOutsideItsSafeZoneAndDropsTheLoad) {
+    const CartHitCase c = GetParam();
+    PlayerX = c.x;
+    PlayerY = c.y;
+    SantaDirection = 0;
+    AxeAdd = 0;
+    PlayerStatus = c.status;
+    GracePeriod = c.grace;
+    ManInMineCart = 0;
+    CarryingItem = 1;
+    MoveSpeed = 2;
+    const size_t itemsBefore = items_list.size();
+    ShowCarts();
+    EXPECT_EQ(Dead, c.hit ? 1 : 0);
+    EXPECT_EQ(harness::CountPlays("snd\\HitMineCart.ogg"), c.hit ? 1 : 0);
+    EXPECT_EQ(harness::CountPlays("snd\\DeadSND.ogg"), c.hit ? 1 : 0);
+    if (c.hit) {
+        ASSERT_EQ(items_list.size(), itemsBefore + 1);
+        const items& dropped = items_list.back();
+        EXPECT_EQ(dropped.x, c.x + 16);
+        EXPECT_EQ(dropped.y, c.y + 16);
+        EXPECT_EQ(dropped.falling, 1);
+        EXPECT_EQ(dropped.whichtype, 1);
+        EXPECT_EQ(CarryingItem, 0);
+        EXPECT_EQ(MoveSpeed, 3);
+    } else {
+        EXPECT_EQ(items_list.size(), itemsBefore);
+        EXPECT_EQ(CarryingItem, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CartHitTest,
+                         ::testing::Values(CartHitCase{858, 656, 0, 0, false},   // centre inside, at its height
+                                           CartHitCase{831, 656, 0, 0, false},   // centre 863: just inside
+                                           CartHitCase{830, 656, 0, 0, true},    // centre 862: on the edge
+                                           CartHitCase{858, 650, 0, 0, true},    // not at the cart's height
+                                           CartHitCase{858, 650, 1, 0, false},   // on a handle
+                                           CartHitCase{858, 650, 0, 1, false})); // grace after leaving a cart
