@@ -377,6 +377,18 @@ const Canvas& TitleBase() {
         s2.top = {120, 220, 130};
         s2.bottom = {20, 110, 60};
         DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
+        // Tinsel twinkles around the lettering.
+        const int sparks[][3] = {{352, 66, 7}, {938, 92, 9}, {420, 188, 5}, {1000, 198, 6}, {596, 40, 5},
+                                 {300, 236, 6}, {872, 300, 5}, {720, 176, 4}, {470, 300, 4}};
+        for (const auto& sp : sparks) {
+            int x = sp[0], y = sp[1], r = sp[2];
+            for (int k = -r; k <= r; ++k) {
+                RGB col = Mix(pal::kWhite, pal::kGoldHi, std::abs(k) / float(r));
+                c.set(x + k, y, col);
+                c.set(x, y + k, col);
+                if (std::abs(k) <= r / 3) { c.set(x + k, y + k, col); c.set(x + k, y - k, col); }
+            }
+        }
     }
     // The button panel: wood with a snow cap, dim buttons where the highlights go.
     WoodPanel(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelH + 12, 18, 55, 0.72f);

@@ -347,11 +347,13 @@ int DrawText(Canvas& c, int x, int y, const std::string& text, const TextStyle& 
             // A thin highlight on the upper-left inner edge of each stroke.
             if (face.at(fx - 1, fy - 1) < 0.3f && face.at(fx, fy - 1) < 0.5f) col = Mix(col, pal::kWhite, 0.45f);
             if (st.snowCap) {
-                // Snow sits on top of every stroke: the first 3 rows below empty space.
+                // Snow lies on the top of every stroke, a little deeper in places.
+                int depth = 2 + ((fx * 7 + fx / 5) % 4 == 0 ? 2 : ((fx * 3) % 5 == 0 ? 1 : 0));
+                depth = std::max(2, depth * st.size / 48);
                 bool cap = false;
-                for (int k = 1; k <= 3; ++k)
+                for (int k = 1; k <= depth; ++k)
                     if (face.at(fx, fy - k) < 0.3f) cap = true;
-                if (cap) col = (face.at(fx, fy - 4) < 0.3f && face.at(fx, fy + 1) > 0.5f) ? pal::kSnow : col;
+                if (cap && face.at(fx, fy + 2) > 0.5f) col = (face.at(fx, fy - 1) < 0.3f) ? pal::kWhite : pal::kSnow;
             }
             Blend(c, bx + fx + R, by + fy + R, col, a, st.crisp);
         }
