@@ -426,7 +426,7 @@ void PaintMenuLamp(Canvas& c, int ox, int oy, int s) {
     for (int y = 0; y < 55; ++y)
         for (int x = 0; x < 55; ++x) {
             float d = std::hypot(x - 27.f, y - 31.f);
-            if (d < 27) c.at(ox + x, oy + y) = Mix(c.at(ox + x, oy + y), pal::kGlow, g * 0.55f * (1 - d / 27) * (1 - d / 27));
+            if (d < 27) c.at(ox + x, oy + y) = Mix(c.at(ox + x, oy + y), pal::kGlow, g * g * 0.85f * (1 - d / 27) * (1 - d / 27));
         }
     Brush b{&c, ox, oy, 55, false};
     const Mat iron{pal::kIronHi, pal::kIron, pal::kIronLo};
@@ -494,12 +494,13 @@ Canvas PaintMenuFace(bool eyesShut) {
     b.Ellipse(46, 70, 7, 6, {pal::kOliveHi, {118, 142, 70}, pal::kOliveLo}, true);
     // Grin with two teeth.
     for (int x = -13; x <= 13; ++x) {
-        float y = 79 + (169 - x * x) * -0.025f + 4;
+        float y = 76 + (169 - x * x) * 0.02f;
         b.Dot(45 + x, y, {70, 30, 30});
         b.Dot(45 + x, y + 1, {70, 30, 30});
+        if (std::abs(x) < 10) b.Dot(45 + x, y + 2, {110, 44, 40});
     }
     b.Box(39, 80, 4, 4, {white, white, {210, 206, 190}});
-    b.Box(48, 80, 4, 4, {white, white, {210, 206, 190}});
+    b.Box(48, 80, 4, 3, {white, white, {210, 206, 190}});
     // Cheeks.
     b.Dot(26, 73, pal::kOliveHi); b.Dot(64, 73, pal::kOliveHi);
     OutlineCell(c, 0, 0, 90, 96, pal::kInk);
