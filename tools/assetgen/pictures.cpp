@@ -24,12 +24,15 @@ void GeneratePictures(const std::string& dir) {
     Save(dir, "poof.png", PaintPoofFragments(), 32, 160);
     Save(dir, "PoofFull.png", PaintPoofFull(), 64, 320);
     Save(dir, "minecart.png", PaintMinecart(), 320, 128);
-    Save(dir, "minecartinfo.png",
-         PaintDialog({{48, "You are riding a mine cart!"},
-                      {100, "Press LEFT, RIGHT or UP"},
-                      {130, "to leave the mine cart."}},
-                     13),
-         456, 200);
+    {
+        // The first-ride notice, with the hero riding a cart in its corner.
+        Canvas info = PaintDialog({{48, "You are riding a mine cart!"},
+                                   {100, "Press LEFT, RIGHT or UP"},
+                                   {130, "to leave the mine cart."}},
+                                  13);
+        Blit(info, Crop(PaintMinecart(), 0, 64, 64, 64), 14, 120);
+        Save(dir, "minecartinfo.png", info, 456, 200);
+    }
     Save(dir, "wheelbrw.png", PaintWheelbarrow(), 320, 64);
     Save(dir, "lamps.png", PaintLamps(), 32, 128);
     Save(dir, "elevator.png", PaintElevator(), 48, 68);
