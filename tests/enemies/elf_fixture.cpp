@@ -43,8 +43,10 @@ std::vector<unsigned char> EncodeRgbPng(int width, int height, const std::vector
     return out;
 }
 
-// Registered data must outlive the registry entry.
+// Registered data must outlive the registry entry; pixmaps are never freed, so the test
+// maps are kept too.
 std::list<std::vector<unsigned char>> keptFiles;
+std::vector<TPixmap*>* keptMaps = new std::vector<TPixmap*>;  // never destroyed
 
 }  // namespace
 
@@ -131,6 +133,7 @@ TPixmap* DrawPathMap(const std::vector<std::string>& rows) {
     IncbinAdd(name, keptFiles.back().data(), keptFiles.back().size());
     TPixmap* map = LoadPixmap("IncBin::" + name);
     if (!map) throw std::runtime_error("test map did not load");
+    keptMaps->push_back(map);
     EnemyPaths = map;
     nodemask = int(0xFFFF0000u);
     pathmask = int(0xFFFFFF00u);
