@@ -106,7 +106,6 @@ int MilliSecs() { return static_cast<int>(plat::Headless() ? virtualNow : RealNo
 
 void Delay(int milliseconds) {
     if (milliseconds <= 0) return;
-    plat::NoteFlipOrDelay();
     if (plat::Headless()) {
         plat::AdvanceVirtualClock(milliseconds);
         return;

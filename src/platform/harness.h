@@ -6,7 +6,8 @@
 //   - A virtual clock: MilliSecs() starts at 0; Flip(-1) advances it by the pacing schedule
 //     (16 ms, plus 1 ms on 40 of every 60 frames), Delay(ms) by ms; nothing really sleeps.
 //     A loop that waits for a key without flipping (every KeyHit poll round, i.e. a key is
-//     polled a second time without a Flip or Delay in between) advances it by 1 ms.
+//     polled a second time without a Flip in between, with or without a Delay between the
+//     rounds) advances it by 1 ms per round.
 //   - Audio has no device: the mixer's channels run on the virtual clock, so
 //     ChannelPlaying ends when the sound would have ended; SoundLog() lists every request.
 //   - Input comes only from this header, in the game's key codes (37 left, 38 up, 39 right,

@@ -94,7 +94,7 @@ void HarnessPump();                 // takes in queued and due scripted input
 void HarnessAfterFlip();            // frame count, callback, scripted input
 void HarnessIdleRound();            // a key wait's next poll round: clock, callback, limit
 void HarnessNoteFlipOrDelay();
-// Flip and Delay end a key wait's round count; KeyHit notes its polls.
+// A Flip ends a key wait's round count; KeyHit notes its polls.
 void NoteFlipOrDelay();
 void NoteKeyPoll(int code);
 // Shows the target again (the window was uncovered while the game waits without flipping).
