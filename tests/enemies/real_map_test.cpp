@@ -4,6 +4,7 @@
 
 #include "elf_fixture.h"
 #include "level/level.h"
+#include "platform/harness.h"
 
 namespace {
 
@@ -149,6 +150,55 @@ TEST_F(RealMapTest, SentRightWhereNoPathLeavesIsRemovedAfterThirtyOneFrames) {
 }
 
 // ---- drawing, stunning and catching ----
+
+// True when every opaque pixel of the elf cell, placed at screen (x, y), shows on the target
+// where it falls inside the screen; and some do.
+bool DrawnAs(int cell, int x, int y) {
+    int compared = 0;
+    for (int py = 0; py < 64; ++py)
+        for (int px = 0; px < 64; ++px) {
+            if (!ImagePixelOpaque(ElfGFX, cell, px, py)) continue;
+            const int sx = x + px, sy = y + py;
+            if (sx < 0 || sy < 0 || sx >= 1024 || sy >= 768) continue;
+            if (harness::TargetPixel(sx, sy) != ImagePixel(ElfGFX, cell, px, py)) return false;
+            ++compared;
+        }
+    return compared > 0;
+}
+
+TEST_F(RealMapTest, DrawnCellFollowsStateAndScreenHalf) {
+    ASSERT_TRUE(Graphics(1024, 768, 0, 60, 0));
+    SetBlend(ALPHABLEND);
+    SetColor(255, 255, 255);
+    SetAlpha(1.0f);
+    struct Case {
+        const char* what;
+        int x, screen, dir, frame, stunned, dead, cell, drawnX;
+    };
+    const Case cases[] = {
+        {"walking left", 300, 0, 4, 2, 0, 0, 6, 300},
+        {"climbing", 300, 0, 8, 3, 0, 0, 11, 300},
+        {"stunned", 300, 0, 4, 2, 9, 0, 18, 300},
+        {"watching the dead hero", 300, 0, 4, 2, 9, 1, 22, 300},
+        {"left edge of the right half", 1000, 1, 0, 0, 0, 0, 0, -24},
+        {"right edge of the left half", 970, 0, 0, 0, 0, 0, 0, 970},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        elftest::ResetWorld();
+        Screen = c.screen;
+        Dead = c.dead;
+        elfs& e = PlaceElf(c.x, 300, ">");
+        e.dir = c.dir;
+        e.frame = c.frame;
+        e.Stunned = c.stunned;
+        Cls();
+        ShowElfs();
+        EXPECT_TRUE(DrawnAs(c.cell, c.drawnX, 300));
+        EXPECT_EQ(e.Stunned, c.stunned > 0 && c.dead == 0 ? c.stunned - 1 : c.stunned);
+    }
+    Cls();
+}
 
 TEST_F(RealMapTest, ArcHoldBoundsAndTheAnimationCycle) {
     elfs& held = PlaceElf(1051, 32, ">");
