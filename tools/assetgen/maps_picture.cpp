@@ -297,9 +297,9 @@ void PaintCorridors(Scene& s) {
             const uint8_t k = s.K(x, y);
             if (k != kCorridor) continue;
             // dark vertical planks, 13 to 18 pixels wide
-            const int plank = (x + int(Hash(y / 96, 0, 101) % 16)) / 15;
-            const int px = (x + int(Hash(y / 96, 0, 101) % 16)) % 15;
-            const float v = Rnd(plank, y / 96, 102);
+            const int plank = x / 15;
+            const int px = x % 15;
+            const float v = Rnd(plank, 0, 102);
             RGB c = Mix(Scale(kPlankLo, 0.55f), Scale(kPlank, 0.62f), 0.35f + 0.4f * v);
             const float grain = Noise(float(x) * 0.9f, float(y) / 16.f, 103);
             c = Mix(c, Scale(kPlankHi, 0.6f), 0.25f * grain);

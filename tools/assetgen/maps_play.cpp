@@ -299,9 +299,52 @@ void CheckPlacements(const Maps& m, const Tables& t) {
                       "maps: lamp " + P(l.x, l.y) + " covers a walk band, ladder or handle");
 }
 
+// The level grid: one region of open cells, and routes between junction cells of the
+// lengths the elves' direction choice was built for.
+void CheckGrid(const Tables& t) {
+    auto route = [&](int sx, int sy, std::vector<int>& dist) {
+        dist.assign(43 * 16, -1);
+        std::queue<std::pair<int, int>> q;
+        dist[size_t(sy * 43 + sx)] = 1;
+        q.push({sx, sy});
+        while (!q.empty()) {
+            auto [x, y] = q.front();
+            q.pop();
+            const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+            for (int k = 0; k < 4; ++k) {
+                const int nx = x + dx[k], ny = y + dy[k];
+                if (nx < 0 || ny < 0 || nx >= 43 || ny >= 16 || t.grid[ny][nx] != 0) continue;
+                if (dist[size_t(ny * 43 + nx)] >= 0) continue;
+                dist[size_t(ny * 43 + nx)] = dist[size_t(y * 43 + x)] + 1;
+                q.push({nx, ny});
+            }
+        }
+    };
+    int open = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 43; ++x) open += t.grid[y][x] == 0;
+    Check(open == 262, "maps: the level grid has 262 open cells");
+    std::vector<int> dist;
+    route(1, 15, dist);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 43; ++x)
+            Check(t.grid[y][x] != 0 || dist[size_t(y * 43 + x)] > 0, "maps: the open cells of the grid are not one region");
+    int longest = 0;
+    for (size_t i = 0; i < t.junctions.size(); ++i) {
+        if (i == 21) continue;
+        route(t.junctions[i].xfrom, t.junctions[i].yfrom, dist);
+        for (size_t k = 0; k < t.junctions.size(); ++k)
+            if (k != 21 && k != i) longest = std::max(longest, dist[size_t(t.junctions[k].yfrom * 43 + t.junctions[k].xfrom)]);
+    }
+    Check(longest <= 79, "maps: a route between two junctions is longer than 79 cells");
+    route(3, 4, dist);
+    Check(dist[size_t(1 * 43 + 1)] == 6, "maps: the route from cell (3, 4) to cell (1, 1) has 6 cells");
+}
+
 }  // namespace
 
 void CheckPlayable(const Maps& m, const Tables& t) {
+    CheckGrid(t);
     CheckElves(m.paths, t);
     CheckPlacements(m, t);
     CheckHero(m, t);
