@@ -124,6 +124,12 @@ TEST_F(SpawnAndRouteTest, ReplacementsGoOnTheHiddenHalf) {
         EXPECT_GT(lefts, 60);
         EXPECT_LT(lefts, 140);
     }
+    // With no half to hide on (no such screen), the draw still ends.
+    Screen = 5;
+    elfs_list.clear();
+    AddEnemies(3, 1);
+    EXPECT_EQ(elfs_list.size(), 3u);
+    Screen = 0;
     // Anywhere at level start: both halves get elves.
     elfs_list.clear();
     AddEnemies(100, 0);
