@@ -104,6 +104,15 @@ TEST_F(Pictures, CellsTheGameReadsHoldExactlyTheirPixels) {
                 ASSERT_EQ(ImagePixel(sc, 0, x, y) & kRGB, Rgb(81, 129, 251));
             }
         }
+    // Every fragment of the snow cloud shows some snow (a particle never flies invisible).
+    TImage* poof = Strip("poof.png", 4, 4, 64);
+    ASSERT_NE(poof, nullptr);
+    for (int cell = 0; cell < 64; ++cell) {
+        int opaque = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) opaque += ImagePixelOpaque(poof, cell, x, y);
+        EXPECT_GT(opaque, 0) << "fragment " << cell;
+    }
     // The wall with no blows left draws nothing.
     TImage* wall = Strip("wall.png", 32, 54, 6);
     ASSERT_NE(wall, nullptr);

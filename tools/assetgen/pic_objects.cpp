@@ -194,10 +194,16 @@ void PuffStage(Canvas& c, int ox, int oy, int n, int s, uint32_t seed) {
 Canvas PaintPoofFragments() {
     Canvas c(32, 160);
     for (int s = 0; s < 5; ++s) PuffStage(c, 0, s * 32, 32, s, 5);
-    // The first stage is cut into 4 by 4 fragments: make it a full, dense cloud.
+    // The first stage is cut into 4 by 4 fragments that fly off as particles: a dense cloud
+    // that fills the whole square, so that every fragment shows some snow.
     Brush b{&c, 0, 0, 32, false};
-    Cloud(b, {16, 16, 11, 8, 20, 8, 24, 20, 8, 11, 9, 8, 21, 10, 8, 16, 25, 7, 6, 13, 6, 26, 15, 6});
-    OutlineCell(c, 0, 0, 32, 32, pal::kSnowShade, false);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) c.at(x, y) = pal::kSnowLo;
+    Cloud(b, {16, 16, 12, 7, 21, 9, 25, 21, 9, 9, 8, 9, 23, 9, 9, 16, 27, 8, 4, 12, 7, 28, 14, 7, 4, 29, 6, 29, 29, 6,
+              4, 3, 6, 28, 3, 6});
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if ((x * 7 + y * 13) % 23 == 0) c.at(x, y) = pal::kWhite;
     return c;
 }
 
