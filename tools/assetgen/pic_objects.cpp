@@ -307,17 +307,17 @@ Canvas PaintElevator() {
         b.Disk(x, y, 1.6f, kIron);
     }
     // Side posts.
-    b.Box(1, 20, 4, 42, kIron);
-    b.Box(43, 20, 4, 42, kIron);
+    b.Box(1, 20, 4, 43, kIron);
+    b.Box(43, 20, 4, 43, kIron);
     // Cross bars on the posts and rivets.
     for (int y = 24; y < 60; y += 9) { b.Dot(3, y, pal::kGold); b.Dot(45, y, pal::kGold); }
     // Hook where the rope holds it.
     b.Box(21, 0, 6, 4, kIron);
     b.Disk(24, 4, 2.0f, kGoldM);
-    // Floor strip.
-    b.Box(0, 61, 48, 7, kWood);
-    b.Box(0, 60, 48, 2, kIron);
-    for (int x = 4; x < 48; x += 8) b.Dot(x, 64, pal::kIronLo);
+    // Floor strip: the rider's feet rest on row 61, just above it.
+    b.Box(0, 64, 48, 4, kWood);
+    b.Box(0, 62, 48, 2, kIron);
+    for (int x = 4; x < 48; x += 8) b.Dot(x, 65, pal::kIronLo);
     return c;
 }
 
