@@ -384,7 +384,7 @@ void PaintShafts(Scene& s) {
 void PaintDropEdges(Scene& s) {
     Canvas& p = s.pic;
     for (const Rect& r : DropEdges()) {
-        for (int y = std::max(r.y0, 97); y <= r.y1; ++y)
+        for (int y = std::max(r.y0, 96); y <= r.y1; ++y)
             for (int side : {-1, 1}) {
                 const int x = side < 0 ? r.x0 - 1 : r.x1 + 1;
                 if (!s.Solid(x, y) || s.Solid(x, y - 1)) continue;  // a floor top beside the edge
