@@ -631,10 +631,10 @@ Canvas PaintElfSheet() {
 void DrawHeroBust(const Brush& b, float cx, float cy) {
     // Shoulders and raised arms over the cart's rim, head above.
     b.Cone(cx, cy + 8, 4.8f, cx, cy + 15, 6.8f, kTunic, true);
-    HeroArm(b, {cx - 4, cy + 10}, {cx - 10, cy + 8}, {cx - 13, cy + 2}, false);
+    HeroArm(b, {cx - 4, cy + 10}, {cx - 9, cy + 12}, {cx - 12, cy + 14}, false);  // holding the rim
     HeroHead(b, {cx + 1, cy}, 0.15f, false, true);
     // One arm up in the air: riding is fun.
-    HeroArm(b, {cx + 4, cy + 10}, {cx + 11, cy + 6}, {cx + 14, cy - 1}, true);
+    HeroArm(b, {cx + 5, cy + 10}, {cx + 12, cy + 7}, {cx + 15, cy - 1}, true);
 }
 
 }  // namespace assetgen::pic

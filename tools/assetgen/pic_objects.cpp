@@ -219,11 +219,14 @@ Canvas PaintMinecart() {
     for (int cell = 0; cell < 10; ++cell) {
         int ox = (cell % 5) * 64, oy = (cell / 5) * 64, f = cell % 5;
         Brush b{&c, ox, oy, 64, false};
-        if (cell >= 5) DrawHeroBust(b, 31, 21 + (f % 2));
+        if (cell >= 5) DrawHeroBust(b, 29, 20 + (f % 2));
         // Tub: a trapezoid of riveted iron with wooden slats.
         b.Poly({5, 36, 59, 36, 55, 56, 9, 56}, kIron);
         b.Box(4, 34, 56, 4, {pal::kSteelHi, pal::kIronHi, pal::kIron});
         for (int i = 0; i < 4; ++i) b.Box(11 + i * 11, 40, 9, 12, kWood);
+        // A painted red band with gold rivets.
+        b.Box(7, 38, 50, 3, kRedM);
+        for (int x = 8; x <= 56; x += 6) b.Dot(x, 39, pal::kGold);
         for (int x = 8; x <= 56; x += 8) { b.Dot(x, 36, pal::kIronLo); }
         b.Line(9, 55, 55, 55, pal::kIronLo);
         Wheel(b, 17, 58, 5.2f, f * 18.f);
