@@ -343,13 +343,15 @@ Canvas PaintWall() {
     // The whole barricade: five vertical planks with two iron bands, in a 32 by 54 cell.
     Canvas whole(32, 54);
     {
+        // Fresh, lighter boards than the workshop's old planks, so the barricade stands out.
+        const Mat kWood{{184, 132, 80}, {150, 102, 60}, {106, 70, 42}};
         Brush b{&whole, 0, 0, 32, false};
         for (int i = 0; i < 5; ++i) {
             float x = 1 + i * 6;
             float top = 1 + (i % 2) * 2;
             b.Box(x, top, 6, 53 - top, kWood);
-            b.Dot(x + 3, top + 8 + i * 3, pal::kPlankLo);
-            b.Dot(x + 2, top + 30 - i * 2, pal::kPlankLo);
+            b.Dot(x + 3, top + 8 + i * 3, kWood.lo);
+            b.Dot(x + 2, top + 30 - i * 2, kWood.lo);
         }
         b.Box(0, 12, 32, 4, kIron);
         b.Box(0, 40, 32, 4, kIron);
@@ -372,7 +374,7 @@ Canvas PaintWall() {
             for (int y = 1; y < 53; ++y)
                 for (int x = 1; x < 31; ++x)
                     if (w.at(x, y) != RGB{} && (w.at(x - 1, y) == RGB{} || w.at(x + 1, y) == RGB{}) && (y % 3 == 0))
-                        w.at(x, y) = pal::kPlankHi;
+                        w.at(x, y) = RGB{214, 168, 108};
             if (dmg >= 4) {
                 // Only the stumps and one hanging plank are left.
                 for (int y = 0; y < 40; ++y)
