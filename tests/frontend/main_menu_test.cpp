@@ -178,8 +178,9 @@ TEST_F(MainMenuTest, PlayRunsDifficultyStoryAndGameWithTheMusicHandedOver) {
         SetUp();
         MusicON = music;
         bool storyKeyGiven = false, closeGiven = false;
-        harness::SetIdleCallback([&](int round) {
-            if (round == 1 && !storyKeyGiven) {  // the story screen's key wait
+        harness::SetIdleCallback([&](int) {
+            // The story screen's key wait, after its one Flip (menu, difficulty, confirm, story).
+            if (harness::FrameCount() == 4 && !storyKeyGiven) {
                 storyKeyGiven = true;
                 harness::Tap(32);
             }
