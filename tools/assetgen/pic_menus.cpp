@@ -194,8 +194,7 @@ void SnowGround(Canvas& c, int ytop, uint32_t seed) {
     }
 }
 
-void PineTree(Canvas& c, int cx, int base, int h, uint32_t seed) {
-    Rng rng(seed);
+void PineTree(Canvas& c, int cx, int base, int h) {
     Brush b{&c, 0, 0, c.w, false};
     const Mat trunk{{120, 78, 46}, {92, 58, 36}, {64, 40, 26}};
     b.Box(cx - h / 24.f - 2, base - h / 6.f, h / 12.f + 4, h / 6.f, trunk);
@@ -213,7 +212,6 @@ void PineTree(Canvas& c, int cx, int base, int h, uint32_t seed) {
         }
         for (float x = -w; x <= w; x += 1) c.set(cx + int(x), int(ty), pal::kSnowLo);
     }
-    (void)rng;
 }
 
 // The workshop cabin: log walls, a snowy roof, lit windows.
@@ -305,10 +303,10 @@ const Canvas& TitleBase() {
     }
     SnowGround(c, 560, 7);
     // Trees.
-    PineTree(c, 400, 600, 190, 1);
-    PineTree(c, 470, 585, 140, 2);
-    PineTree(c, 990, 520, 150, 3);
-    PineTree(c, 40, 620, 120, 4);
+    PineTree(c, 400, 600, 190);
+    PineTree(c, 470, 585, 140);
+    PineTree(c, 990, 520, 150);
+    PineTree(c, 40, 620, 120);
     // The workshop and the hero peeking over its roof.
     Cabin(c, 40, 470, 300, 130);
     {
@@ -635,9 +633,9 @@ Canvas PaintMenuGeneric() {
     Canvas c(1024, 768);
     NightScene(c, 77, 0.8f);
     SnowGround(c, 680, 8);
-    PineTree(c, 70, 720, 220, 5);
-    PineTree(c, 190, 700, 150, 6);
-    PineTree(c, 300, 730, 110, 7);
+    PineTree(c, 70, 720, 220);
+    PineTree(c, 190, 700, 150);
+    PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
     // A pale pane in a wooden frame behind the pages of text, so the brown lettering reads.
     const int px = 366, py = 146, pw = 644, ph = 600;
