@@ -673,7 +673,10 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     st.bottom = {40, 24, 16};
     st.outline = {250, 250, 255};
     st.outlineWidth = 1.5f;
-    st.shadowAlpha = 0;
+    st.shadow = {120, 136, 170};
+    st.shadowDx = 2;
+    st.shadowDy = 2;
+    st.shadowAlpha = 0.5f;
     for (const auto& [y, text] : lines) DrawTextCentred(c, 228, y, text, st);
     return c;
 }
