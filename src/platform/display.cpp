@@ -32,6 +32,7 @@ float drawAlpha = 1.0f;
 int blendMode = MASKBLEND;
 
 plat::Pacer pacer;
+bool refuseDisplays = false;  // harness: every Graphics call fails
 
 // Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
 // checked over the first frames; otherwise the sleeping schedule paces.
@@ -232,7 +233,7 @@ void plat::ResetDisplayForHarness() {
 }
 
 bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0 || (refuseDisplays && plat::Headless())) return false;
     const bool fullscreen = depth != 0;
     Display next;
     next.width = width;
@@ -271,6 +272,8 @@ void SetAppTitle(const std::string& title) {
 void plat::RepresentWindow() {
     if (disp.window && disp.renderer) PresentWindow();
 }
+
+void plat::SetDisplayRefusedForHarness(bool refused) { refuseDisplays = refused; }
 
 bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 

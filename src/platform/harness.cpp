@@ -101,6 +101,7 @@ namespace harness {
 
 void Reset(int seed) {
     plat::SetHeadless(true);
+    plat::SetDisplayRefusedForHarness(false);
     plat::ResetDisplayForHarness();
     plat::ResetAudioForHarness();
     plat::StartAudioOutput();
@@ -190,6 +191,7 @@ bool SaveScreenshot(const std::string& path) {
 }
 
 bool DisplayOpen() { return GraphicsOpen(); }
+void SetDisplayRefused(bool refused) { plat::SetDisplayRefusedForHarness(refused); }
 bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }

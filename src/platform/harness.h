@@ -98,6 +98,9 @@ int TargetPixel(int x, int y);                  // 0xFF000000 | r<<16 | g<<8 | b
 bool SaveScreenshot(const std::string& path);   // PNG of the whole target
 bool DisplayOpen();
 bool DisplayFullscreen();
+// While set, Graphics refuses every display (returns false, the open one stays as it was),
+// like a machine whose display cannot take the mode.  Reset clears it.
+void SetDisplayRefused(bool refused);
 
 // Every audio request, in order.  action: "play", "cue", "stop", "volume", "pause", "resume".
 struct SoundEvent {

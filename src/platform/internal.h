@@ -59,6 +59,7 @@ uint64_t DisplayGeneration();
 void WindowToGame(int wx, int wy, int& gx, int& gy);
 void ResetDisplayForHarness();
 bool DisplayFullscreen();
+void SetDisplayRefusedForHarness(bool refused);
 // The whole target as 0xFF000000 | rgb pixels.
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
 void PumpSdlEvents();

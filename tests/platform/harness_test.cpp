@@ -57,6 +57,13 @@ TEST(Harness, DrawsPicturesWithMaskTintAndAlphaIntoThePersistentTarget) {
     DrawImage(img, 10, 10, 1);
     EXPECT_EQ(static_cast<uint32_t>(harness::TargetPixel(10, 10)), 0xFF808080u);
     EXPECT_EQ(static_cast<uint32_t>(harness::TargetPixel(100, 50)), 0xFF000000u);
+    // A display that cannot be opened leaves the open one as it was.
+    harness::SetDisplayRefused(true);
+    SetBlend(ALPHABLEND);
+    EXPECT_FALSE(Graphics(1024, 768, 0));
+    EXPECT_TRUE(harness::DisplayFullscreen());
+    EXPECT_EQ(GetBlend(), ALPHABLEND);
+    EXPECT_EQ(static_cast<uint32_t>(harness::TargetPixel(10, 10)), 0xFF808080u);
 }
 
 TEST(Harness, GrabImageAndScreenshotsReadTheTarget) {
@@ -64,6 +71,16 @@ TEST(Harness, GrabImageAndScreenshotsReadTheTarget) {
     harness::Reset();
     TImage* img = LoadAnimImage("IncBin::gfx\\sprite.png", 2, 2, 0, 2, 9);
     ASSERT_TRUE(Graphics(1024, 768));
+    // A wide picture clipped at the right edge keeps its visible columns in place.
+    std::vector<uint32_t> wide(64 * 3);
+    for (int i = 0; i < 64 * 3; ++i) wide[static_cast<size_t>(i)] = 0x010000u * static_cast<uint32_t>(i % 64 + 1) | 0x40;
+    fixtures::Register("gfx\\wide.png", fixtures::RgbPng(64, 3, wide));
+    TImage* w = LoadImage("IncBin::gfx\\wide.png");
+    ASSERT_NE(w, nullptr);
+    DrawImage(w, 970, 300);
+    DrawImage(w, -24, 310);
+    for (int x : {970, 1000, 1023}) EXPECT_EQ(GrabPixel(x, 301), ImagePixel(w, 0, x - 970, 1)) << x;
+    for (int x : {0, 20, 39}) EXPECT_EQ(GrabPixel(x, 311), ImagePixel(w, 0, x + 24, 1)) << x;
     DrawImage(img, 1022, 0, 0);
     TImage* grab = CreateImage(4, 2, 1, MASKEDIMAGE);
     GrabImage(grab, 1022, 0);  // half of it lies off the target: black there
