@@ -133,9 +133,10 @@ TEST_F(Maps, ProbePointsTheHeroReliesOn) {
             EXPECT_EQ(ReadPixel(ground, x, h.y0 + 64), kWhite) << h.x0;
             EXPECT_EQ(ReadPixel(ground, x, h.y0 + 63), kBlack) << h.x0;
         }
-    // rows 720 to 767 are rock, rows 7 to 91 open
+    // rows 720 to 767 are rock in both maps, rows 7 to 91 open
     for (int x = 0; x < 2048; x += 7) {
         EXPECT_EQ(ReadPixel(ground, x, 720 + x % 48), kWhite);
+        EXPECT_EQ(ReadPixel(walk, x, 767 - x % 48), kWhite);
         EXPECT_EQ(ReadPixel(ground, x, 7 + x % 85), kBlack);
     }
 }

@@ -476,6 +476,8 @@ void CheckWalk(const Canvas& w, const Canvas& g) {
             Check(y + d < kH, "maps: no ground below the walk band at " + P(x, y));
             Check(d <= 30, "maps: the walk band floats over the floor at " + P(x, y));
         }
+    for (int y = 720; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) Check(w.at(x, y) == col::kWhite, "maps: the walk map below row 720 is rock");
     // Rows 90 to 95 at both edges of the top floor are walk band, so the exit stays walkable
     // when a probe beyond the last column is clamped onto it.
     for (int x = 2041; x < kW; ++x)
