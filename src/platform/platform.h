@@ -72,8 +72,8 @@ int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage
 // Display and drawing.
 // Opens (or re-opens) the display: depth 0 = window, otherwise borderless desktop full
 // screen with the game scaled and letterboxed.  Returns false, leaving the previous display
-// as it was, when the new one cannot be opened.  A re-opened display starts in the default
-// drawing state (white, alpha 1, blend solid).
+// as it was, when the new one cannot be opened.  A re-opened display starts cleared, in the
+// default drawing state (white, alpha 1, MASKBLEND), so callers set alpha blending again.
 bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 bool GraphicsOpen();
 void SetAppTitle(const std::string& title);
@@ -170,7 +170,7 @@ int Eof(TStream* s);
 void Flush(TStream* s);
 bool StreamFailed(TStream* s);  // a write or read error happened (disk full, reset, time-out)
 void CloseFile(TStream* s);     // also closes a socket stream
-void CloseStream(TStream* s);
+void CloseStream(TStream* s);   // closing a closed stream does nothing; the handle stays valid
 bool IsRegularFile(const std::string& path);
 
 // Sockets (IPv4 client).  Every connect and every read is bounded in time.
@@ -179,5 +179,6 @@ TSocket* CreateTCPSocket();
 int HostIp(const std::string& host);   // 0 when the name does not resolve
 int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs = 5000);  // 1 connected
 void SetSocketTimeout(TSocket* socket, int readTimeoutMs);
+// With autoClose the stream owns the socket: closing the stream closes the socket.
 TStream* CreateSocketStream(TSocket* socket, int autoClose = 1);
-void CloseSocket(TSocket* socket);
+void CloseSocket(TSocket* socket);  // a second close does nothing
