@@ -197,6 +197,22 @@ int64_t plat::Pacer::Next(int64_t now) {
 SDL_Renderer* plat::CurrentRenderer() { return disp.renderer; }
 uint64_t plat::DisplayGeneration() { return generation; }
 
+void plat::WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
+                             int& gx, int& gy) {
+    // Window points to output pixels (they differ on high-density screens), then out of the
+    // letterbox into game pixels, clamped onto the game screen.
+    const double sx = static_cast<double>(outW) / std::max(1, windowW);
+    const double sy = static_cast<double>(outH) / std::max(1, windowH);
+    const double scale = std::min(static_cast<double>(outW) / gameW, static_cast<double>(outH) / gameH);
+    const int boxW = std::max(1, static_cast<int>(std::lround(gameW * scale)));
+    const int boxH = std::max(1, static_cast<int>(std::lround(gameH * scale)));
+    const int boxX = (outW - boxW) / 2, boxY = (outH - boxH) / 2;
+    gx = static_cast<int>(std::floor((wx * sx - boxX) * gameW / boxW));
+    gy = static_cast<int>(std::floor((wy * sy - boxY) * gameH / boxH));
+    gx = std::clamp(gx, 0, gameW - 1);
+    gy = std::clamp(gy, 0, gameH - 1);
+}
+
 void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
     if (disp.headless || !disp.window || !disp.renderer) {
         gx = wx;
@@ -206,13 +222,7 @@ void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(disp.window, &ww, &wh);
     SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
-    const SDL_Rect box = Letterbox(ow, oh);
-    const double px = static_cast<double>(wx) * ow / std::max(1, ww);
-    const double py = static_cast<double>(wy) * oh / std::max(1, wh);
-    gx = static_cast<int>(std::floor((px - box.x) * disp.width / box.w));
-    gy = static_cast<int>(std::floor((py - box.y) * disp.height / box.h));
-    gx = std::clamp(gx, 0, disp.width - 1);
-    gy = std::clamp(gy, 0, disp.height - 1);
+    WindowPointToGame(wx, wy, ww, wh, ow, oh, disp.width, disp.height, gx, gy);
 }
 
 void plat::ResetDisplayForHarness() {

@@ -57,6 +57,8 @@ SDL_Renderer* CurrentRenderer();
 uint64_t DisplayGeneration();
 // Converts a window position (in window points) into game coordinates.
 void WindowToGame(int wx, int wy, int& gx, int& gy);
+void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
+                       int& gx, int& gy);
 void ResetDisplayForHarness();
 bool DisplayFullscreen();
 void SetDisplayRefusedForHarness(bool refused);

@@ -127,6 +127,27 @@ TEST(Keys, MouseHitsAndPosition) {
     EXPECT_EQ(MouseHit(2), 0);
 }
 
+TEST(Keys, MousePositionsAreInGameCoordinatesInsideTheLetterbox) {
+    struct Case {
+        int wx, wy, ww, wh, ow, oh, gx, gy;
+    } cases[] = {
+        {512, 384, 1024, 768, 1024, 768, 512, 384},       // the plain window
+        {640, 512, 1280, 1024, 1280, 1024, 512, 384},     // full screen 5:4, bars above and below
+        {0, 32, 1280, 1024, 1280, 1024, 0, 0},            // top-left of the picture
+        {1279, 991, 1280, 1024, 1280, 1024, 1023, 767},   // bottom-right of the picture
+        {5, 5, 1280, 1024, 1280, 1024, 4, 0},             // on the bar: clamped to the top row
+        {960, 540, 1920, 1080, 1920, 1080, 512, 384},     // 16:9, bars left and right
+        {240, 0, 1920, 1080, 1920, 1080, 0, 0},
+        {640, 512, 1280, 1024, 2560, 2048, 512, 384},     // high-density output
+    };
+    for (const Case& c : cases) {
+        int gx = -1, gy = -1;
+        plat::WindowPointToGame(c.wx, c.wy, c.ww, c.wh, c.ow, c.oh, 1024, 768, gx, gy);
+        EXPECT_EQ(gx, c.gx) << c.wx << "," << c.wy << " in " << c.ow << "x" << c.oh;
+        EXPECT_EQ(gy, c.gy) << c.wx << "," << c.wy << " in " << c.ow << "x" << c.oh;
+    }
+}
+
 TEST(Keys, EveryCodeOfTheKeyNameTableComesFromSomeKey) {
     std::vector<int> codes = {8,   9,   13,  19,  20,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,  45,
                               46,  47,  91,  92,  106, 107, 109, 110, 111, 144, 145, 160, 161, 162, 163, 164,
