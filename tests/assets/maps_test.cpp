@@ -180,3 +180,25 @@ TEST_F(Maps, LevelPictureHasNoTransparentPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one present that rests on a shelf above a floor rather than on it: layout 3's at
+// (472, 280), over the right end of the sloped corridor beside ladder 3's top.  A hero can
+// stand on that corridor's floor (PlayerY 300) up to PlayerX 442, facing either way, or stand
+// on the ladder's top end (PlayerX 429, PlayerY 291 to 300); from one of those poses his
+// sprite must touch the present, or level 3 could never be finished.
+TEST_F(Maps, TheShelfPresentIsWithinTheHerosReach) {
+    TImage* items = LoadAnimImage("IncBin::gfx\\items.png", 32, 32, 0, 5, 9);
+    TImage* hero = LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(hero, nullptr);
+    bool reached = false;
+    for (int x = 380; x <= 442 && !reached; ++x)
+        for (int cell : {0, 5})  // standing, facing right and facing left
+            reached = reached || ImagesCollide(items, 472, 280, 0, hero, x, 300, cell);
+    for (int y = 291; y <= 300 && !reached; ++y) reached = ImagesCollide(items, 472, 280, 0, hero, 429, y, 20);
+    EXPECT_TRUE(reached);
+}
+
+}  // namespace
