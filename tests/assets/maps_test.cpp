@@ -198,7 +198,9 @@ TEST_F(Maps, TheShelfPresentIsWithinTheHerosReach) {
         for (int cell : {0, 5})  // standing, facing right and facing left
             reached = reached || ImagesCollide(items, 472, 280, 0, hero, x, 300, cell);
     for (int y = 291; y <= 300 && !reached; ++y) reached = ImagesCollide(items, 472, 280, 0, hero, 429, y, 20);
-    EXPECT_TRUE(reached);
+    EXPECT_TRUE(reached) << "no reachable pose of the hero touches the present at (472, 280): standing at "
+                            "(442, 300) facing right, hobkin.png cell 0 needs an opaque pixel in cell rows 0 to 11 "
+                            "within cell columns 30 to 61 (a hero about 53 or more pixels tall)";
 }
 
 }  // namespace
