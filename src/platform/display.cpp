@@ -289,7 +289,7 @@ bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 
 void Flip(int sync) {
     if (disp.window && disp.renderer) PresentWindow();
-    if (sync == -1) {
+    if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
         const int64_t now = MilliSecs();
         if (vsyncActive && !plat::Headless()) {
             // The present waited for the display; check it really keeps 60 Hz.

@@ -78,7 +78,8 @@ bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 
 bool GraphicsOpen();
 void SetAppTitle(const std::string& title);
 // Presents the target and paces to 60 frames per second (16 ms, plus 1 ms on 40 of every
-// 60 frames; a late frame restarts the schedule; no catch-up).  Also takes in events.
+// 60 frames; a late frame restarts the schedule; no catch-up); Flip(0) presents without
+// waiting.  Also takes in events.
 void Flip(int sync = -1);
 void Cls();                                 // clears the target to black
 void SetColor(int r, int g, int b);          // multiplying tint of every draw
