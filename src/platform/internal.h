@@ -102,7 +102,6 @@ void NoteFlipOrDelay();
 void NoteKeyPoll(int code);
 // Shows the target again (the window was uncovered while the game waits without flipping).
 void RepresentWindow();
-struct SoundLogEntryInternal;
 void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
 
 // ---- audio ----
