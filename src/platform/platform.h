@@ -173,6 +173,10 @@ bool StreamFailed(TStream* s);  // a write or read error happened (disk full, re
 void CloseFile(TStream* s);     // also closes a socket stream
 void CloseStream(TStream* s);   // closing a closed stream does nothing; the handle stays valid
 bool IsRegularFile(const std::string& path);
+// A line longer than maxBytes ends the read there and marks the stream failed (0: no limit).
+void SetStreamLineLimit(TStream* s, size_t maxBytes);
+// A stream over bytes in memory: reads them in order, appends what is written.
+TStream* OpenMemoryStream(const std::string& bytes);
 
 // Sockets (IPv4 client).  Every connect and every read is bounded in time.
 struct TSocket;

@@ -23,6 +23,7 @@ struct TSocket {
 
 struct TStream {
     bool failed = false;
+    size_t lineLimit = 0;  // 0: lines of any length
     virtual ~TStream() = default;
     virtual int GetByte() = 0;  // -1 at the end or on an error
     virtual void PutBytes(const char* data, size_t n) = 0;
@@ -228,9 +229,32 @@ std::string ReadLine(TStream* s) {
         const int c = s->GetByte();
         if (c < 0 || c == '\n' || c == 0) break;  // a NUL ends the line too
         if (c != '\r') line.push_back(static_cast<char>(c));
+        if (s->lineLimit && line.size() > s->lineLimit) {
+            // A peer that never ends its line cannot make us hold all it sends.
+            line.pop_back();
+            s->failed = true;
+            break;
+        }
     }
     return line;
 }
+
+void SetStreamLineLimit(TStream* s, size_t maxBytes) {
+    if (s) s->lineLimit = maxBytes;
+}
+
+namespace {
+struct MemoryStream : TStream {
+    std::string data;
+    size_t pos = 0;
+    explicit MemoryStream(std::string bytes) : data(std::move(bytes)) {}
+    int GetByte() override { return pos < data.size() ? static_cast<unsigned char>(data[pos++]) : -1; }
+    void PutBytes(const char* bytes, size_t n) override { data.append(bytes, n); }
+    bool AtEnd() override { return pos >= data.size(); }
+};
+}  // namespace
+
+TStream* OpenMemoryStream(const std::string& bytes) { return new MemoryStream(bytes); }
 
 void WriteLine(TStream* s, const std::string& line) {
     if (!s) return;

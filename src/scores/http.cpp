@@ -79,6 +79,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     }
     SetSocketTimeout(socket, kReadTimeoutMs);
     TStream* stream = CreateSocketStream(socket, 1);
+    SetStreamLineLimit(stream, kMaxLineBytes);
     WriteBytes(stream, Request(host, path));
     Flush(stream);
 

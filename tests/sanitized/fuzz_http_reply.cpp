@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (int reader = 0; reader < 2; ++reader) {
         TStream* s = OpenMemoryStream(bytes);
+        SetStreamLineLimit(s, kMaxLineBytes);
         if (SkipReplyHeader(s, "fuzz.example")) {
             if (reader == 0) {
                 ReadTableReply(s);

@@ -165,3 +165,34 @@ TEST(ScoreScreen, RowVisibilityFollowsTextOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
+    struct Case {
+        std::string reply;
+        bool headerOk;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.0 200 OK\r\nX: y\r\n\r\nbody\n", true},
+        {"HTTP/1.1 204 No Content\n\n", true},
+        {"HTTP/1.0 404 Not Found\r\n\r\n", false},
+        {"garbage\r\n\r\n", false},
+        {"", false},
+        {"HTTP/1.0 200 OK\r\n" + std::string(100000, 'h') + "\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        TStream* s = OpenMemoryStream(c.reply);
+        SetStreamLineLimit(s, kMaxLineBytes);
+        EXPECT_EQ(SkipReplyHeader(s, "t.example"), c.headerOk) << c.reply.substr(0, 30);
+        CloseStream(s);
+    }
+    // A body line that never ends breaks the table off instead of filling memory.
+    TStream* s = OpenMemoryStream("ok\n" + std::string(1 << 20, 'x'));
+    SetStreamLineLimit(s, kMaxLineBytes);
+    EXPECT_FALSE(ReadTableReply(s));
+    EXPECT_LE(HighscoreScores[0].size(), kMaxLineBytes);
+    CloseStream(s);
+}
+
+}  // namespace
