@@ -74,6 +74,24 @@ TEST_F(HeroTest, StepOntoADropEdgeFallsUnlessALiftFloorIsAtTheFeet) {
     }
 }
 
+// Lift shaft 1's top: the walk band reaches over the drop edge, whose top row lies 4 pixels
+// above the floor.  Without a lift the snap lifts him onto it and he falls; on the lift he
+// stays at the lift's height.
+TEST_F(HeroTest, WhereTheWalkBandOverlapsADropEdgeOnlyALiftSavesTheHero) {
+    struct Case {
+        int liftY, wantY, wantFalling;
+    } cases[] = {{0, 28, 1}, {34, 32, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        PlayerX = 1065, PlayerY = 32;
+        if (c.liftY) AddLiftAt(1096, c.liftY, 1, 240);
+        Hold({kRight}, 1);
+        EXPECT_EQ(PlayerX, 1068) << "lift at " << c.liftY;
+        EXPECT_EQ(PlayerY, c.wantY) << "lift at " << c.liftY;
+        EXPECT_EQ(Falling, c.wantFalling) << "lift at " << c.liftY;
+    }
+}
+
 TEST_F(HeroTest, StandingStillOnADropEdgeStartsNoFall) {
     PlayerX = 1424, PlayerY = 32;
     Falling = 1;
