@@ -157,7 +157,7 @@ TEST_F(Service, EveryFailureIsBoundedAndReported) {
     EXPECT_FALSE(SendOSXScore());
 }
 
-TEST(ScoreScreen, RowVisibilityFollowsTextOrder) {
+TEST(ScoreRows, VisibilityFollowsTextOrderAndScoresAlignRight) {
     for (const char* hidden : {"", " ", "-", "0"}) EXPECT_FALSE(ScoreRowVisible(hidden)) << hidden;
     for (const char* shown : {"00", "7", "1234", "950"}) EXPECT_TRUE(ScoreRowVisible(shown)) << shown;
     EXPECT_EQ(RSet("950", 8), "     950");
