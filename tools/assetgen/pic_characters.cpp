@@ -109,14 +109,16 @@ void HeroHead(const Brush& b, P h, float yaw, bool blink, bool grin) {
             b.Dot(mx + 1, h.y + 5.0f, kEyeWhite);  // a tooth
         }
     }
-    // Floppy cap: a dome on the crown and a tail drooping back to a little bell.
+    // Floppy cap: a dome on the crown and a tail that stands up a little before it flops back
+    // to a little bell.
     P crown = h + P{-0.5f, -5.5f};
     b.Ellipse(crown.x, crown.y, 8.2f, 3.6f, kCap, true);
     P t1, t2;
+    float r1 = 2.6f;
     if (back || ay > 0.5f) { t1 = h + P{1, -11}; t2 = h + P{5, -15}; }
-    else { t1 = h + P{-5, -10}; t2 = h + P{-12, -9}; }
-    b.Cone(crown.x - (ay > 0.5f ? 0 : 1), crown.y - 1, 4.6f, t1.x, t1.y, 2.6f, kCap, false);
-    b.Cone(t1.x, t1.y, 2.6f, t2.x, t2.y, 1.1f, kCap, false);
+    else { t1 = h + P{-2.5f, -13}; t2 = h + P{-10, -11}; r1 = 2.2f; }
+    b.Cone(crown.x - (ay > 0.5f ? 0 : 1), crown.y - 1, 4.6f, t1.x, t1.y, r1, kCap, false);
+    b.Cone(t1.x, t1.y, r1, t2.x, t2.y, 1.1f, kCap, false);
     b.Disk(t2.x, t2.y + 1, 1.8f, kGold);
     for (float x = -7; x <= 7; x += 1) b.Dot(h.x + x, crown.y + 3.0f, Mix(pal::kCapLo, pal::kInk, 0.3f));
 }
