@@ -53,6 +53,9 @@ typeit() { xdotool type --window "$win" --delay 150 "$1"; sleep 0.4; }
 
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
 shot 1-name-prompt
+# A first run opens the prompt on the default name "player1" and typing appends to it, so
+# erase that name first (ten presses are more than enough).
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 typeit "tester"
 key Return
 sleep 1
@@ -91,5 +94,7 @@ echo "exit status $status"
 [ "$status" -eq 0 ] || { cat "$out/stderr.txt"; exit 1; }
 settings="$home/Documents/QuillfenSettings.dat"
 [ -f "$settings" ] || { echo "no settings file was written"; exit 1; }
-grep -a -q -i "tester" "$settings" || { echo "the typed name is not in the settings file"; exit 1; }
+# The name is the first text line, after nine 4-byte numbers; the prompt re-cases it "Tester".
+name=$(tail -c +37 "$settings" | sed -n '1{s/\r$//;p}')
+[ "$name" = "Tester" ] || { echo "the typed name is not in the settings file (it holds '$name')"; exit 1; }
 echo "e2e window session passed"
