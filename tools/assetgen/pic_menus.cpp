@@ -652,6 +652,10 @@ Canvas PaintMenuGeneric() {
     return c;
 }
 
+// The game writes its messages over these boxes in the brown bitmap font, tinted by
+// multiplying, so every message colour comes out darker than the glyphs' own brown: a dark
+// panel would swallow the cyan and red lines, hence a pale frosty pane in a wooden rim.  The
+// notices with drawn-in text share the look so all the boxes read as one family.
 Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
     Canvas c(456, 200);
     RoundPanel(c, 0, 0, 456, 200, 24, {226, 234, 248}, {186, 200, 226}, {64, 40, 26}, {150, 104, 62}, 7);
