@@ -48,7 +48,10 @@ protected:
         FlushKeys();
         FlushMouse();
         harness::ClearSoundLog();
-        harness::SetFrameLimit(2000);  // no test may hang on a screen that does not end
+        // No test may hang: a screen that does not end stops at the frame limit, a key wait
+        // that nothing answers (no Flip while it waits) after a virtual minute.
+        harness::SetFrameLimit(2000);
+        harness::SetIdleLimit(60 * 1000);
     }
     void TearDown() override {
         harness::SetFrameCallback(nullptr);
