@@ -229,6 +229,27 @@ void ExitDialog() {
 
 }  // namespace
 
+void PlayFrame() {
+    Cls();
+    Controls();
+    DrawLevel();
+    ShowLifts();
+    ShowLamps();
+    ShowParticles();
+    ShowWheelbarrow();
+    MoveEnemies();
+    ShowElfs();
+    DrawItems();
+    DrawPlayer(0);
+    ShowPoofs();
+    PlayerFalling();
+    DeathCheck();
+    ShowCarts();
+    CheckForEndOfLevel();
+    offtherailscheck();
+    BonusCountdown();
+}
+
 int MainGame() {
     Dead = 0;
     Lives = 3;
@@ -244,24 +265,7 @@ int MainGame() {
     PrepLevel(1);
 
     for (;;) {
-        Cls();
-        Controls();
-        DrawLevel();
-        ShowLifts();
-        ShowLamps();
-        ShowParticles();
-        ShowWheelbarrow();
-        MoveEnemies();
-        ShowElfs();
-        DrawItems();
-        DrawPlayer(0);
-        ShowPoofs();
-        PlayerFalling();
-        DeathCheck();
-        ShowCarts();
-        CheckForEndOfLevel();
-        offtherailscheck();
-        BonusCountdown();
+        PlayFrame();
         // Once the game is over there is nothing to go back to: no exit dialog.
         if (GameOver < 5 && KeyHit(27)) ExitDialog();
         Flip(-1);

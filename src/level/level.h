@@ -4,6 +4,10 @@
 #include "startup/globals.h"
 
 int MainGame();
+// One pass of play, everything a game frame does before the exit-key check and the Flip:
+// clear, controls, drawing and moving every object in their fixed order, death, level end,
+// the rails check and the bonus countdown.
+void PlayFrame();
 void DeathCheck();
 void PrepLevel(int newlevel);
 void CheckForEndOfLevel();

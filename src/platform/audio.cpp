@@ -100,7 +100,9 @@ int OggSeek(void* src, ogg_int64_t offset, int whence) {
 
 long OggTell(void* src) { return static_cast<long>(static_cast<OggSource*>(src)->pos); }
 
-bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out) {
+}  // namespace
+
+bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out) {
     OggSource src{data, length, 0};
     OggVorbis_File vf;
     ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
@@ -112,22 +114,31 @@ bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& o
     }
     const int srcChannels = info->channels;
     const int srcRate = static_cast<int>(info->rate);
-    std::vector<unsigned char> pcm;
-    char buf[16384];
+    // Decoded straight into one buffer sized from the stream's length (the long tunes are
+    // over 20 MB), as little-endian 16-bit samples.
+    constexpr size_t kChunk = 16384;
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
+    std::vector<int16_t> pcm;
+    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    if (total > 0 && total < (ogg_int64_t(1) << 31)) pcm.reserve((static_cast<size_t>(total) * frameBytes + kChunk) / 2);
+    size_t used = 0;  // bytes
     int section = 0;
     for (;;) {
-        const long n = ov_read(&vf, buf, sizeof buf, 0 /* little endian */, 2, 1, &section);
+        const size_t need = (used + kChunk) / sizeof(int16_t) + 1;  // elements
+        if (pcm.size() < need) pcm.resize(std::max(need, pcm.capacity()));
+        char* at = reinterpret_cast<char*>(pcm.data()) + used;
+        const long n = ov_read(&vf, at, static_cast<int>(kChunk), 0 /* little endian */, 2, 1, &section);
         if (n == 0) break;
         if (n < 0) {
             if (n == OV_HOLE) continue;
             ov_clear(&vf);
             return false;
         }
-        pcm.insert(pcm.end(), buf, buf + n);
+        used += static_cast<size_t>(n);
     }
     ov_clear(&vf);
-    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
-    pcm.resize(pcm.size() / frameBytes * frameBytes);
+    used = used / frameBytes * frameBytes;
+    pcm.resize(used / sizeof(int16_t));
 
     // Converted once to the mixer's format, whatever the file's rate and channel count.
     SDL_AudioCVT cvt;
@@ -135,13 +146,13 @@ bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& o
                                         plat::kMixChannels, plat::kMixRate);
     if (built < 0) return false;
     if (built == 0 || pcm.empty()) {
-        out.resize(pcm.size() / sizeof(int16_t));
-        if (!pcm.empty()) std::memcpy(out.data(), pcm.data(), pcm.size());
+        if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
+        out = std::move(pcm);
         return true;
     }
-    cvt.len = static_cast<int>(pcm.size());
+    cvt.len = static_cast<int>(used);
     std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult) + 64);
-    std::memcpy(work.data(), pcm.data(), pcm.size());
+    std::memcpy(work.data(), pcm.data(), used);
     cvt.buf = work.data();
     if (SDL_ConvertAudio(&cvt) != 0) return false;
     const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
@@ -150,6 +161,8 @@ bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& o
     std::memcpy(out.data(), work.data(), bytes);
     return true;
 }
+
+namespace {
 
 std::string NameOf(const TSound* s) { return s ? s->name : std::string(); }
 
@@ -295,7 +308,10 @@ TSound* LoadSound(const std::string& loadName, int flags) {
     size_t length = 0;
     if (!plat::FindEmbedded(loadName, data, length)) return nullptr;
     auto* sound = new TSound;
-    if (!DecodeOgg(data, length, sound->samples)) {
+    bool decoded = false;
+    if (!plat::TakePrefetchedSound(data, length, decoded, sound->samples))
+        decoded = plat::DecodeOgg(data, length, sound->samples);
+    if (!decoded) {
         delete sound;
         return nullptr;
     }

@@ -29,6 +29,7 @@ int RunApplication(int (*entry)()) {
         status = 255;
     }
     std::fflush(stdout);
+    plat::FinishPrefetch();
     plat::ShutdownAudio();
     if (SDL_WasInit(0)) SDL_Quit();
     return status;
@@ -60,6 +61,13 @@ std::string LowerAscii(std::string s) {
 int IncbinAdd(const std::string& name, const unsigned char* data, size_t length) {
     if (!data && length) return 0;
     return Registry().emplace(name, Blob{data, length}).second ? 1 : 0;
+}
+
+std::vector<plat::EmbeddedBlob> plat::ListEmbedded() {
+    std::vector<EmbeddedBlob> all;
+    all.reserve(Registry().size());
+    for (const auto& [name, blob] : Registry()) all.push_back(EmbeddedBlob{name, blob.data, blob.length});
+    return all;
 }
 
 bool plat::FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length) {

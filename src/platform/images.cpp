@@ -87,6 +87,8 @@ bool LoadPicture(const std::string& loadName, plat::Picture& pic) {
     const unsigned char* data = nullptr;
     size_t length = 0;
     if (!plat::FindEmbedded(loadName, data, length)) return false;
+    bool decoded = false;
+    if (plat::TakePrefetchedPicture(data, length, decoded, pic)) return decoded;
     return plat::DecodePng(data, length, pic);
 }
 

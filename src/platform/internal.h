@@ -40,8 +40,25 @@ struct Picture {
     std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b
 };
 bool DecodePng(const unsigned char* data, size_t length, Picture& out);
+// Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate.
+bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
 bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
+struct EmbeddedBlob {
+    std::string name;
+    const unsigned char* data;
+    size_t length;
+};
+std::vector<EmbeddedBlob> ListEmbedded();  // every registered file, in no particular order
+
+// ---- decoding ahead of the loads (PrefetchEmbeddedFiles) ----
+// When these bytes were handed to the prefetch as a picture (a sound), waits for their
+// decoding (or decodes them here when no worker has begun), sets ok to what the decoder
+// said and out to what it made, and returns true, once; false when they were not.
+bool TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out);
+bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, std::vector<int16_t>& out);
+// Stops handing out new work and waits until no worker runs; called before SDL shuts down.
+void FinishPrefetch();
 
 // ---- mode and clock ----
 bool Headless();

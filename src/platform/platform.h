@@ -29,6 +29,11 @@ int RunApplication(int (*entry)());
 // Embedded files.  Load names are "IncBin::" + registered name; the part before "::" is
 // compared without case ("incbin"), the registered name exactly.
 int IncbinAdd(const std::string& name, const unsigned char* data, size_t length);  // 1 added, 0 refused
+// Starts decoding every registered picture (.png) and sound (.ogg) on worker threads, so
+// that the loads that follow find them decoded.  Nothing else changes: each load yields
+// exactly what it would have, in its own order, and fails where it would have failed.  The
+// registered bytes must stay in place until they are loaded.
+void PrefetchEmbeddedFiles();
 
 // ---------------------------------------------------------------------------------------
 // Pictures.  An image holds one or more equal cells, each with a CPU copy and an opaque

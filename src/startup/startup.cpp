@@ -34,6 +34,8 @@ bool servicesStarted = false;
 
 void RegisterEmbeddedFiles() {
     for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
+    // The loads below take their pictures and sounds from this, decoded in parallel.
+    PrefetchEmbeddedFiles();
 }
 
 void LoadLevelPictureAndMaps() {

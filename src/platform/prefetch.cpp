@@ -1,0 +1,207 @@
+// Decoding ahead of the loads: start-up registers every picture and sound and then loads
+// them one by one, so the decoding (most of start-up's time, the long tunes above all) runs
+// on worker threads while the loads wait only for the file they need.
+//
+// Nothing a caller can see changes: each load still happens in its own order and yields
+// exactly what decoding it there would have yielded (the same decoder on the same bytes),
+// a file that does not decode still fails at its own load, and nothing is printed.
+//
+// The state is never destroyed and the workers are detached, so that a program ending while
+// a worker still decodes (a load failed early) never finds its state gone; the application
+// shell calls FinishPrefetch before it shuts SDL down.
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/internal.h"
+
+namespace {
+
+enum class JobState { Pending, Running, Done, Taken };
+
+struct Job {
+    const unsigned char* data = nullptr;
+    size_t length = 0;
+    bool sound = false;
+    double cost = 0.0;  // rough decoding time, for longest-first scheduling
+    JobState state = JobState::Pending;
+    bool ok = false;
+    plat::Picture picture;
+    std::vector<int16_t> samples;
+};
+
+struct Prefetcher {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Job>> jobs;  // longest first; never shrinks
+    int workers = 0;                         // running worker threads
+    bool cancelled = false;
+};
+
+Prefetcher& State() {
+    static Prefetcher* state = new Prefetcher;  // deliberately never destroyed (see above)
+    return *state;
+}
+
+bool EndsWith(const std::string& name, const char* ending) {
+    const size_t n = std::char_traits<char>::length(ending);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[name.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+// Decoding time grows with the picture's pixel count (read from its header) and with the
+// size of a compressed sound; the factors are what this machine measured, but only their
+// order matters.
+double EstimateCost(const unsigned char* data, size_t length, bool sound) {
+    if (sound) return 125e-9 * static_cast<double>(length);
+    if (length >= 24) {
+        const auto be32 = [&](size_t at) {
+            return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
+                   uint32_t(data[at + 3]);
+        };
+        const double pixels = static_cast<double>(be32(16)) * static_cast<double>(be32(20));
+        if (pixels > 0 && pixels < 1e9) return 25e-9 * pixels;
+    }
+    return 45e-9 * static_cast<double>(length);
+}
+
+void Decode(Job& job) {
+    if (job.sound) job.ok = plat::DecodeOgg(job.data, job.length, job.samples);
+    else job.ok = plat::DecodePng(job.data, job.length, job.picture);
+}
+
+void Work() {
+    Prefetcher& p = State();
+    std::unique_lock<std::mutex> hold(p.lock);
+    for (;;) {
+        Job* job = nullptr;
+        if (!p.cancelled)
+            for (auto& j : p.jobs)
+                if (j->state == JobState::Pending) {
+                    job = j.get();
+                    break;
+                }
+        if (!job) break;
+        job->state = JobState::Running;
+        hold.unlock();
+        Decode(*job);
+        hold.lock();
+        job->state = JobState::Done;
+        p.changed.notify_all();
+    }
+    --p.workers;
+    p.changed.notify_all();
+}
+
+// The job that decodes this blob as this kind and has not been handed out, or nullptr.
+Job* FindJob(Prefetcher& p, const unsigned char* data, size_t length, bool sound) {
+    for (auto& j : p.jobs)
+        if (j->data == data && j->length == length && j->sound == sound && j->state != JobState::Taken)
+            return j.get();
+    return nullptr;
+}
+
+// Waits for the job (or decodes it here when no worker has begun it) and hands it out.
+Job* Claim(const unsigned char* data, size_t length, bool sound) {
+    Prefetcher& p = State();
+    std::unique_lock<std::mutex> hold(p.lock);
+    Job* job = FindJob(p, data, length, sound);
+    if (!job) return nullptr;
+    if (job->state == JobState::Pending) {
+        job->state = JobState::Running;
+        hold.unlock();
+        Decode(*job);
+        hold.lock();
+        job->state = JobState::Done;
+    }
+    p.changed.wait(hold, [&] { return job->state == JobState::Done; });
+    job->state = JobState::Taken;
+    return job;
+}
+
+}  // namespace
+
+void PrefetchEmbeddedFiles() {
+    Prefetcher& p = State();
+    std::vector<plat::EmbeddedBlob> blobs = plat::ListEmbedded();
+    bool anySound = false;
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (p.cancelled) return;
+        std::vector<std::unique_ptr<Job>> added;
+        for (const plat::EmbeddedBlob& b : blobs) {
+            const bool sound = EndsWith(b.name, ".ogg");
+            if (!sound && !EndsWith(b.name, ".png")) continue;
+            if (!b.data || FindJob(p, b.data, b.length, sound)) continue;
+            auto job = std::make_unique<Job>();
+            job->data = b.data;
+            job->length = b.length;
+            job->sound = sound;
+            job->cost = EstimateCost(b.data, b.length, sound);
+            anySound = anySound || sound;
+            added.push_back(std::move(job));
+        }
+        if (added.empty()) return;
+        // Pending jobs are taken front to back: longest first keeps the last one short.
+        std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a->cost > b->cost; });
+        for (auto& j : added) p.jobs.push_back(std::move(j));
+    }
+    // SDL picks its conversion routines and builds its resampling table on first use; do
+    // that here, once, before any worker converts.
+    if (anySound) {
+        SDL_AudioCVT cvt;
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 1, 48000, AUDIO_S16SYS, 2, 44100);
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::lock_guard<std::mutex> hold(p.lock);
+    size_t pending = 0;
+    for (auto& j : p.jobs)
+        if (j->state == JobState::Pending) ++pending;
+    while (p.workers < static_cast<int>(std::min<size_t>(cores, pending))) {
+        try {
+            std::thread(Work).detach();
+        } catch (const std::system_error&) {
+            break;  // no threads to be had: the loads decode for themselves
+        }
+        ++p.workers;
+    }
+}
+
+bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out) {
+    Job* job = Claim(data, length, false);
+    if (!job) return false;
+    ok = job->ok;
+    out = std::move(job->picture);
+    job->picture = plat::Picture{};
+    return true;
+}
+
+bool plat::TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, std::vector<int16_t>& out) {
+    Job* job = Claim(data, length, true);
+    if (!job) return false;
+    ok = job->ok;
+    out = std::move(job->samples);
+    job->samples = std::vector<int16_t>{};
+    return true;
+}
+
+void plat::FinishPrefetch() {
+    Prefetcher& p = State();
+    std::unique_lock<std::mutex> hold(p.lock);
+    p.cancelled = true;
+    p.changed.wait(hold, [&] { return p.workers == 0; });
+    // What was decoded and never loaded is not needed any more.
+    for (auto& j : p.jobs)
+        if (j->state == JobState::Done) {
+            j->state = JobState::Taken;
+            j->picture = plat::Picture{};
+            j->samples = std::vector<int16_t>{};
+        }
+}
