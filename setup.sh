@@ -29,3 +29,10 @@ fi
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 cmake --build build -j"$(nproc)"
+
+# Install the game so a player can start it from a desktop menu or as `quillfen`.
+if [ "$(id -u)" -eq 0 ]; then
+  cmake --install build >/dev/null
+elif command -v sudo >/dev/null; then
+  sudo cmake --install build >/dev/null
+fi
