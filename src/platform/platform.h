@@ -192,3 +192,9 @@ void SetSocketTimeout(TSocket* socket, int readTimeoutMs);
 // With autoClose the stream owns the socket: closing the stream closes the socket.
 TStream* CreateSocketStream(TSocket* socket, int autoClose = 1);
 void CloseSocket(TSocket* socket);  // a second close does nothing
+// A closed stream or socket keeps its handle (see above) until it is freed.  Once its user is
+// done with it, FreeStream closes it if still open and releases the handle (an owning socket
+// stream frees its socket with it); FreeSocket does the same for a socket.  Either is a no-op
+// on nullptr; the handle must not be used afterwards.
+void FreeStream(TStream* s);
+void FreeSocket(TSocket* socket);

@@ -92,15 +92,20 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 struct SocketStream : TStream {
     TSocket* socket;
     bool owns;
+    bool closed = false;
     bool closedByPeer = false;
     std::string in;
     size_t inPos = 0;
     std::string out;
 
     SocketStream(TSocket* s, bool autoClose) : socket(s), owns(autoClose) {}
-    ~SocketStream() override { Close(); }
+    // An owning stream's socket is freed with it; a borrowed one stays the caller's.
+    ~SocketStream() override {
+        Close();
+        if (owns) delete socket;
+    }
 
-    int fd() const { return socket ? socket->fd : -1; }
+    int fd() const { return closed ? -1 : socket->fd; }
 
     // Reads more bytes into the buffer; false at the end, on a time-out or an error.
     bool Fill() {
@@ -161,12 +166,13 @@ struct SocketStream : TStream {
         if (fd() >= 0) SendPending();
     }
     void Close() override {
-        if (!socket) return;
+        if (closed) return;
         if (fd() >= 0) SendPending();
         if (owns) CloseSocket(socket);
-        socket = nullptr;
+        closed = true;
         closedByPeer = true;
         std::string().swap(in);
+        std::string().swap(out);
         inPos = 0;
     }
 };
@@ -251,6 +257,10 @@ struct MemoryStream : TStream {
     int GetByte() override { return pos < data.size() ? static_cast<unsigned char>(data[pos++]) : -1; }
     void PutBytes(const char* bytes, size_t n) override { data.append(bytes, n); }
     bool AtEnd() override { return pos >= data.size(); }
+    void Close() override {
+        std::string().swap(data);
+        pos = 0;
+    }
 };
 }  // namespace
 
@@ -343,4 +353,15 @@ void CloseSocket(TSocket* socket) {
     if (!socket || socket->fd < 0) return;
     ::close(socket->fd);
     socket->fd = -1;
+}
+
+void FreeStream(TStream* s) {
+    if (!s) return;
+    s->Close();
+    delete s;
+}
+
+void FreeSocket(TSocket* socket) {
+    CloseSocket(socket);
+    delete socket;
 }

@@ -73,7 +73,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     TSocket* socket = CreateTCPSocket();
     int ip = socket ? HostIp(host) : 0;
     if (!socket || !ip || !ConnectSocket(socket, ip, port, kConnectTimeoutMs)) {
-        if (socket) CloseSocket(socket);
+        FreeSocket(socket);
         lastError = "Error: Can't connect to " + host;
         return nullptr;
     }
@@ -84,7 +84,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     Flush(stream);
 
     if (!SkipReplyHeader(stream, host)) {
-        CloseStream(stream);
+        FreeStream(stream);
         return nullptr;
     }
     return stream;
@@ -173,7 +173,7 @@ bool SendOSXScore() {
     post.AddParam("platform", Platform);
     TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
     if (!s) return false;
-    CloseStream(s);
+    FreeStream(s);
     return true;
 }
 
@@ -189,7 +189,7 @@ bool GetOSXScore() {
     TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
     if (!s) return false;
     const bool ok = ReadTableReply(s);
-    CloseStream(s);
+    FreeStream(s);
     Delay(150);
     FlushMouse();
     return ok;
@@ -205,7 +205,7 @@ bool CheckForUpdate() {
     std::string version;
     bool found = false;
     const bool ok = ReadVersionReply(s, found, version);
-    CloseStream(s);
+    FreeStream(s);
     if (!ok) return false;
     Message = " ";
     ShowMessageFlash = 0;

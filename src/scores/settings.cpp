@@ -48,7 +48,7 @@ int LoadSettings() {
     } catch (const GameError&) {
         // A file cut short inside the numbers says nothing trustworthy: start from the
         // defaults, and leave the file alone until the normal save at the end.
-        CloseFile(in);
+        FreeStream(in);
         std::fprintf(stderr, "Warning: %s is damaged (too short); using the default settings\n", path.c_str());
         SetDefaultSettings();
         return 0;
@@ -69,7 +69,7 @@ int LoadSettings() {
         HighscoreLevels[row] = ReadLine(in);
         HighscoreDifficulty[row] = ReadLine(in);
     }
-    CloseFile(in);
+    FreeStream(in);
     return 0;
 }
 
@@ -98,7 +98,7 @@ int SaveSettings() {
     }
     Flush(out);
     const bool failed = StreamFailed(out);
-    CloseFile(out);
+    FreeStream(out);
     if (failed) {
         std::filesystem::remove(temp, ec);
         std::fprintf(stderr, "Warning: could not save the settings to %s\n", path.c_str());

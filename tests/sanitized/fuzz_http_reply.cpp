@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (version.size() > kMaxLineBytes) __builtin_trap();
             }
         }
-        CloseStream(s);
+        FreeStream(s);
     }
     return 0;
 }
