@@ -10,9 +10,11 @@
 // printed at the end, so a soak that only ever saw the menus shows up as a failure.
 //
 // In a game the stream rarely presses Escape (the exit dialog would end most games within
-// a few seconds), and now and then it ends the level as if the hero had left it with the
-// barrow, so the higher levels (more elves, the other present layouts) are soaked too;
-// levels finished by play and by that shortcut are counted apart.
+// a few seconds), and now and then it ends the level as if the hero had delivered its
+// presents and left with the barrow (the level ends, its presents' points are scored), so
+// the higher levels (more elves, the other present layouts), beaten high scores and their
+// sync to the score service are soaked too; levels finished by play and by that shortcut
+// are counted apart.
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "frontend/frontend.h"
 #include "level/level.h"
@@ -33,7 +36,8 @@
 namespace {
 
 // Keys a player uses, weighted toward the game keys.
-const int kKeys[] = {37, 37, 39, 39, 39, 38, 38, 40, 40, 162, 162, 162, 13, 13, 27, 32, 89, 78, 65, 69, 83, 8};
+// Tab opens the key redefinition, whose new bindings then come from these same keys.
+const int kKeys[] = {37, 37, 39, 39, 39, 38, 38, 40, 40, 162, 162, 162, 13, 13, 27, 32, 89, 78, 65, 69, 83, 8, 9};
 constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 
 std::mt19937 rng;
@@ -97,8 +101,10 @@ void NoteFrame() {
     if (Lives < lastLives) ++counts.deaths;
     lastLevel = Level;
     lastLives = Lives;
-    // About once in 2500 game frames the level ends as if the hero had reached the exit.
-    if (!shortcutPending && Dead == 0 && GameOver == 0 && LevelCompleted == 0 && Roll(2500) == 0) {
+    // About once in 1500 game frames the level ends as if the hero had delivered the 23
+    // presents (250 points each, 1000 for a special one) and reached the exit.
+    if (!shortcutPending && Dead == 0 && GameOver == 0 && LevelCompleted == 0 && Roll(1500) == 0) {
+        Score += 23 * 250 + 750 * Roll(4);
         LevelCompleted = 1;
         shortcutPending = true;
     }
@@ -141,6 +147,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home / "Documents");
     ::setenv("HOME", home.c_str(), 1);
     testsupport::ScoreService service;  // score syncs talk to a loopback service
+    service.AddScore("tinsel", 125000, 9);
+    service.AddScore("a name well beyond the columns of the table", 7, 1);
+    service.AddScore("", 1, 1);
 
     // A loop that neither flips nor polls a key never reaches the callbacks below: a thread
     // watches for progress in real time and ends the soak when there is none for a minute.
@@ -206,6 +215,11 @@ int main(int argc, char** argv) {
                 counts.gameFrames, counts.deaths);
     std::printf("soak: highest level %d, %ld levels finished by play, %ld by the shortcut\n", counts.highestLevel,
                 counts.levelsByPlay, counts.levelsByShortcut);
+    int posts = 0;
+    const std::vector<std::string> requests = service.Requests();
+    for (const std::string& r : requests) posts += r.find("action=2&") != std::string::npos;
+    std::printf("soak: %zu requests to the score service, %d of them score posts; best score %d\n", requests.size(),
+                posts, PersonalHighScore);
     const bool finished = how == 1 && harness::LastStopReason() == "done";
     // A long soak that never played is no soak: it must have got through PLAY into games.
     const bool played = frames < 20000 || (counts.games > 0 && counts.storyScreens > 0 && counts.gameFrames > frames / 4);
