@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/internal.h"
@@ -33,6 +34,10 @@ int blendMode = MASKBLEND;
 
 plat::Pacer pacer;
 bool refuseDisplays = false;  // harness: every Graphics call fails
+bool drawingSkipped = false;  // harness: headless draw calls leave the target alone
+
+// True when a headless draw call should return before touching the target.
+bool SkipDraw() { return drawingSkipped && disp.headless; }
 
 // Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
 // checked over the first frames; otherwise the sleeping schedule paces.
@@ -139,6 +144,84 @@ SDL_Texture* CellTexture(TImage* img, int frame) {
     return tex;
 }
 
+// ---- the headless copy path ----
+// SDL's software renderer blends every pixel of a picture.  The pictures are masked: each
+// pixel is fully opaque or fully transparent, and drawn in white at full alpha (the usual
+// case) a masked blend leaves exactly the opaque pixels' colours and the rest untouched.
+// So in that case the headless backend copies the opaque runs of each row itself, giving
+// the very pixels SDL would have.  Anything else (a colour, partial alpha, light, shade or
+// solid blending) goes through SDL.
+
+const TImage::OpaqueRuns& RunsOf(TImage* img, int frame) {
+    const size_t i = static_cast<size_t>(frame);
+    if (img->opaqueRuns.size() != img->cells.size()) img->opaqueRuns.assign(img->cells.size(), {});
+    TImage::OpaqueRuns& r = img->opaqueRuns[i];
+    if (r.made) return r;
+    r = TImage::OpaqueRuns{};
+    r.made = true;
+    r.usable = img->width <= 0xFFFF;
+    r.rowEnd.resize(static_cast<size_t>(img->height));
+    const std::vector<uint32_t>& cell = img->cells[i];
+    for (int y = 0; y < img->height && r.usable; ++y) {
+        const uint32_t* row = cell.data() + static_cast<size_t>(y) * img->width;
+        int x = 0;
+        while (x < img->width) {
+            const uint32_t a = row[x] >> 24;
+            if (a == 0) {
+                ++x;
+                continue;
+            }
+            if (a != 0xFF) {
+                r.usable = false;
+                break;
+            }
+            const int start = x;
+            while (x < img->width && (row[x] >> 24) == 0xFF) ++x;
+            if (x < img->width && (row[x] >> 24) != 0) {
+                r.usable = false;
+                break;
+            }
+            r.runs.push_back(static_cast<uint32_t>(start) << 16 | static_cast<uint32_t>(x - start));
+        }
+        r.rowEnd[static_cast<size_t>(y)] = static_cast<uint32_t>(r.runs.size());
+    }
+    if (!r.usable) {
+        r.rowEnd.clear();
+        r.runs.clear();
+    }
+    return r;
+}
+
+bool CopyPathApplies() {
+    return disp.surface && disp.headless && (blendMode == ALPHABLEND || blendMode == MASKBLEND) && colR == 255 &&
+           colG == 255 && colB == 255 && CurrentAlphaByte() == 255;
+}
+
+// Copies the cell's opaque runs to (left, top) of the headless target, clipped to it; false
+// when the cell has partly transparent pixels (SDL draws it then).
+bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
+    const TImage::OpaqueRuns& r = RunsOf(img, frame);
+    if (!r.usable) return false;
+    SDL_RenderFlush(disp.renderer);  // anything SDL still holds is drawn first
+    SDL_Surface* s = disp.surface;
+    const int64_t firstRow = std::max<int64_t>(0, -int64_t(top));
+    const int64_t lastRow = std::min<int64_t>(img->height, int64_t(s->h) - top);
+    const int64_t minX = -int64_t(left), maxX = int64_t(s->w) - left;  // visible columns of the cell
+    const uint32_t* cell = img->cells[static_cast<size_t>(frame)].data();
+    for (int64_t y = firstRow; y < lastRow; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + (top + y) * int64_t(s->pitch));
+        const uint32_t* src = cell + y * img->width;
+        const uint32_t begin = y == 0 ? 0 : r.rowEnd[static_cast<size_t>(y - 1)];
+        const uint32_t end = r.rowEnd[static_cast<size_t>(y)];
+        for (uint32_t k = begin; k < end; ++k) {
+            const int64_t a = std::max<int64_t>(r.runs[k] >> 16, minX);
+            const int64_t b = std::min<int64_t>((r.runs[k] >> 16) + (r.runs[k] & 0xFFFF), maxX);
+            if (a < b) std::memcpy(dst + (left + a), src + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
+        }
+    }
+    return true;
+}
+
 SDL_Rect Letterbox(int outW, int outH) {
     const double scale = std::min(static_cast<double>(outW) / disp.width, static_cast<double>(outH) / disp.height);
     SDL_Rect r;
@@ -240,7 +323,10 @@ void plat::ResetDisplayForHarness() {
     blendMode = MASKBLEND;
     pacer.Reset();
     vsyncActive = false;
+    drawingSkipped = false;
 }
+
+void plat::SetDrawingSkippedForHarness(bool skipped) { drawingSkipped = skipped; }
 
 bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     if (width <= 0 || height <= 0 || (refuseDisplays && plat::Headless())) return false;
@@ -317,7 +403,17 @@ void Flip(int sync) {
 }
 
 void Cls() {
-    if (!disp.renderer) return;
+    if (!disp.renderer || SkipDraw()) return;
+    if (disp.surface && disp.headless) {
+        // The headless target is cleared with ordinary stores: SDL's fill streams past the
+        // cache, and the frame's first picture then has to fetch the whole target back.
+        SDL_RenderFlush(disp.renderer);
+        SDL_Surface* s = disp.surface;
+        const uint32_t black = SDL_MapRGBA(s->format, 0, 0, 0, 255);
+        for (int y = 0; y < s->h; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + int64_t(y) * s->pitch), s->w, black);
+        return;
+    }
     SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
     SDL_RenderClear(disp.renderer);
 }
@@ -344,6 +440,10 @@ int GetBlend() { return blendMode; }
 
 void DrawImage(const TImage* image, float x, float y, int frame) {
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
+    if (SkipDraw()) return;
+    if (CopyPathApplies() &&
+        CopyOpaqueRuns(const_cast<TImage*>(image), frame, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))))
+        return;
     SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, CurrentSdlBlend());
@@ -354,7 +454,7 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
 }
 
 void DrawRect(float x, float y, float width, float height) {
-    if (!disp.renderer) return;
+    if (!disp.renderer || SkipDraw()) return;
     PrepareShapeDraw();
     const SDL_Rect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
                      static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
@@ -362,14 +462,14 @@ void DrawRect(float x, float y, float width, float height) {
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
-    if (!disp.renderer) return;
+    if (!disp.renderer || SkipDraw()) return;
     PrepareShapeDraw();
     SDL_RenderDrawLine(disp.renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
                        static_cast<int>(std::floor(x2)), static_cast<int>(std::floor(y2)));
 }
 
 void DrawOval(float x, float y, float width, float height) {
-    if (!disp.renderer || width <= 0 || height <= 0) return;
+    if (!disp.renderer || width <= 0 || height <= 0 || SkipDraw()) return;
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
@@ -389,7 +489,7 @@ void DrawOval(float x, float y, float width, float height) {
 }
 
 void DrawText(const std::string& text, float x, float y) {
-    if (!disp.renderer) return;
+    if (!disp.renderer || SkipDraw()) return;
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
@@ -456,6 +556,7 @@ void GrabImage(TImage* image, int x, int y, int frame) {
         for (uint32_t& p : cell)
             if ((p & 0x00FFFFFFu) == 0) p = 0;
     const size_t i = static_cast<size_t>(frame);
+    if (i < image->opaqueRuns.size()) image->opaqueRuns[i].made = false;
     if (image->textures[i] && image->textureGen[i] == generation)
         SDL_UpdateTexture(image->textures[i], nullptr, cell.data(), image->width * 4);
 }

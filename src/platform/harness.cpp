@@ -192,6 +192,7 @@ bool SaveScreenshot(const std::string& path) {
 
 bool DisplayOpen() { return GraphicsOpen(); }
 void SetDisplayRefused(bool refused) { plat::SetDisplayRefusedForHarness(refused); }
+void SetDrawingSkipped(bool skipped) { plat::SetDrawingSkippedForHarness(skipped); }
 bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }

@@ -101,6 +101,10 @@ bool DisplayFullscreen();
 // While set, Graphics refuses every display (returns false, the open one stays as it was),
 // like a machine whose display cannot take the mode.  Reset clears it.
 void SetDisplayRefused(bool refused);
+// While set, the headless draw calls (Cls, DrawImage, DrawRect, DrawLine, DrawOval, DrawText)
+// return without touching the target; everything else, the game's state above all, goes on
+// as before.  For timing the work of a frame apart from its rasterising.  Reset clears it.
+void SetDrawingSkipped(bool skipped);
 
 // Every audio request, in order.  action: "play", "cue", "stop", "volume", "pause", "resume".
 struct SoundEvent {

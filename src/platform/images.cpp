@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/internal.h"
@@ -25,11 +26,21 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void QuietWarning(png_structp, png_const_charp) {}
 
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+    if (auto* deferred = static_cast<std::optional<std::string>*>(png_get_error_ptr(png)))
+        *deferred = message ? message : "";
+    else plat::ReportPngError(message ? message : "");
+    png_longjmp(png, 1);
+}
+
 }  // namespace
 
-bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out) {
+void plat::ReportPngError(const std::string& message) { std::fprintf(stderr, "libpng error: %s\n", message.c_str()); }
+
+bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
+                     std::optional<std::string>* deferredError) {
     if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, deferredError, PngError, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {

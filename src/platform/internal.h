@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct TImage {
     // textureGen[i]; a stale generation means the display was re-opened since.
     std::vector<SDL_Texture*> textures;
     std::vector<uint64_t> textureGen;
+    // The headless backend's copy path: each cell's opaque pixels as runs per row, made on
+    // first draw and dropped when the cell changes (see display.cpp).
+    struct OpaqueRuns {
+        bool made = false;
+        bool usable = false;          // every pixel fully opaque or fully transparent
+        std::vector<uint32_t> rowEnd;  // runs of row y end at rowEnd[y] (runs of y-1 before)
+        std::vector<uint32_t> runs;    // x << 16 | length
+    };
+    std::vector<OpaqueRuns> opaqueRuns;
 };
 
 struct TPixmap {
@@ -39,7 +49,11 @@ struct Picture {
     int height = 0;
     std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b
 };
-bool DecodePng(const unsigned char* data, size_t length, Picture& out);
+// A file libpng refuses is reported on standard error as libpng reports it ("libpng error:
+// ..."), or, with deferredError, kept there for the caller to report when it chooses.
+bool DecodePng(const unsigned char* data, size_t length, Picture& out,
+               std::optional<std::string>* deferredError = nullptr);
+void ReportPngError(const std::string& message);
 // Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate.
 bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
@@ -79,6 +93,7 @@ void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int o
 void ResetDisplayForHarness();
 bool DisplayFullscreen();
 void SetDisplayRefusedForHarness(bool refused);
+void SetDrawingSkippedForHarness(bool skipped);
 // The whole target as 0xFF000000 | rgb pixels.
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
 void PumpSdlEvents();

@@ -29,6 +29,7 @@ struct Job {
     JobState state = JobState::Pending;
     bool ok = false;
     plat::Picture picture;
+    std::optional<std::string> pngError;  // what libpng said of a picture it refused, reported at the load
     std::vector<int16_t> samples;
 };
 
@@ -74,7 +75,7 @@ double EstimateCost(const unsigned char* data, size_t length, bool sound) {
 
 void Decode(Job& job) {
     if (job.sound) job.ok = plat::DecodeOgg(job.data, job.length, job.samples);
-    else job.ok = plat::DecodePng(job.data, job.length, job.picture);
+    else job.ok = plat::DecodePng(job.data, job.length, job.picture, &job.pngError);
 }
 
 void Work() {
@@ -178,6 +179,8 @@ bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool&
     Job* job = Claim(data, length, false);
     if (!job) return false;
     ok = job->ok;
+    // Reported where decoding at the load would have reported it.
+    if (job->pngError) ReportPngError(*job->pngError);
     out = std::move(job->picture);
     job->picture = plat::Picture{};
     return true;

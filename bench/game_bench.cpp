@@ -1,0 +1,223 @@
+// Speed of the game as a whole, headless: start-up to the first Flip, one full frame of play
+// on level 5 (logic and software rendering), the same frame with the draw calls made cheap
+// (the frame's logic), and the pixel-exact collision test of two 64 by 64 cells.
+//
+//   ./build/bench_game                       all of them
+//   ./build/bench_game --benchmark_filter=Frame
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "level/level.h"
+#include "platform/harness.h"
+#include "startup/startup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool worldStarted = false;  // this process has run the start-up (it runs once per process)
+
+// A temporary HOME with a settings file naming a player, so that start-up goes to the menu.
+std::string MakeHome() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("quillfen-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home / "Documents");
+    std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
+    const int values[9] = {37, 39, 38, 40, 162, 1, 1, 0, 0};
+    for (int v : values)
+        for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
+    out << "Benchmark\r\n";
+    return home.string();
+}
+
+// ---- start-up ----
+
+// Start-up runs once per process, so every iteration is a fresh child: it runs GameMain
+// headless until its first Flip and exits.  The figure is fork to exit as the parent sees
+// it; the child also reports GameMain's own start to the first Flip ("to_first_flip_ms").
+void BM_StartUpToFirstFlip(benchmark::State& state) {
+    if (worldStarted) {
+        state.SkipWithError("start-up already ran in this process; run this benchmark first or alone");
+        return;
+    }
+    const std::string home = MakeHome();
+    double insideTotal = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        std::fflush(nullptr);
+        const auto begin = Clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            // The driver lines of the start-up would clutter the report.
+            std::freopen("/dev/null", "w", stdout);
+            ::setenv("HOME", home.c_str(), 1);
+            harness::Reset();
+            const auto start = Clock::now();
+            double toFlip = -1;
+            harness::SetFrameCallback([&](int frame) {
+                if (frame == 1) {
+                    toFlip = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    throw harness::StopRun{"first Flip"};
+                }
+            });
+            const int how = harness::Run([] { GameMain(); });
+            const ssize_t written = ::write(pipeFds[1], &toFlip, sizeof toFlip);
+            ::_exit(how == 1 && written == sizeof toFlip ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        if (child < 0) {
+            ::close(pipeFds[0]);
+            state.SkipWithError("fork failed");
+            break;
+        }
+        double toFlip = -1;
+        const ssize_t got = ::read(pipeFds[0], &toFlip, sizeof toFlip);
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const auto end = Clock::now();
+        if (got != sizeof toFlip || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child did not reach its first Flip");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        insideTotal += toFlip;
+        ++runs;
+    }
+    if (runs) state.counters["to_first_flip_ms"] = insideTotal / double(runs);
+    std::filesystem::remove_all(home);
+}
+// Registered first: every later benchmark starts the game's services in this process.
+BENCHMARK(BM_StartUpToFirstFlip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- frames of play ----
+
+void StartWorld() {
+    if (worldStarted) return;
+    worldStarted = true;
+    harness::Reset(5);
+    if (harness::Run([] { StartUpServices(); }) != 0) throw std::runtime_error(harness::LastError());
+    if (!harness::DisplayOpen() && !Graphics(1024, 768, 0, 60, 0)) throw std::runtime_error("no headless display");
+}
+
+// Level 5 from its start: ten presents, six elves, the carts and lifts running, sound on.
+void PrepLevel5() {
+    harness::Reset(5);
+    harness::SetIdleLimit(0);
+    // A lost life waits for a key; answer it at once so the run goes on.
+    harness::SetIdleCallback([](int round) {
+        if (round == 1) harness::Tap(32);
+    });
+    SetBlend(ALPHABLEND);
+    SetAlpha(1.0f);
+    SetColor(255, 255, 255);
+    SoundON = 1;
+    MusicON = 0;
+    InfiniteLives = 1;
+    Lives = 3;
+    Level = 5;
+    Score = 0;
+    GameOver = 0;
+    Screen = 0;
+    Dead = 0;
+    Bonus = 4000;
+    BonusTicks = 0;
+    Falling = 0;
+    MineCartInfo = 1;
+    JumpOutOfCartSNDdelay = 60;
+    LevelCompleteSoundPlayed = 0;
+    leftkey = 37;
+    rightkey = 39;
+    upkey = 38;
+    downkey = 40;
+    firekey = 162;
+    PrepLevel(1);
+}
+
+// The hero's walk: right for two seconds, left for two, so frames include walking, turning
+// and the elves following him.
+void SteerHero(int frame) {
+    const int phase = frame % 240;
+    if (phase == 0) {
+        harness::Release(37);
+        harness::Press(39);
+    } else if (phase == 120) {
+        harness::Release(39);
+        harness::Press(37);
+    }
+}
+
+// Frames of play from a fresh level 5, restarted every four seconds of game time so the
+// state stays that of a level in progress.  A frame in which the hero is caught runs the
+// whole death sequence (two seconds of frames); those frames are counted ("deaths") so a
+// figure that includes them shows it.
+void RunFrames(benchmark::State& state, bool skipDrawing) {
+    StartWorld();
+    PrepLevel5();
+    harness::SetDrawingSkipped(skipDrawing);
+    int frame = 0;
+    int64_t deaths = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        SteerHero(frame);
+        const int before = harness::FrameCount();
+        PlayFrame();
+        Flip(-1);
+        if (harness::FrameCount() - before > 1) ++deaths;
+        ++frames;
+        if (++frame == 240) {
+            state.PauseTiming();
+            PrepLevel5();
+            harness::SetDrawingSkipped(skipDrawing);
+            frame = 0;
+            state.ResumeTiming();
+        }
+    }
+    harness::SetDrawingSkipped(false);
+    state.counters["deaths"] = double(deaths);
+    state.counters["elves"] = double(elfs_list.size());
+    state.SetItemsProcessed(frames);
+}
+
+void BM_FullFrameLevel5(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_FullFrameLevel5)->Unit(benchmark::kMicrosecond);
+
+// The game's frame functions move and draw in one (ShowElfs, ShowCarts, ShowLifts ...), so
+// the logic is measured as the same frame with the software renderer's draw calls returning
+// at once: what remains is the game's own work plus the calls' argument checks.
+void BM_FrameLogicLevel5(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_FrameLogicLevel5)->Unit(benchmark::kMicrosecond);
+
+// ---- collisions ----
+
+// The hero's first cell against the elf's first cell: fully overlapping (the test finds a
+// shared pixel), overlapping by a sliver of the edges, and apart (the bounding test alone).
+void BM_ImagesCollide(benchmark::State& state) {
+    StartWorld();
+    const int dx = static_cast<int>(state.range(0));
+    const int dy = static_cast<int>(state.range(1));
+    int hits = 0;
+    for (auto _ : state) {
+        hits = ImagesCollide(SantaGFX, 300, 300, 0, ElfGFX, 300 + dx, 300 + dy, 0);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["collide"] = hits;
+}
+BENCHMARK(BM_ImagesCollide)->Args({0, 0})->Args({8, 4})->Args({60, 0})->Args({100, 100})->Unit(benchmark::kNanosecond);
+
+}  // namespace

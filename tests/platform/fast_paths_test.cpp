@@ -1,0 +1,182 @@
+// The shortcuts taken for speed must not show: the headless copy path for masked pictures
+// gives SDL's own blended pixels, skipped drawing leaves the game's state alone, and
+// pictures and sounds decoded ahead of their loads are the ones the loads would have made.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixtures.h"
+#include "platform/harness.h"
+#include "platform/internal.h"
+#include "platform/mixer.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A 40 x 24 strip of two 20 x 24 cells with scattered pure black (transparent) pixels,
+// runs of every length and fully transparent rows.
+std::vector<uint32_t> HoleyPixels() {
+    std::mt19937 rng(11);
+    std::vector<uint32_t> px(40 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool hole = y == 5 || (rng() % 3 == 0);
+            px[static_cast<size_t>(y * 40 + x)] = hole ? 0 : (rng() & 0xFFFFFF) | 0x010101;
+        }
+    return px;
+}
+
+// What SDL's software renderer makes of the same draws on the same background.
+struct Reference {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ~Reference() {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void Fill(int x, int w, uint32_t rgb) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
+        const SDL_Rect r{x, 0, w, 768};
+        SDL_RenderFillRect(renderer, &r);
+    }
+    void Draw(const TImage* img, int frame, float x, float y) {
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, img->width, img->height);
+        SDL_UpdateTexture(t, nullptr, img->cells[static_cast<size_t>(frame)].data(), img->width * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        const SDL_Rect d{int(std::floor(x)), int(std::floor(y)), img->width, img->height};
+        SDL_RenderCopy(renderer, t, nullptr, &d);
+        SDL_RenderFlush(renderer);
+        SDL_DestroyTexture(t);
+    }
+    uint32_t Pixel(int x, int y) const {
+        return 0xFF000000u | (static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x] & 0xFFFFFFu);
+    }
+};
+
+TEST(FastPaths, MaskedPicturesDrawTheSamePixelsAsSdlBlendingAtEveryEdge) {
+    fixtures::Register("gfx\\holey.png", fixtures::RgbPng(40, 24, HoleyPixels()));
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768));
+    TImage* img = LoadAnimImage("IncBin::gfx\\holey.png", 20, 24, 0, 2, 9);
+    ASSERT_NE(img, nullptr);
+    Reference ref;
+    // A striped background, so that what the transparent pixels leave shows.
+    SetBlend(SOLIDBLEND);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t rgb = 0x102030u * static_cast<uint32_t>(i + 1) & 0xFFFFFF;
+        SetColor(int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+        DrawRect(float(i * 64), 0, 64, 768);
+        ref.Fill(i * 64, 64, rgb);
+    }
+    SetColor(255, 255, 255);
+    const struct {
+        float x, y;
+        int blend;
+    } draws[] = {
+        {100.75f, 50.5f, MASKBLEND}, {300, 60, ALPHABLEND}, {-7, 100, MASKBLEND},  {1010, 100, ALPHABLEND},
+        {500, -11, MASKBLEND},       {500, 760, MASKBLEND}, {-19, -23, MASKBLEND}, {1023, 767, ALPHABLEND},
+        {-20, 300, MASKBLEND},       {1024, 300, MASKBLEND}, {101, 52, MASKBLEND}, {-1e6f, 5, MASKBLEND},
+    };
+    int n = 0;
+    for (const auto& d : draws) {
+        SetBlend(d.blend);
+        DrawImage(img, d.x, d.y, n % 2);
+        ref.Draw(img, n % 2, d.x, d.y);
+        ++n;
+    }
+    std::vector<uint32_t> got;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadTarget(got, w, h));
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (got[static_cast<size_t>(y * w + x)] != ref.Pixel(x, y) && ++differing <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+
+    // A grabbed cell that is grabbed again draws its new pixels.
+    TImage* grab = CreateImage(8, 8, 1, MASKEDIMAGE);
+    GrabImage(grab, 100, 50);
+    DrawImage(grab, 700, 400);
+    EXPECT_EQ(GrabPixel(700, 400), GrabPixel(100, 50));
+    SetBlend(SOLIDBLEND);
+    SetColor(9, 99, 199);
+    DrawRect(100, 50, 8, 8);
+    SetBlend(MASKBLEND);
+    SetColor(255, 255, 255);
+    GrabImage(grab, 100, 50);
+    DrawImage(grab, 700, 400);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(703, 404)), 0xFF0963C7u);
+}
+
+TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {
+    fixtures::Register("gfx\\holey2.png", fixtures::RgbPng(40, 24, HoleyPixels()));
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768));
+    TImage* img = LoadImage("IncBin::gfx\\holey2.png");
+    SetColor(200, 100, 50);
+    DrawRect(0, 0, 64, 64);
+    harness::SetDrawingSkipped(true);
+    SetColor(1, 2, 3);  // the drawing state still changes
+    Cls();
+    DrawRect(0, 0, 64, 64);
+    DrawText("x", 0, 0);
+    DrawLine(0, 0, 63, 63);
+    DrawOval(0, 0, 64, 64);
+    SetColor(255, 255, 255);
+    DrawImage(img, 0, 0);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(10, 10)), 0xFFC86432u);
+    int r, g, b;
+    SetColor(1, 2, 3);
+    GetColor(r, g, b);
+    EXPECT_EQ(r * 10000 + g * 100 + b, 10203);
+    harness::Reset();
+    ASSERT_TRUE(harness::DisplayOpen());
+    SetColor(7, 7, 7);
+    DrawRect(0, 0, 4, 4);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1, 1)), 0xFF070707u);
+}
+
+TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItFails) {
+    fixtures::Register("gfx\\ahead.png", fixtures::RgbPng(40, 24, HoleyPixels()));
+    fixtures::Register("snd\\ahead48.ogg", fixtures::SineOgg(1, 48000, 0.3, 330.0, 0.4f));
+    fixtures::Register("snd\\ahead44.ogg", fixtures::SineOgg(2, 44100, 0.2, 550.0, 0.4f));
+    fixtures::Register("gfx\\broken.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+    fixtures::Register("snd\\broken.ogg", {'O', 'g', 'g', 'S', 0, 1, 2, 3});
+    harness::Reset();
+    plat::ShutdownAudio();  // as before the program's first sound load
+    PrefetchEmbeddedFiles();
+    PrefetchEmbeddedFiles();  // a second call adds nothing twice
+    // Decoding ahead does not start the audio output: the first sound load does.
+    EXPECT_EQ(plat::CurrentAudioOutput(), plat::AudioOutput::NotStarted);
+    // libpng's complaint comes out at the load, as when the load decodes.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadAnimImage("IncBin::gfx\\broken.png", 4, 4, 0, 1, 9), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libpng error: truncated PNG data\n");
+    EXPECT_EQ(LoadSound("IncBin::snd\\broken.ogg", 0), nullptr);
+    EXPECT_EQ(plat::CurrentAudioOutput(), plat::AudioOutput::NotStarted);
+    TSound* first48 = LoadSound("IncBin::snd\\ahead48.ogg", 0);
+    EXPECT_EQ(plat::CurrentAudioOutput(), plat::AudioOutput::Virtual);
+    TSound* first44 = LoadSound("IncBin::snd\\ahead44.ogg", 1);
+    TImage* firstPic = LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9);
+    TPixmap* firstMap = LoadPixmap("IncBin::gfx\\ahead.png");  // taken once: this one decodes itself
+    // The same files loaded again are decoded at the load.
+    TSound* again48 = LoadSound("IncBin::snd\\ahead48.ogg", 0);
+    TSound* again44 = LoadSound("IncBin::snd\\ahead44.ogg", 1);
+    TImage* againPic = LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9);
+    ASSERT_TRUE(first48 && first44 && firstPic && firstMap && again48 && again44 && againPic);
+    EXPECT_GT(plat::SoundFrames(first48), 13000);
+    EXPECT_EQ(plat::SoundSamples(first48), plat::SoundSamples(again48));
+    EXPECT_EQ(plat::SoundSamples(first44), plat::SoundSamples(again44));
+    EXPECT_TRUE(plat::SoundLoops(first44));
+    EXPECT_EQ(plat::SoundName(first44), "snd\\ahead44.ogg");
+    EXPECT_EQ(firstPic->cells, againPic->cells);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(ReadPixel(firstMap, x + 20, y) | int(0xFF000000),
+                      ImagePixel(firstPic, 1, x, y) | int(0xFF000000));
+}
+
+}  // namespace
