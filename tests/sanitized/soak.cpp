@@ -191,18 +191,19 @@ int main(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     int how = harness::Run([&] {
-        StartUpServices();
         ScoreServerHost = "127.0.0.1";
         ScoreServerPort = service.Port();
-        Playername = "soak";
-        // Leaving the menu ends a run of the program: save the settings as the program does
-        // on its way out, read them back as its next start does, and go on until the frames
-        // are done.
+        // The program's own start: no settings file yet, so the name prompt comes first.
+        ++counts.menuRuns;
+        GameMain();
+        // Leaving the menu ends a run of the program; start it again, as GameMain does but
+        // for the one-time start-up, until the frames are done.
         for (;;) {
             ++counts.menuRuns;
+            LoadSettings();
+            if (Lower(Playername) == "player1") SetPlayerName(1);
             MainMenu();
             SaveSettings();
-            LoadSettings();
         }
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
