@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/internal.h"
@@ -100,9 +101,36 @@ int OggSeek(void* src, ogg_int64_t offset, int whence) {
 
 long OggTell(void* src) { return static_cast<long>(static_cast<OggSource*>(src)->pos); }
 
+// Decodes frames [from, to) of a stream that holds one link into out (room for exactly
+// that many frames): true when it yielded exactly those frames without an error (and, for
+// the last part, when the stream really ends there).
+bool DecodeOggRange(const unsigned char* data, size_t length, int64_t from, int64_t to, bool last,
+                    size_t frameBytes, char* out) {
+    OggSource src{data, length, 0};
+    OggVorbis_File vf;
+    ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
+    bool ok = from == 0 || ov_pcm_seek(&vf, from) == 0;
+    size_t used = 0;
+    const size_t want = static_cast<size_t>(to - from) * frameBytes;
+    int section = 0;
+    while (ok && used < want) {
+        const size_t room = std::min<size_t>(want - used, 16384);
+        const long n = ov_read(&vf, out + used, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
+        if (n <= 0 || section != 0) ok = false;
+        else used += static_cast<size_t>(n);
+    }
+    if (ok && last) {
+        char probe[64];
+        ok = ov_read(&vf, probe, sizeof probe, 0, 2, 1, &section) == 0;
+    }
+    ov_clear(&vf);
+    return ok && used == want;
+}
+
 }  // namespace
 
-bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out) {
+bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads) {
     OggSource src{data, length, 0};
     OggVorbis_File vf;
     ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
@@ -114,29 +142,69 @@ bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16
     }
     const int srcChannels = info->channels;
     const int srcRate = static_cast<int>(info->rate);
-    // Decoded straight into one buffer sized from the stream's length (the long tunes are
-    // over 20 MB), as little-endian 16-bit samples.
     constexpr size_t kChunk = 16384;
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
-    std::vector<int16_t> pcm;
+    std::vector<int16_t> pcm;  // little-endian 16-bit samples
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    if (total > 0 && total < (ogg_int64_t(1) << 31)) pcm.reserve((static_cast<size_t>(total) * frameBytes + kChunk) / 2);
     size_t used = 0;  // bytes
-    int section = 0;
-    for (;;) {
-        const size_t need = (used + kChunk) / sizeof(int16_t) + 1;  // elements
-        if (pcm.size() < need) pcm.resize(std::max(need, pcm.capacity()));
-        char* at = reinterpret_cast<char*>(pcm.data()) + used;
-        const long n = ov_read(&vf, at, static_cast<int>(kChunk), 0 /* little endian */, 2, 1, &section);
-        if (n == 0) break;
-        if (n < 0) {
-            if (n == OV_HOLE) continue;
-            ov_clear(&vf);
-            return false;
+
+    // A long stream of one link may be decoded in parts side by side: vorbisfile's seeks
+    // are sample-exact, so each part is the very samples a decode from the start yields
+    // there.  Should any part come out otherwise, the whole stream is decoded in one go.
+    constexpr ogg_int64_t kFramesPerPart = 1500000;  // about 34 s at 44.1 kHz
+    const int parts = total > 0 && total < (ogg_int64_t(1) << 31) && ov_streams(&vf) == 1 && ov_seekable(&vf)
+                          ? static_cast<int>(std::min<ogg_int64_t>(std::max(threads, 1), (total + kFramesPerPart - 1) / kFramesPerPart))
+                          : 1;
+    if (parts > 1) {
+        ov_clear(&vf);
+        pcm.resize(static_cast<size_t>(total) * frameBytes / sizeof(int16_t));
+        char* base = reinterpret_cast<char*>(pcm.data());
+        std::vector<char> partOk(static_cast<size_t>(parts), 0);
+        auto decodePart = [&](int i) {
+            const int64_t from = total * i / parts, to = total * (i + 1) / parts;
+            partOk[static_cast<size_t>(i)] =
+                DecodeOggRange(data, length, from, to, i == parts - 1, frameBytes,
+                               base + static_cast<size_t>(from) * frameBytes);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < parts; ++i) {
+            try {
+                helpers.emplace_back(decodePart, i);
+            } catch (const std::system_error&) {
+                decodePart(i);  // no thread to be had: this one decodes it
+            }
         }
-        used += static_cast<size_t>(n);
+        decodePart(0);
+        for (std::thread& t : helpers) t.join();
+        if (std::all_of(partOk.begin(), partOk.end(), [](char ok) { return ok != 0; })) {
+            used = static_cast<size_t>(total) * frameBytes;
+        } else {
+            pcm.clear();
+            src.pos = 0;
+            if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
+        }
     }
-    ov_clear(&vf);
+    if (parts == 1 || used == 0) {
+        // Decoded straight into one buffer sized from the stream's length (the long tunes
+        // are over 20 MB).
+        if (total > 0 && total < (ogg_int64_t(1) << 31))
+            pcm.reserve((static_cast<size_t>(total) * frameBytes + kChunk) / 2);
+        int section = 0;
+        for (;;) {
+            const size_t need = (used + kChunk) / sizeof(int16_t) + 1;  // elements
+            if (pcm.size() < need) pcm.resize(std::max(need, pcm.capacity()));
+            char* at = reinterpret_cast<char*>(pcm.data()) + used;
+            const long n = ov_read(&vf, at, static_cast<int>(kChunk), 0 /* little endian */, 2, 1, &section);
+            if (n == 0) break;
+            if (n < 0) {
+                if (n == OV_HOLE) continue;
+                ov_clear(&vf);
+                return false;
+            }
+            used += static_cast<size_t>(n);
+        }
+        ov_clear(&vf);
+    }
     used = used / frameBytes * frameBytes;
     pcm.resize(used / sizeof(int16_t));
 

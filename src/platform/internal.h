@@ -54,8 +54,9 @@ struct Picture {
 bool DecodePng(const unsigned char* data, size_t length, Picture& out,
                std::optional<std::string>* deferredError = nullptr);
 void ReportPngError(const std::string& message);
-// Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate.
-bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out);
+// Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate; a long one
+// on up to threads threads at once (the same samples either way).
+bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads = 1);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
 bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
 struct EmbeddedBlob {

@@ -73,8 +73,11 @@ double EstimateCost(const unsigned char* data, size_t length, bool sound) {
     return 45e-9 * static_cast<double>(length);
 }
 
+constexpr double kLongJob = 0.08;  // seconds by EstimateCost
+
 void Decode(Job& job) {
-    if (job.sound) job.ok = plat::DecodeOgg(job.data, job.length, job.samples);
+    // A long tune is split over a few threads: it alone would otherwise outlast the rest.
+    if (job.sound) job.ok = plat::DecodeOgg(job.data, job.length, job.samples, 4);
     else job.ok = plat::DecodePng(job.data, job.length, job.picture, &job.pngError);
 }
 
@@ -150,8 +153,14 @@ void PrefetchEmbeddedFiles() {
             added.push_back(std::move(job));
         }
         if (added.empty()) return;
-        // Pending jobs are taken front to back: longest first keeps the last one short.
-        std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a->cost > b->cost; });
+        // Pending jobs are taken front to back.  The long tunes go first (they are what the
+        // start-up would otherwise end up waiting for), then the pictures, which are loaded
+        // before any sound, then the other sounds; longest first within each group.
+        const auto group = [](const Job& j) { return j.sound ? (j.cost > kLongJob ? 0 : 2) : 1; };
+        std::stable_sort(added.begin(), added.end(), [&](const auto& a, const auto& b) {
+            if (group(*a) != group(*b)) return group(*a) < group(*b);
+            return a->cost > b->cost;
+        });
         for (auto& j : added) p.jobs.push_back(std::move(j));
     }
     // SDL picks its conversion routines and builds its resampling table on first use; do

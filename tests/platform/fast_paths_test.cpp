@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
+#include "startup/embedded.h"
 
 namespace {
 
@@ -177,6 +178,30 @@ TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItF
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(ReadPixel(firstMap, x + 20, y) | int(0xFF000000),
                       ImagePixel(firstPic, 1, x, y) | int(0xFF000000));
+}
+
+}  // namespace
+
+namespace {
+
+// The long tunes are decoded in parts side by side; whole or cut short, the samples are
+// those of one decode from the start.
+TEST(FastPaths, LongTunesDecodedInPartsGiveTheSamplesOfOneDecode) {
+    int checked = 0;
+    for (const EmbeddedFile& f : kEmbeddedFiles) {
+        const std::string name = f.name;
+        if (name.find("Music1menu") == std::string::npos && name.find("Music2ingame1") == std::string::npos) continue;
+        for (size_t length : {f.size, f.size * 3 / 5}) {
+            std::vector<int16_t> whole, parts;
+            const bool wholeOk = plat::DecodeOgg(f.data, length, whole, 1);
+            const bool partsOk = plat::DecodeOgg(f.data, length, parts, 4);
+            EXPECT_EQ(wholeOk, partsOk) << name << " " << length;
+            EXPECT_GT(whole.size(), 44100u * 2 * 20) << name << " " << length;
+            EXPECT_TRUE(whole == parts) << name << " " << length;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 }  // namespace
