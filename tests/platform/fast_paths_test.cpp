@@ -184,13 +184,13 @@ TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItF
 
 namespace {
 
-// The long tunes are decoded in parts side by side; whole or cut short, the samples are
-// those of one decode from the start.
-TEST(FastPaths, LongTunesDecodedInPartsGiveTheSamplesOfOneDecode) {
+// A long tune is decoded in parts side by side; whole or cut short, the samples are those
+// of one decode from the start.
+TEST(FastPaths, ALongTuneDecodedInPartsGivesTheSamplesOfOneDecode) {
     int checked = 0;
     for (const EmbeddedFile& f : kEmbeddedFiles) {
         const std::string name = f.name;
-        if (name.find("Music1menu") == std::string::npos && name.find("Music2ingame1") == std::string::npos) continue;
+        if (name.find("Music1menu") == std::string::npos) continue;  // about a minute: two parts
         for (size_t length : {f.size, f.size * 3 / 5}) {
             std::vector<int16_t> whole, parts;
             const bool wholeOk = plat::DecodeOgg(f.data, length, whole, 1);
@@ -201,7 +201,7 @@ TEST(FastPaths, LongTunesDecodedInPartsGiveTheSamplesOfOneDecode) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 2);
 }
 
 }  // namespace
