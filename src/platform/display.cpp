@@ -407,11 +407,15 @@ void Cls() {
     if (disp.surface && disp.headless) {
         // The headless target is cleared with ordinary stores: SDL's fill streams past the
         // cache, and the frame's first picture then has to fetch the whole target back.
+        // One row is filled and copied down: row-sized copies stay in the cache, and they
+        // are one checked call per row in a sanitizer build instead of a check per pixel.
         SDL_RenderFlush(disp.renderer);
         SDL_Surface* s = disp.surface;
         const uint32_t black = SDL_MapRGBA(s->format, 0, 0, 0, 255);
-        for (int y = 0; y < s->h; ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + int64_t(y) * s->pitch), s->w, black);
+        auto* first = static_cast<uint8_t*>(s->pixels);
+        std::fill_n(reinterpret_cast<uint32_t*>(first), s->w, black);
+        const size_t rowBytes = size_t(s->w) * sizeof(uint32_t);
+        for (int y = 1; y < s->h; ++y) std::memcpy(first + int64_t(y) * s->pitch, first, rowBytes);
         return;
     }
     SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
