@@ -49,6 +49,10 @@ struct Counts {
     int highestLevel = 0;
 } counts;
 bool inGame = false;
+// The last frame at which the stream got somewhere: a screen of PLAY, a game frame, a new
+// run of the menu.  Flipping on one screen that no key leaves is a hang too.
+int lastMilestone = 0;
+constexpr int kStuckFrames = 50000;
 bool shortcutPending = false;  // LevelCompleted was set by the soak, not by the hero
 
 // Progress seen by the watchdog: a flip or a key-poll round.
@@ -77,6 +81,8 @@ void RandomInput() {
         harness::MouseMove(Roll(1024), Roll(768));
     } else if (r == 31 && Roll(4) == 0) {
         harness::Click(1);
+    } else if (r == 32 && Roll(1000) == 0) {
+        harness::RequestClose();  // the window's close box, now and then
     }
 }
 
@@ -91,6 +97,7 @@ void NoteFrame() {
     const bool gameFrame = BonusTicks != lastBonusTicks;
     lastBonusTicks = BonusTicks;
     if (!gameFrame) return;
+    lastMilestone = harness::FrameCount();
     ++counts.gameFrames;
     if (Level > counts.highestLevel) counts.highestLevel = Level;
     if (Level == lastLevel + 1) {
@@ -118,14 +125,17 @@ extern "C" void __real__Z14GameIntroBlurbv();
 extern "C" int __real__Z8MainGamev();
 extern "C" int __wrap__Z16SelectDifficultyv() {
     ++counts.difficultyScreens;
+    lastMilestone = harness::FrameCount();
     return __real__Z16SelectDifficultyv();
 }
 extern "C" void __wrap__Z14GameIntroBlurbv() {
     ++counts.storyScreens;
+    lastMilestone = harness::FrameCount();
     __real__Z14GameIntroBlurbv();
 }
 extern "C" int __wrap__Z8MainGamev() {
     ++counts.games;
+    lastMilestone = harness::FrameCount();
     (Difficulty == 1 ? counts.easyGames : counts.normalGames) += 1;
     inGame = true;
     lastLevel = 1;
@@ -179,6 +189,7 @@ int main(int argc, char** argv) {
         idleSinceFlip = 0;
         if (frame % 1000 == 0) harness::ClearSoundLog();  // the log would only grow
         if (frame >= frames) throw harness::StopRun{"done"};
+        if (frame - lastMilestone > kStuckFrames) throw harness::StopRun{"stuck on one screen"};
         NoteFrame();
         RandomInput();
     });
@@ -200,6 +211,7 @@ int main(int argc, char** argv) {
         // for the one-time start-up, until the frames are done.
         for (;;) {
             ++counts.menuRuns;
+            lastMilestone = harness::FrameCount();
             LoadSettings();
             if (Lower(Playername) == "player1") SetPlayerName(1);
             MainMenu();
