@@ -55,8 +55,9 @@ int lastMilestone = 0;
 constexpr int kStuckFrames = 50000;
 bool shortcutPending = false;  // LevelCompleted was set by the soak, not by the hero
 
-// Progress seen by the watchdog: a flip or a key-poll round.
+// Progress seen by the watchdog: a flip or a key-poll round, and the last frame flipped.
 std::atomic<long> progress{0};
+std::atomic<int> flippedFrame{0};
 
 int Roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
             const long now = progress.load();
             if (now == seen) {
                 std::fprintf(stderr, "soak: no flip and no key poll for 60 s (frame %d): the program hangs\n",
-                             harness::FrameCount());
+                             flippedFrame.load());
                 std::printf("0 passed, 1 failed\n");
                 std::fflush(nullptr);
                 std::_Exit(1);
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     long idleSinceFlip = 0;
     harness::SetFrameCallback([&](int frame) {
         progress.fetch_add(1, std::memory_order_relaxed);
+        flippedFrame.store(frame, std::memory_order_relaxed);
         lastFrame = frame;
         idleSinceFlip = 0;
         if (frame % 1000 == 0) harness::ClearSoundLog();  // the log would only grow
