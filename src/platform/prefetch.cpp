@@ -135,7 +135,12 @@ Job* Claim(const unsigned char* data, size_t length, bool sound) {
 void PrefetchEmbeddedFiles() {
     Prefetcher& p = State();
     std::vector<plat::EmbeddedBlob> blobs = plat::ListEmbedded();
-    bool anySound = false;
+    // SDL picks its conversion routines and builds its resampling table on first use; do
+    // that here, once, before any worker converts.
+    if (std::any_of(blobs.begin(), blobs.end(), [](const plat::EmbeddedBlob& b) { return EndsWith(b.name, ".ogg"); })) {
+        SDL_AudioCVT cvt;
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 1, 48000, AUDIO_S16SYS, 2, 44100);
+    }
     {
         std::lock_guard<std::mutex> hold(p.lock);
         if (p.cancelled) return;
@@ -149,7 +154,6 @@ void PrefetchEmbeddedFiles() {
             job->length = b.length;
             job->sound = sound;
             job->cost = EstimateCost(b.data, b.length, sound);
-            anySound = anySound || sound;
             added.push_back(std::move(job));
         }
         if (added.empty()) return;
@@ -162,12 +166,6 @@ void PrefetchEmbeddedFiles() {
             return a->cost > b->cost;
         });
         for (auto& j : added) p.jobs.push_back(std::move(j));
-    }
-    // SDL picks its conversion routines and builds its resampling table on first use; do
-    // that here, once, before any worker converts.
-    if (anySound) {
-        SDL_AudioCVT cvt;
-        SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 1, 48000, AUDIO_S16SYS, 2, 44100);
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::lock_guard<std::mutex> hold(p.lock);
