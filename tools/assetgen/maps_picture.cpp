@@ -235,7 +235,7 @@ void PaintRock(Scene& s) {
         int x = int(Hash(i, 1, 71) % kW), y = int(Hash(i, 2, 71) % kH);
         const int len = 6 + int(Hash(i, 3, 71) % 14);
         for (int k = 0; k < len; ++k) {
-            if (s.K(x, y) == kRock) p.at(x, y) = Mix(p.at(x, y), kStoneDeep, 0.8f);
+            if (p.in(x, y) && s.K(x, y) == kRock) p.at(x, y) = Mix(p.at(x, y), kStoneDeep, 0.8f);
             const uint32_t h = Hash(i, k, 72);
             x += int(h % 3) - 1;
             y += (h >> 4) % 3 == 0 ? 0 : 1;
