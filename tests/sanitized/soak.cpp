@@ -3,7 +3,7 @@
 // abort the process), on an error that ends the program, on a screen that stops flipping
 // while keys keep coming, and on a run that never got into a game.
 //
-//   soak FRAMES SEED
+//   soak FRAMES SEED [SETTINGS]   SETTINGS: a settings file to start from (e.g. a damaged one)
 //
 // What the stream reached is counted through link-time wrappers around the three steps of
 // PLAY (the difficulty choice, the story screen and the game; see CMakeLists.txt) and
@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("quillfen-soak-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Documents");
+    if (argc > 3) std::filesystem::copy_file(argv[3], home / "Documents" / "QuillfenSettings.dat");
     ::setenv("HOME", home.c_str(), 1);
     testsupport::ScoreService service;  // score syncs talk to a loopback service
     service.AddScore("tinsel", 125000, 9);
