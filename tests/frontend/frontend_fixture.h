@@ -9,6 +9,7 @@
 
 #include "frontend/frontend.h"
 #include "platform/harness.h"
+#include "support/headless_game.h"
 #include "startup/startup.h"
 
 inline const std::string kBlip = "snd\\BlipSND.ogg";
@@ -20,14 +21,8 @@ inline const std::string kMenuTune = "snd\\Music1menu-loop.ogg";
 class FrontEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness::Reset(5);
-        StartUpServices();
-        if (!harness::DisplayOpen()) {
-            ASSERT_TRUE(Graphics(1024, 768, 0, 60, 0));
-        }
-        SetBlend(ALPHABLEND);
-        SetAlpha(1.0f);
-        SetColor(255, 255, 255);
+        FreshHeadlessGame(5);
+        if (HasFatalFailure()) return;
         SoundON = 1;
         MusicON = 0;
         Fullscreen = 0;

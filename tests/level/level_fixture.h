@@ -5,19 +5,14 @@
 
 #include "level/level.h"
 #include "platform/harness.h"
+#include "support/headless_game.h"
 #include "startup/startup.h"
 
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness::Reset(7);
-        StartUpServices();
-        if (!harness::DisplayOpen()) {
-            ASSERT_TRUE(Graphics(1024, 768, 0, 60, 0));
-        }
-        SetBlend(ALPHABLEND);
-        SetAlpha(1.0f);
-        SetColor(255, 255, 255);
+        FreshHeadlessGame(7);
+        if (HasFatalFailure()) return;
         SeedRnd(7);
         SoundON = 1;
         MusicON = 0;

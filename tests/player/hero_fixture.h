@@ -7,6 +7,7 @@
 #include "enemies/enemies.h"
 #include "level/level.h"
 #include "platform/harness.h"
+#include "support/headless_game.h"
 #include "player/player.h"
 #include "startup/startup.h"
 
@@ -62,22 +63,9 @@ inline int Plays(const char* sound) { return harness::CountPlays(std::string("sn
 
 class HeroTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static bool started = false;
-        if (started) return;
-        started = true;
-        harness::Reset();
-        StartUpServices();
-    }
-
     void SetUp() override {
-        harness::Reset();
-        if (!harness::DisplayOpen()) {
-            ASSERT_TRUE(Graphics(1024, 768, 0, 60, 0));
-        }
-        SetBlend(ALPHABLEND);
-        SetAlpha(1.0f);
-        SetColor(255, 255, 255);
+        FreshHeadlessGame();
+        if (HasFatalFailure()) return;
         items_list.clear();
         particles_list.clear();
         carts_list.clear();
