@@ -16,9 +16,7 @@
 namespace {
 
 void LoadGrid() {
-    RestoreData(DataLabel::LevelGrid);
-    for (int y = 0; y < GridHeight; ++y)
-        for (int x = 0; x < GridWidth; ++x) Grid[x][y] = float(ReadDataInt());
+    LoadLevel();
     TPathfinder::Diagonals = 0;
     TPathfinder::Randomity = 0.0f;
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);

@@ -80,9 +80,7 @@ void LoadRealAssets() {
 int Plays(const std::string& sound) { return harness::CountPlays(sound); }
 
 void LoadGridAndJunctions() {
-    RestoreData(DataLabel::LevelGrid);
-    for (int y = 0; y < GridHeight; ++y)
-        for (int x = 0; x < GridWidth; ++x) Grid[x][y] = float(ReadDataInt());
+    LoadLevel();
     TPathfinder::Diagonals = 0;
     TPathfinder::Randomity = 0.0f;
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);
