@@ -93,7 +93,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
 bool SkipReplyHeader(TStream* stream, const std::string& host) {
     // The status line must be a 2xx answer; then skip the header up to its blank line.
     const std::string status = ReadLine(stream);
-    bool ok = status.size() >= 12 && status.size() <= kMaxLineBytes && status.compare(0, 5, "HTTP/") == 0;
+    bool ok = !StreamFailed(stream) && status.size() >= 12 && status.compare(0, 5, "HTTP/") == 0;
     if (ok) {
         size_t sp = status.find(' ');
         ok = sp != std::string::npos && sp + 1 < status.size() && status[sp + 1] == '2';
@@ -106,7 +106,7 @@ bool SkipReplyHeader(TStream* stream, const std::string& host) {
     for (;;) {
         std::string line = ReadLine(stream);
         if (line.empty()) break;
-        if (++lines > kMaxHeaderLines || line.size() > kMaxLineBytes || StreamFailed(stream)) {
+        if (++lines > kMaxHeaderLines || StreamFailed(stream)) {
             lastError = "Error: bad answer from " + host;
             return false;
         }
@@ -122,7 +122,6 @@ using Clock = std::chrono::steady_clock;
 bool BodyLine(TStream* s, Clock::time_point start, std::string& line) {
     line = ReadLine(s);
     if (StreamFailed(s)) return false;
-    if (line.size() > kMaxLineBytes) return false;
     return Clock::now() - start < std::chrono::milliseconds(kExchangeTimeoutMs);
 }
 

@@ -25,7 +25,8 @@ public:
     TStream* Send(const std::string& host, const std::string& path, int port);
 };
 
-// Reply readers, each on a connection positioned by Send (or any line stream).
+// Reply readers, each on a connection positioned by Send (or any line stream with the
+// kMaxLineBytes line limit, which is what refuses an oversized line).
 bool SkipReplyHeader(TStream* stream, const std::string& host);
 bool ReadTableReply(TStream* stream);  // fills names, scores and levels
 bool ReadVersionReply(TStream* stream, bool& found, std::string& version);
