@@ -15,6 +15,7 @@ namespace {
 
 std::function<void(int)> frameCallback;
 std::function<void(int)> idleCallback;
+std::function<void()> networkWaitCallback;
 int idleLimitMs = 0;
 int frameLimit = 0;
 int frameCount = 0;
@@ -83,6 +84,10 @@ void plat::HarnessIdleRound() {
 
 void plat::HarnessNoteFlipOrDelay() { idleRounds = 0; }
 
+void plat::HarnessNetworkWait() {
+    if (networkWaitCallback) networkWaitCallback();
+}
+
 void plat::HarnessAfterFlip() {
     ++frameCount;
     if (frameCallback) frameCallback(frameCount);
@@ -109,6 +114,7 @@ void Reset(int seed) {
     plat::ResetVirtualClock(0);
     frameCallback = nullptr;
     idleCallback = nullptr;
+    networkWaitCallback = nullptr;
     idleLimitMs = 10 * 60 * 1000;
     frameLimit = 0;
     frameCount = 0;
@@ -143,6 +149,7 @@ std::string LastError() { return lastError; }
 
 void SetFrameCallback(std::function<void(int)> callback) { frameCallback = std::move(callback); }
 void SetIdleCallback(std::function<void(int)> callback) { idleCallback = std::move(callback); }
+void SetNetworkWaitCallback(std::function<void()> callback) { networkWaitCallback = std::move(callback); }
 void SetIdleLimit(int virtualMs) { idleLimitMs = virtualMs < 0 ? 0 : virtualMs; }
 void SetFrameLimit(int frames) { frameLimit = frames < 0 ? 0 : frames; }
 

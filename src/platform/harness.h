@@ -71,6 +71,10 @@ void SetFrameCallback(std::function<void(int frame)> callback);  // after every 
 void SetIdleCallback(std::function<void(int round)> callback);   // per poll round of a key wait
 void SetIdleLimit(int virtualMs);  // 0: none
 void SetFrameLimit(int frames);    // 0: none; StopRun{"frame limit"} after that many flips
+// Called each time a wait on the network (connect, read, write, name look-up, the pauses of
+// a sync) takes in the window's events, which it does at least every 100 ms of real time.
+// Input injected from it is taken in at once, like events arriving during the wait.
+void SetNetworkWaitCallback(std::function<void()> callback);
 
 int FrameCount();  // flips so far
 int64_t Now();     // the virtual clock in ms (what MilliSecs returns)

@@ -130,6 +130,7 @@ void HarnessPump();                 // takes in queued and due scripted input
 void HarnessAfterFlip();            // frame count, callback, scripted input
 void HarnessIdleRound();            // a key wait's next poll round: clock, callback, limit
 void HarnessNoteFlipOrDelay();
+void HarnessNetworkWait();          // a network wait took in events
 // A Flip ends a key wait's round count; KeyHit notes its polls.
 void NoteFlipOrDelay();
 void NoteKeyPoll(int code);

@@ -187,8 +187,16 @@ TStream* OpenMemoryStream(const std::string& bytes);
 struct TSocket;
 TSocket* CreateTCPSocket();
 int HostIp(const std::string& host);   // 0 when the name does not resolve
+// The same, given up (0) after timeoutMs; the window's events are taken in meanwhile.
+int HostIp(const std::string& host, int timeoutMs);
 int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs = 5000);  // 1 connected
-void SetSocketTimeout(TSocket* socket, int readTimeoutMs);
+void SetSocketTimeout(TSocket* socket, int readTimeoutMs);  // for each wait on its own
+// Every wait on the socket from now on (connect, each read, each write) ends msFromNow from
+// now at the latest, however the bytes trickle in.  While any of them waits, the window's
+// events are taken in at least every 100 ms.
+void SetSocketDeadline(TSocket* socket, int msFromNow);
+// Sleeps like Delay, taking in the window's events at least every 100 ms meanwhile.
+void WaitTakingEvents(int milliseconds);
 // With autoClose the stream owns the socket: closing the stream closes the socket.
 TStream* CreateSocketStream(TSocket* socket, int autoClose = 1);
 void CloseSocket(TSocket* socket);  // a second close does nothing

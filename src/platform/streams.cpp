@@ -9,16 +9,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/internal.h"
 
 struct TSocket {
     int fd = -1;
     int readTimeoutMs = 5000;
+    int64_t deadline = INT64_MAX;  // steady-clock ms by which every wait on it ends
 };
 
 struct TStream {
@@ -76,16 +84,27 @@ int64_t NowMs() {
         .count();
 }
 
-// Waits until fd is ready for events or the time runs out; false on time-out or error.
-bool WaitFor(int fd, short events, int timeoutMs) {
-    const int64_t end = NowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+// A wait on the network takes in the window's events this often, so that the window keeps
+// answering the window system (and a close request is kept) while the game waits.
+constexpr int kEventSliceMs = 20;
+
+void TakeInEvents() {
+    PollSystem();
+    if (plat::Headless()) plat::HarnessNetworkWait();
+}
+
+// Waits until fd is ready for events, timeoutMs pass or the deadline comes, whichever is
+// first; false on time-out or error.
+bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
+    const int64_t end = std::min(NowMs() + std::max(timeoutMs, 0), deadline);
     for (;;) {
         pollfd p{fd, events, 0};
         const int64_t left = end - NowMs();
-        const int r = poll(&p, 1, static_cast<int>(left > 0 ? left : 0));
+        const int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kEventSliceMs)));
         if (r > 0) return true;
-        if (r == 0) return false;
-        if (errno != EINTR) return false;
+        if (r < 0 && errno != EINTR) return false;
+        if (NowMs() >= end) return false;
+        TakeInEvents();
     }
 }
 
@@ -111,7 +130,7 @@ struct SocketStream : TStream {
     bool Fill() {
         if (closedByPeer || failed || fd() < 0) return false;
         SendPending();
-        if (!WaitFor(fd(), POLLIN, socket->readTimeoutMs)) {
+        if (!WaitFor(fd(), POLLIN, socket->readTimeoutMs, socket->deadline)) {
             failed = true;  // no answer in time
             return false;
         }
@@ -138,7 +157,7 @@ struct SocketStream : TStream {
     void SendPending() {
         size_t sent = 0;
         while (sent < out.size() && !failed) {
-            if (!WaitFor(fd(), POLLOUT, socket->readTimeoutMs)) {
+            if (!WaitFor(fd(), POLLOUT, socket->readTimeoutMs, socket->deadline)) {
                 failed = true;
                 break;
             }
@@ -316,6 +335,50 @@ int HostIp(const std::string& host) {
     return static_cast<int>(ip);
 }
 
+int HostIp(const std::string& host, int timeoutMs) {
+    in_addr numeric{};
+    if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) return static_cast<int>(ntohl(numeric.s_addr));
+    // The system's look-up has no time limit of its own: it runs on a helper thread that is
+    // left to finish by itself when the time runs out.
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        int ip = 0;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host] {
+            const int ip = HostIp(host);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            lookup->ip = ip;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return 0;
+    }
+    const int64_t end = NowMs() + std::max(timeoutMs, 0);
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    for (;;) {
+        const int64_t left = end - NowMs();
+        lookup->done.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(left, 0, kEventSliceMs)),
+                              [&] { return lookup->finished; });
+        if (lookup->finished) return lookup->ip;
+        if (NowMs() >= end) return 0;
+        lock.unlock();
+        TakeInEvents();
+        lock.lock();
+    }
+}
+
+void WaitTakingEvents(int milliseconds) {
+    for (int done = 0; done < milliseconds; done += kEventSliceMs) {
+        Delay(std::min(kEventSliceMs, milliseconds - done));
+        TakeInEvents();
+    }
+}
+
 int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
     if (!socket || socket->fd < 0 || port <= 0 || port > 65535) return 0;
     sockaddr_in addr{};
@@ -326,7 +389,7 @@ int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
     fcntl(socket->fd, F_SETFL, flags | O_NONBLOCK);
     int r = connect(socket->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     bool ok = r == 0;
-    if (!ok && errno == EINPROGRESS && WaitFor(socket->fd, POLLOUT, timeoutMs)) {
+    if (!ok && errno == EINPROGRESS && WaitFor(socket->fd, POLLOUT, timeoutMs, socket->deadline)) {
         int err = 0;
         socklen_t len = sizeof err;
         ok = getsockopt(socket->fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
@@ -341,6 +404,10 @@ int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
 
 void SetSocketTimeout(TSocket* socket, int readTimeoutMs) {
     if (socket) socket->readTimeoutMs = readTimeoutMs < 0 ? 0 : readTimeoutMs;
+}
+
+void SetSocketDeadline(TSocket* socket, int msFromNow) {
+    if (socket) socket->deadline = NowMs() + std::max(msFromNow, 0);
 }
 
 TStream* CreateSocketStream(TSocket* socket, int autoClose) {

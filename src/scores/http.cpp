@@ -1,11 +1,14 @@
 #include "scores/http.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 #include "scores/scores.h"
 
 const std::string Platform = "mac";
+int ScoreSyncTimeLimitMs = kExchangeTimeoutMs;
 
 namespace {
 
@@ -64,14 +67,53 @@ std::string THTTPPost::Request(const std::string& host, const std::string& path)
     return r;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The end of the sync under way; an exchange made outside a sync gets a time of its own.
+bool inSync = false;
+Clock::time_point syncDeadline;
+
+Clock::time_point ExchangeDeadline() {
+    return inSync ? syncDeadline : Clock::now() + std::chrono::milliseconds(ScoreSyncTimeLimitMs);
+}
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
+}
+
+// The short pause after a request, cut short when the sync's time is up.
+void PauseAfterRequest() {
+    WaitTakingEvents(inSync ? std::min(150, MsLeft(syncDeadline)) : 150);
+}
+
+}  // namespace
+
+void BeginScoreSync() {
+    inSync = true;
+    syncDeadline = Clock::now() + std::chrono::milliseconds(ScoreSyncTimeLimitMs);
+}
+
+void EndScoreSync() { inSync = false; }
+
 TStream* THTTPPost::Send(const std::string& host, const std::string& path, int port) {
     lastError.clear();
     if (!HostIsAcceptable(host)) {
         lastError = "Error: Can't connect to " + host;
         return nullptr;
     }
+    const Clock::time_point deadline = ExchangeDeadline();
+    if (MsLeft(deadline) == 0) {
+        lastError = "Error: no answer from " + host + " in time";
+        return nullptr;
+    }
+    // From here on every wait (the look-up, the connect, each write and read, also those of
+    // the caller's reading of the body) ends by the deadline.
     TSocket* socket = CreateTCPSocket();
-    int ip = socket ? HostIp(host) : 0;
+    if (socket) SetSocketDeadline(socket, MsLeft(deadline));
+    const int ip = socket ? HostIp(host, std::min(kConnectTimeoutMs, MsLeft(deadline))) : 0;
     if (!socket || !ip || !ConnectSocket(socket, ip, port, kConnectTimeoutMs)) {
         FreeSocket(socket);
         lastError = "Error: Can't connect to " + host;
@@ -102,56 +144,57 @@ bool SkipReplyHeader(TStream* stream, const std::string& host) {
         lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: " + host + " refused the request";
         return false;
     }
-    int lines = 0;
-    for (;;) {
-        std::string line = ReadLine(stream);
-        if (line.empty()) break;
-        if (++lines > kMaxHeaderLines || StreamFailed(stream)) {
-            lastError = "Error: bad answer from " + host;
+    // An empty read ends the header only when it is a real blank line or the clean end of
+    // the reply; one cut off by a time-out, a broken connection or an oversized line is a
+    // failure.
+    for (int lines = 0;; ++lines) {
+        const std::string line = ReadLine(stream);
+        if (StreamFailed(stream) || lines >= kMaxHeaderLines) {
+            lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: bad answer from " + host;
             return false;
         }
+        if (line.empty()) return true;
     }
-    return true;
 }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Reads one body line; false when the service broke off, timed out or sent an oversized line.
-bool BodyLine(TStream* s, Clock::time_point start, std::string& line) {
+bool BodyLine(TStream* s, std::string& line) {
     line = ReadLine(s);
-    if (StreamFailed(s)) return false;
-    return Clock::now() - start < std::chrono::milliseconds(kExchangeTimeoutMs);
+    return !StreamFailed(s);
 }
 
 }  // namespace
 
 bool ReadTableReply(TStream* s) {
-    const auto start = Clock::now();
     bool ok = true;
     for (int r = 0; r < 10 && ok && !Eof(s); ++r)
-        ok = BodyLine(s, start, HighscoreNames[r]) && BodyLine(s, start, HighscoreScores[r]) &&
-             BodyLine(s, start, HighscoreLevels[r]);
-    if (!ok) lastError = "Error: the score table arrived broken";
-    return ok;
+        ok = BodyLine(s, HighscoreNames[r]) && BodyLine(s, HighscoreScores[r]) && BodyLine(s, HighscoreLevels[r]);
+    // The end test itself may be what timed out or broke: that is no end of the table.
+    if (!ok || StreamFailed(s)) {
+        lastError = "Error: the score table arrived broken";
+        return false;
+    }
+    return true;
 }
 
 bool ReadVersionReply(TStream* s, bool& found, std::string& version) {
-    const auto start = Clock::now();
     found = false;
     for (int n = 0; n < 110; ++n) {
         std::string key, value;
-        if (!BodyLine(s, start, key) || !BodyLine(s, start, value)) {
-            lastError = "Error: the version answer arrived broken";
-            return false;
-        }
-        if (key == "quillfenOSX") {
+        const bool ok = BodyLine(s, key) && BodyLine(s, value);
+        if (ok && key == "quillfenOSX") {
             found = true;
             version = value;
             return true;
         }
-        if (Eof(s)) break;
+        if (!ok || Eof(s)) break;
+    }
+    if (StreamFailed(s)) {
+        found = false;
+        lastError = "Error: the version answer arrived broken";
+        return false;
     }
     return true;
 }
@@ -160,7 +203,7 @@ bool SendOSXScore() {
     const std::string user = Lower(Playername);
     const std::string point = std::to_string(Score);
     const std::string level = std::to_string(Level);
-    Delay(150);
+    PauseAfterRequest();
     FlushKeys();
     THTTPPost post;
     post.AddParam("action", "2");
@@ -189,7 +232,7 @@ bool GetOSXScore() {
     if (!s) return false;
     const bool ok = ReadTableReply(s);
     FreeStream(s);
-    Delay(150);
+    PauseAfterRequest();
     FlushMouse();
     return ok;
 }
@@ -213,7 +256,7 @@ bool CheckForUpdate() {
         Message2 = "new version (v" + version + ") is";
         ShowMessageFlash = 1;
     }
-    Delay(150);
+    PauseAfterRequest();
     FlushMouse();
     return true;
 }

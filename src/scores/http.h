@@ -26,7 +26,8 @@ public:
 };
 
 // Reply readers, each on a connection positioned by Send (or any line stream with the
-// kMaxLineBytes line limit, which is what refuses an oversized line).
+// kMaxLineBytes line limit, which is what refuses an oversized line).  A time-out, a broken
+// connection or an oversized line anywhere is a failure; a clean end of the reply is not.
 bool SkipReplyHeader(TStream* stream, const std::string& host);
 bool ReadTableReply(TStream* stream);  // fills names, scores and levels
 bool ReadVersionReply(TStream* stream, bool& found, std::string& version);
@@ -42,6 +43,13 @@ const std::string& LastHttpError();
 constexpr int kConnectTimeoutMs = 4000;
 constexpr int kReadTimeoutMs = 4000;
 constexpr int kExchangeTimeoutMs = 10000;
+// The time one whole sync of the score screen may take (the score post, the table fetch and
+// the version check together), kExchangeTimeoutMs unless a test shortens it.
+extern int ScoreSyncTimeLimitMs;
+// Every exchange between these two shares the sync's one deadline, ScoreSyncTimeLimitMs
+// after BeginScoreSync; an exchange made outside a sync gets that much time of its own.
+void BeginScoreSync();
+void EndScoreSync();
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxLineBytes = 4096;
 

@@ -8,7 +8,7 @@ std::string Temp1, Temp2;
 
 namespace {
 
-// Shown under the table after a sync that could not reach the service; cleared by the next.
+// Shown under the table after a sync that failed, until the screen closes.
 std::string syncFailure;
 
 std::string ZeroPadded(int value) {
@@ -42,6 +42,8 @@ void RestoreTable(const SavedTable& t) {
 }
 
 }  // namespace
+
+const std::string& ScoreSyncNotice() { return syncFailure; }
 
 int Backdrop() {
     Cls();
@@ -112,6 +114,7 @@ void DrawScoreScreen() {
 
 void ShowScores(int sync) {
     EndThisFunction = 0;
+    syncFailure.clear();  // a notice belongs to the sync that failed, not to the next visit
     int leave = 0;
     Temp1 = ZeroPadded(Score);
     Temp2 = ZeroPadded(PersonalHighScore);
@@ -139,14 +142,16 @@ void ShowScores(int sync) {
                 HighscoreDifficulty[i] = " ";
             }
             PlaySfx(teleport);
-            bool ok = UpdateOnlineScoresChecked() && CheckForUpdate();
-            if (ok) {
-                syncFailure.clear();
-            } else {
-                // Never lose the table we had because the service could not be reached.
-                RestoreTable(before);
-                syncFailure = "The score service could not be reached.";
-            }
+            // One time limit for the whole sync, however slowly the service answers.
+            BeginScoreSync();
+            const bool fetched = UpdateOnlineScoresChecked();
+            const bool checked = fetched && CheckForUpdate();
+            EndScoreSync();
+            // Never lose the table we had because the service could not be reached; a table
+            // that did arrive stays, even when the version check after it failed.
+            if (!fetched) RestoreTable(before);
+            if (checked) syncFailure.clear();
+            else syncFailure = "The score service could not be reached.";
             FlushKeys();
         }
         if (leave == 1) break;

@@ -16,6 +16,8 @@ int Backdrop();
 int FirewallWarning();
 int UpdateOnlineScores();
 void DrawScoreScreen();
+// The one-line notice under the table after a sync that failed; empty otherwise.
+const std::string& ScoreSyncNotice();
 // A table row is shown when its score text sorts after "0".
 bool ScoreRowVisible(const std::string& scoreText);
 extern std::string Temp1, Temp2;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "frontend/frontend.h"
 #include "platform/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
@@ -8,6 +13,13 @@
 
 namespace {
 
+using Service = testsupport::ScoreService;
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 class ScoreScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -15,6 +27,12 @@ protected:
         ASSERT_EQ(harness::Run([] { StartUpServices(); }), 0) << harness::LastError();
     }
     testsupport::ScoreService service;
+    int savedLimit = ScoreSyncTimeLimitMs;
+    std::filesystem::path home;
+    void TearDown() override {
+        ScoreSyncTimeLimitMs = savedLimit;
+        if (!home.empty()) std::filesystem::remove_all(home);
+    }
     void SetUp() override {
         harness::Reset();
         ScoreServerHost = "127.0.0.1";
@@ -29,6 +47,25 @@ protected:
             HighscoreLevels[i] = "2";
             HighscoreDifficulty[i] = "d";
         }
+    }
+    void SeedOldTable() {
+        for (int i = 0; i < 10; ++i) {
+            HighscoreNames[i] = "old" + std::to_string(i);
+            HighscoreScores[i] = std::to_string(900 - i);
+            HighscoreLevels[i] = "2";
+            HighscoreDifficulty[i] = "d";
+        }
+    }
+    // Saves the settings into a fresh home folder and loads them back, so that a check of
+    // the table afterwards checks what the file holds.
+    void SaveAndReload() {
+        home = std::filesystem::temp_directory_path() / ("quillfen-scores-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home / "Documents");
+        HomeFolder = home.string();
+        SaveSettings();
+        for (int i = 0; i < 10; ++i) HighscoreNames[i] = HighscoreScores[i] = HighscoreLevels[i] = "gone";
+        LoadSettings();
     }
     // Runs the screen opened from a game over and leaves it with Escape a few frames after
     // the sync; returns the frames seen.
@@ -92,6 +129,126 @@ TEST_F(ScoreScreen, NoScoreNoPostAndHiddenRows) {
     int changed = 0;
     for (int x = 240, i = 0; x < 735; x += 3, ++i) changed += harness::TargetPixel(x, 220) != before[size_t(i)];
     EXPECT_GT(changed, 5);
+}
+
+// Every way a service can hold or break an exchange, in every part of its reply: the whole
+// sync ends within its time limit, fails like any other failure (the table it had stays, the
+// notice shows), and the saved file holds what the screen shows.  A reply that ends cleanly
+// is read as it stands.
+TEST_F(ScoreScreen, EveryStallDripOrBreakEndsTheSyncInTimeAndKeepsTheTable) {
+    enum class Table { Kept, Fetched, EndsAfterFirstScore };
+    struct Case {
+        const char* what;
+        Service::Misbehaviour m;
+        Table table;
+    };
+    using F = Service::Fault;
+    using R = Service::Request;
+    const std::vector<Case> cases = {
+        {"status line dripped", {F::Drip, R::Any, 0}, Table::Kept},
+        {"header line dripped", {F::Drip, R::TableFetch, 1}, Table::Kept},
+        {"table body dripped", {F::Drip, R::TableFetch, 3}, Table::Kept},
+        {"accepted, then silent", {F::StallAfter, R::ScorePost, 0}, Table::Kept},
+        {"stall after the status line", {F::StallAfter, R::TableFetch, 1}, Table::Kept},
+        {"stall after a header line", {F::StallAfter, R::TableFetch, 2}, Table::Kept},
+        {"stall inside the table", {F::StallAfter, R::TableFetch, 4}, Table::Kept},
+        {"reset after a header line", {F::ResetAfter, R::TableFetch, 2}, Table::Kept},
+        {"reset inside the table", {F::ResetAfter, R::TableFetch, 5}, Table::Kept},
+        {"version check silent", {F::StallAfter, R::VersionCheck, 0}, Table::Fetched},
+        {"version check stalls in its header", {F::StallAfter, R::VersionCheck, 2}, Table::Fetched},
+        {"version check dripped", {F::Drip, R::VersionCheck, 3}, Table::Fetched},
+        {"version check reset", {F::ResetAfter, R::VersionCheck, 1}, Table::Fetched},
+        {"table ends cleanly inside a row", {F::CloseAfter, R::TableFetch, 5}, Table::EndsAfterFirstScore},
+    };
+    constexpr int kLimitMs = 1000;
+    service.AddScore("snowy", 5000, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Reset();
+        SeedOldTable();
+        ScoreSyncTimeLimitMs = kLimitMs;
+        service.SetMisbehaviour(c.m);
+        const auto start = Clock::now();
+        RunSyncAndLeave();
+        EXPECT_LT(MsSince(start), kLimitMs + 1500);
+        service.SetMisbehaviour({});
+        EXPECT_EQ(ScoreSyncNotice().empty(), c.table == Table::EndsAfterFirstScore);
+        SaveAndReload();
+        switch (c.table) {
+            case Table::Kept:
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_EQ(HighscoreNames[i], "old" + std::to_string(i));
+                    EXPECT_EQ(HighscoreScores[i], std::to_string(900 - i));
+                    EXPECT_EQ(HighscoreDifficulty[i], "d");
+                }
+                break;
+            case Table::Fetched:
+                EXPECT_EQ(HighscoreNames[0], "snowy");
+                EXPECT_EQ(HighscoreScores[0], "5000");
+                EXPECT_EQ(HighscoreNames[1], "holly");
+                EXPECT_EQ(HighscoreDifficulty[0], " ");
+                break;
+            case Table::EndsAfterFirstScore:
+                EXPECT_EQ(HighscoreNames[0], "snowy");
+                EXPECT_EQ(HighscoreScores[0], "5000");
+                EXPECT_EQ(HighscoreLevels[0], "");
+                EXPECT_EQ(HighscoreNames[1], " ");
+                break;
+        }
+    }
+}
+
+TEST_F(ScoreScreen, TheDefaultLimitForAWholeSyncIsTenSeconds) { EXPECT_EQ(savedLimit, 10000); }
+
+TEST_F(ScoreScreen, TheNoticeBelongsToTheSyncThatFailed) {
+    service.SetMode(Service::Mode::ErrorStatus);
+    RunSyncAndLeave();
+    ASSERT_FALSE(ScoreSyncNotice().empty());
+    // Opened again without a sync: no notice from the last time.
+    harness::Reset();
+    std::string shown = "unset";
+    harness::SetFrameCallback([&](int frame) {
+        if (frame == 1) {
+            shown = ScoreSyncNotice();
+            harness::Tap(27);
+        }
+        if (frame > 50) throw harness::StopRun{"screen never closed"};
+    });
+    ASSERT_EQ(harness::Run([] { ShowScores(0); }), 0);
+    EXPECT_EQ(shown, "");
+}
+
+// While a sync waits on a stalled service the window's events keep being taken in, and a
+// close request made meanwhile ends the program once the player is back in the main menu,
+// as after a quick sync.
+TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
+    ScoreSyncTimeLimitMs = 1500;
+    service.SetMisbehaviour({Service::Fault::StallAfter, Service::Request::TableFetch, 2});
+    std::vector<Clock::time_point> polls;
+    harness::SetNetworkWaitCallback([&] {
+        if (polls.empty()) harness::RequestClose();
+        polls.push_back(Clock::now());
+    });
+    MenuOption = 4;  // the online scores button
+    harness::TapAt(1, 13);
+    int syncedAt = -1;
+    harness::SetFrameCallback([&](int frame) {
+        if (frame == 4) harness::Tap(firekey);
+        if (syncedAt < 0 && !polls.empty()) syncedAt = frame;
+        if (syncedAt >= 0 && frame == syncedAt + 2) harness::Tap(27);
+        if (frame > 600) throw harness::StopRun{"the menu never ended"};
+    });
+    EXPECT_EQ(harness::Run([] { MainMenu(); }), 0) << harness::LastStopReason();
+    ASSERT_GE(polls.size(), 2u);
+    int64_t longest = 0;
+    for (size_t i = 1; i < polls.size(); ++i)
+        longest = std::max<int64_t>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(polls[i] - polls[i - 1]).count());
+    const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(polls.back() - polls.front()).count();
+    EXPECT_GE(waited, 1000);  // the stall was waited out, not cut short
+    EXPECT_GE(int64_t(polls.size()), waited / 100);
+    EXPECT_LT(longest, 500);
+    EXPECT_EQ(service.RequestCount(), 2);  // the post and the stalled fetch
+    EXPECT_FALSE(ScoreSyncNotice().empty());
 }
 
 }  // namespace

@@ -87,6 +87,60 @@ void ScoreService::SetMode(Mode mode, int slowMs) {
     slowMs_ = slowMs;
 }
 
+void ScoreService::SetMisbehaviour(const Misbehaviour& m) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    misbehaviour_ = m;
+}
+
+ScoreService::Request ScoreService::KindOf(const std::string& request) {
+    if (request.rfind("POST /scores/VersionCheckOSX.php", 0) == 0) return Request::VersionCheck;
+    const size_t end = request.find("\r\n\r\n");
+    const std::string body = end == std::string::npos ? "" : request.substr(end + 4);
+    return FormField(body, "action") == "2" ? Request::ScorePost : Request::TableFetch;
+}
+
+void ScoreService::HoldSilent(int fd, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!stop_ && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            char buf[256];
+            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+        }
+    }
+}
+
+void ScoreService::Misbehave(int fd, const std::string& reply, const Misbehaviour& m) {
+    size_t cut = 0;
+    for (int line = 0; line < m.afterLines && cut < reply.size(); ++line) {
+        const size_t lf = reply.find('\n', cut);
+        cut = lf == std::string::npos ? reply.size() : lf + 1;
+    }
+    SendAll(fd, reply.substr(0, cut));
+    switch (m.fault) {
+        case Fault::Drip:
+            for (size_t i = cut; i < reply.size() && !stop_; ++i) {
+                bool gone = false;
+                for (int waited = 0; waited < m.dripMs && !stop_ && !gone; waited += 10) {
+                    pollfd p{fd, POLLIN, 0};
+                    char buf[256];
+                    gone = ::poll(&p, 1, 10) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0;
+                }
+                if (gone || !SendAll(fd, reply.substr(i, 1))) break;  // the client gave up
+            }
+            ::shutdown(fd, SHUT_WR);
+            break;
+        case Fault::StallAfter: HoldSilent(fd, 30); break;
+        case Fault::ResetAfter: {
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            break;
+        }
+        default: ::shutdown(fd, SHUT_WR); break;
+    }
+    ::close(fd);
+}
+
 void ScoreService::SetRawReply(const std::string& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     raw_ = bytes;
@@ -152,12 +206,18 @@ void ScoreService::Handle(int fd) {
     Mode mode;
     int slow;
     std::string raw;
+    Misbehaviour m;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
         mode = mode_;
         slow = slowMs_;
         raw = raw_;
+        m = misbehaviour_;
+    }
+    if (m.fault != Fault::None && (m.only == Request::Any || m.only == KindOf(request))) {
+        Misbehave(fd, mode == Mode::RawReply ? raw : Answer(request), m);
+        return;
     }
     if (mode == Mode::Reset) {
         linger l{1, 0};
@@ -166,15 +226,7 @@ void ScoreService::Handle(int fd) {
         return;
     }
     if (mode == Mode::Never) {
-        // Hold the connection open without a byte until the client gives up (bounded).
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!stop_ && std::chrono::steady_clock::now() < until) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buf[256];
-                if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-            }
-        }
+        HoldSilent(fd, 20);
         ::close(fd);
         return;
     }
