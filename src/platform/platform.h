@@ -178,6 +178,12 @@ bool StreamFailed(TStream* s);  // a write or read error happened (disk full, re
 void CloseFile(TStream* s);     // also closes a socket stream
 void CloseStream(TStream* s);   // closing a closed stream does nothing; the handle stays valid
 bool IsRegularFile(const std::string& path);
+// Creates a file that is not there yet, never through a symbolic link, for writing; with
+// permissions 0 or more the file gets exactly those bits, else the usual ones.  nullptr when
+// the name is taken or the file cannot be made.
+TStream* CreateNewFile(const std::string& path, int permissions = -1);
+// Renames from over to and syncs to's folder, so that the new name survives a power cut.
+bool ReplaceFile(const std::string& from, const std::string& to);
 // A line longer than maxBytes ends the read there and marks the stream failed (0: no limit).
 void SetStreamLineLimit(TStream* s, size_t maxBytes);
 // A stream over bytes in memory: reads them in order, appends what is written.

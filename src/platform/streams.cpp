@@ -228,6 +228,33 @@ TStream* WriteFile(const std::string& path) {
     return f ? new FileStream(f) : nullptr;
 }
 
+TStream* CreateNewFile(const std::string& path, int permissions) {
+    // Never through a link or a file that is already there, whoever put it there.
+    const int fd = ::open(ForwardSlashes(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    if (permissions >= 0) fchmod(fd, static_cast<mode_t>(permissions & 07777));
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    return new FileStream(f);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    const std::string target = ForwardSlashes(to);
+    if (std::rename(ForwardSlashes(from).c_str(), target.c_str()) != 0) return false;
+    // The rename itself is on the disk only once its folder is.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 int ReadInt(TStream* s) {
     if (!s) RuntimeError("Error reading from stream");
     uint32_t v = 0;
