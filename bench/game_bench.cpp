@@ -18,6 +18,7 @@
 
 #include "level/level.h"
 #include "platform/harness.h"
+#include "scores/scores.h"
 #include "startup/startup.h"
 
 namespace {
@@ -219,5 +220,25 @@ void BM_ImagesCollide(benchmark::State& state) {
     state.counters["collide"] = hits;
 }
 BENCHMARK(BM_ImagesCollide)->Args({0, 0})->Args({8, 4})->Args({60, 0})->Args({100, 100})->Unit(benchmark::kNanosecond);
+
+// ---- the score screen ----
+
+// One frame of the score screen (drawing and flip) with a player name and a table name of the
+// given length: a long name must cost about what a short one does.
+void BM_ScoreScreenFrame(benchmark::State& state) {
+    StartWorld();
+    harness::Reset(5);
+    std::string name;
+    for (int i = 0; name.size() < size_t(state.range(0)); ++i) name += "Holly" + std::to_string(i);
+    name.resize(size_t(state.range(0)));
+    Playername = HighscoreNames[0] = name;
+    HighscoreScores[0] = "5000";
+    for (auto _ : state) {
+        DrawScoreScreen();
+        Flip(0);
+    }
+    Playername = HighscoreNames[0] = "Holly";
+}
+BENCHMARK(BM_ScoreScreenFrame)->Arg(5)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 // Shown under the table after a sync that failed, until the screen closes.
 std::string syncFailure;
 
+constexpr size_t kColumns = 1024 / 15 + 1;
+
 std::string ZeroPadded(int value) {
     std::string s = std::to_string(value);
     while (s.size() < 8) s = "0" + s;
@@ -93,7 +95,11 @@ void DrawScoreScreen() {
     WriteFont("Highscore:             : " + Temp2, 16, 7, 15);
     SetColor(255, 255, 255);
     CentreText("Online scores - press firekey to sync them", 34.25f, 15);
-    CentreText("or press UP to edit your name (" + Playername + ").", 35.5f, 15);
+    // A line holds at most kColumns characters: a longer name (the file puts no limit on
+    // it) is drawn from its start, and only that much of it is copied each frame.
+    const bool longName = Playername.size() > kColumns;
+    CentreText("or press UP to edit your name (" + (longName ? Playername.substr(0, kColumns) : Playername) + ").",
+               35.5f, 15);
     CentreText("Any other key returns to the main menu.", 36.75f, 15);
     SetColor(0, 255, 255);
     WriteFont("Playername     Level     Topscore", 16, 9, 15);

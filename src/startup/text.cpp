@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "startup/startup.h"
@@ -6,6 +8,8 @@ namespace {
 const char kGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
 constexpr int kQuestionGlyph = 62;
 constexpr int kSpaceGlyph = 79;
+constexpr int kGlyphWidth = 16;
+constexpr int kScreenWidth = 1024;
 
 int GlyphOf(char ch) {
     if (ch == '\0') return kQuestionGlyph;
@@ -18,23 +22,37 @@ int GlyphOf(char ch) {
 
 void WriteFont(const std::string& text, float x, float y, int size) {
     // The left edge is truncated toward zero once, so x 20.5 at size 15 starts at pixel 307.
-    const int base = int(x * float(size));
+    const float left = x * float(size);
     const float top = y * 20.0f;
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        int g = GlyphOf(text[size_t(i)]);
-        if (g < kSpaceGlyph) DrawImage(FontGFX, float(base + i * size), top, g);
+    const int64_t n = int64_t(text.size());
+    // A text that cannot reach the screen from there draws nothing; past this test every
+    // position below fits easily (NaN stops here too).
+    const double reach = double(n) * std::fabs(double(size)) + kGlyphWidth;
+    if (!(left > -reach && left < kScreenWidth + reach)) return;
+    const int64_t base = int64_t(left);
+    int64_t i = 0;
+    if (size > 0 && base <= -kGlyphWidth) i = (-kGlyphWidth + 1 - base + size - 1) / size;  // first one that shows
+    for (; i < n; ++i) {
+        const int64_t at = base + i * size;
+        // Glyphs only move further out from the first one that starts past the right edge
+        // (or, going left, from the first one wholly past the left edge): nothing after it shows.
+        if (size > 0 && at >= kScreenWidth) break;
+        if (size < 0 && at <= -kGlyphWidth) break;
+        if (at >= kScreenWidth || at <= -kGlyphWidth) continue;
+        const int g = GlyphOf(text[size_t(i)]);
+        if (g < kSpaceGlyph) DrawImage(FontGFX, float(at), top, g);
     }
 }
 
 void CentreText(const std::string& text, float row, int size) {
     if (size <= 0) return;  // nothing sensible to centre on; never divide by zero
-    const size_t w = size_t(1024 / size);
-    std::string padded = text;
-    do {
-        padded = " " + padded + " ";
-    } while (padded.size() < w);
-    WriteFont(padded, 0.0f, row, size);
+    // The text is centred by a space before and after it, again and again (at least once),
+    // until it is 1024 div size characters long.  Spaces draw nothing, so only the number
+    // put in front matters, and the padded text is never built.
+    const int64_t w = 1024 / size;
+    const int64_t length = int64_t(text.size());
+    const int64_t before = length + 2 >= w ? 1 : (w - length + 1) / 2;
+    WriteFont(text, float(before), row, size);
 }
 
 void TextFrame() {

@@ -252,3 +252,37 @@ TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> WholeTarget() {
+    std::vector<int> pixels;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) pixels.push_back(harness::TargetPixel(x, y));
+    return pixels;
+}
+
+// A name of 20 MB (the file puts no limit on a line) is drawn as its start would be, and it
+// stays whole: posted, saved and loaded in full.
+TEST_F(ScoreScreen, AHugeNameIsDrawnAsItsStartAndKeptWhole) {
+    std::string huge;
+    for (int i = 0; huge.size() < (20u << 20); ++i) huge += "Holly" + std::to_string(i);
+    Playername = huge.substr(0, 100);
+    HighscoreNames[0] = huge.substr(0, 100);
+    DrawScoreScreen();
+    const std::vector<int> expected = WholeTarget();
+    Playername = huge;
+    HighscoreNames[0] = huge;
+    DrawScoreScreen();
+    EXPECT_TRUE(WholeTarget() == expected);
+
+    RunSyncAndLeave();
+    ASSERT_GE(service.RequestCount(), 1);
+    const std::string post = service.Requests()[0];
+    EXPECT_EQ(testsupport::FormField(post.substr(post.find("\r\n\r\n") + 4), "user"), Lower(huge));
+    EXPECT_EQ(Playername, huge);
+    SaveAndReload();
+    EXPECT_EQ(Playername, huge);
+}
+
+}  // namespace

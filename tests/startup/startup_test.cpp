@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/harness.h"
 #include "scores/scores.h"
@@ -156,6 +159,58 @@ TEST_F(Started, WriteFontPlacesGlyphsByTruncatedColumns) {
     CentreText("x", 1.0f, 0);  // a size of 0 draws nothing and never divides by zero
     CentreText("", 1.0f, 16);
     for (int x = 0; x < 1024; x += 7) ASSERT_EQ(unsigned(harness::TargetPixel(x, 25)), 0xFF000000u);
+}
+
+std::vector<int> TargetRows(int top, int height) {
+    std::vector<int> pixels;
+    for (int y = top; y < top + height; ++y)
+        for (int x = 0; x < 1024; ++x) pixels.push_back(harness::TargetPixel(x, y));
+    return pixels;
+}
+
+// However long a text and wherever it starts, what is drawn is what its visible part draws,
+// and no position is computed that does not fit.
+TEST_F(Started, LongTextsAndFarPositionsDrawOnlyWhatShows) {
+    std::string huge;
+    for (int i = 0; huge.size() < (4u << 20); ++i) huge += "Quill fen " + std::to_string(i) + " ";
+    const std::string start = huge.substr(0, 80);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> draw;
+    };
+    const std::vector<Case> cases = {
+        {"WriteFont at size 15", [](const std::string& t) { WriteFont(t, 2.5f, 1.0f, 15); }},
+        {"WriteFont at size 16", [](const std::string& t) { WriteFont(t, -1.5f, 1.0f, 16); }},
+        {"CentreText", [](const std::string& t) { CentreText(t, 1.0f, 15); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cls();
+        c.draw(start);
+        const std::vector<int> expected = TargetRows(20, 20);
+        Cls();
+        c.draw(huge);
+        EXPECT_EQ(TargetRows(20, 20), expected);
+    }
+    // Half a glyph past the left edge still shows its right half.
+    Cls();
+    WriteFont("AB", -0.5f, 1.0f, 16);  // A at -8
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_EQ(unsigned(harness::TargetPixel(x, 20 + y)),
+                      unsigned(ImagePixelOpaque(FontGFX, 10, x + 8, y) ? ImagePixel(FontGFX, 10, x + 8, y) : int(0xFF000000)));
+    ExpectGlyphAt(11, 8, 20);
+    // Centring as the padding would: 67 and 68 characters both start one column in.
+    Cls();
+    CentreText(std::string(66, ' ') + "A", 1.0f, 15);
+    ExpectGlyphAt(10, 15 + 66 * 15, 20);
+    Cls();
+    CentreText("Online scores - press firekey to sync them", 1.0f, 15);
+    ExpectGlyphAt(24, 195, 20);  // "O"
+    // Positions no int holds: nothing drawn, nothing overflows.
+    Cls();
+    for (float x : {3e8f, -3e8f, 1e30f, -1e30f, std::nanf("")}) WriteFont(huge.substr(0, 1000), x, 1.0f, 15);
+    for (int x = 0; x < 1024; x += 3) ASSERT_EQ(unsigned(harness::TargetPixel(x, 30)), 0xFF000000u);
 }
 
 TEST_F(Started, TextFrameLeavesWhiteOpaqueAlphaBlending) {
