@@ -89,8 +89,8 @@ int64_t NowMs() {
 constexpr int kEventSliceMs = 20;
 
 void TakeInEvents() {
+    if (plat::Headless()) plat::HarnessNetworkWait();  // what a test injects here comes in now
     PollSystem();
-    if (plat::Headless()) plat::HarnessNetworkWait();
 }
 
 // Waits until fd is ready for events, timeoutMs pass or the deadline comes, whichever is
