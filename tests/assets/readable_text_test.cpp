@@ -9,8 +9,9 @@
 // picture at a quarter of its brightness, which no art of its own can change without changing
 // the main menu, so its figures are reported, not held to the mark.
 //
-// A second check looks at the dialog boxes: their ornaments (holly, the cart icon) keep clear
-// of every row written on them or drawn into them.
+// A second check looks at the pages of text: each block sits inside its pale pane with room on
+// every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
+// clear of every row written on them or drawn into them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,13 +193,12 @@ Screen GameScreen(const char* name, bool held, int frame, std::function<void(int
 
 std::vector<Row> GameOverRows() {
     const bool beaten = GameOver == 7;
-    return OverDimmedGame({Centred("GAME OVER!", 15, 16, kYellow),
-            Centred("You failed and Christmas is", 16.5f, 15, kRed),
-            Centred("happening despite your best", 17.5f, 15, kRed),
-            Centred("effort to twart it. Bummer.", 18.5f, 15, kRed),
-            Centred(beaten ? "you've beaten your highscore" : "highscore not beaten!", 20, 15, kCyan),
-            Centred(beaten ? "press fire to sync or any" : "press fire to sync or", 21, 15, kCyan),
-            Centred(beaten ? "other key to return to menu." : "any other key for menu.", 22, 15, kCyan)});
+    return OverDimmedGame(
+        {Centred("GAME OVER!", 15, 16, kYellow), Centred("You failed and Christmas is", 16.5f, 15, kRed),
+         Centred("happening despite your best", 17.5f, 15, kRed), Centred("effort to twart it. Bummer.", 18.5f, 15, kRed),
+         Centred(beaten ? "you've beaten your highscore" : "highscore not beaten!", 20, 15, kCyan),
+         Centred(beaten ? "press fire to sync or any" : "press fire to sync or", 21, 15, kCyan),
+         Centred(beaten ? "other key to return to menu." : "any other key for menu.", 22, 15, kCyan)});
 }
 
 std::vector<Screen> Screens() {
@@ -301,12 +301,12 @@ std::vector<Screen> Screens() {
         },
         [] {
             return OverDimmedGame({Centred("Oops, you've lost a life!", 15, 15, kYellow),
-                                    Centred("Oh dear, that was unlucky!", 16.5f, 15, kRed),
-                                    Centred("You'd better try again...", 18, 15, kCyan),
-                                    Centred("and do see if you can put", 19, 15, kCyan),
-                                    Centred("a stop to this strange", 20, 15, kCyan),
-                                    Centred("Christmas stuff this time.", 21, 15, kCyan),
-                                    Centred("We're counting on you...", 22, 15, kCyan)});
+                                   Centred("Oh dear, that was unlucky!", 16.5f, 15, kRed),
+                                   Centred("You'd better try again...", 18, 15, kCyan),
+                                   Centred("and do see if you can put", 19, 15, kCyan),
+                                   Centred("a stop to this strange", 20, 15, kCyan),
+                                   Centred("Christmas stuff this time.", 21, 15, kCyan),
+                                   Centred("We're counting on you...", 22, 15, kCyan)});
         },
         kDialog));
     s.push_back(GameScreen(
@@ -317,8 +317,8 @@ std::vector<Screen> Screens() {
         [] {
             const Colour pink{255, 0, 128};
             return OverDimmedGame({{"Congratulations turnipchap!", 20.5f, 17, 15, pink},
-                                    {"Level " + std::to_string(Level) + " Completed", 26, 19, 15, pink},
-                                    {"Get ready for the next level", 20.5f, 21, 15, pink}});
+                                   {"Level " + std::to_string(Level) + " Completed", 26, 19, 15, pink},
+                                   {"Get ready for the next level", 20.5f, 21, 15, pink}});
         },
         kDialog));
     // The first ride of the game: the hero lets go of the handle over the bottom track's cart.
@@ -531,6 +531,64 @@ TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
             }
         }
         std::printf("  lowest %.2f:1\n", worst);
+    }
+}
+
+// One picture is the ground of the instructions, credits and story pages and of the name
+// editor, and their blocks differ (the story starts six columns left of the others, the
+// instructions reach furthest down), so the pane frames the widest of them, the story, with
+// equal sides, and none of them comes near the frame.
+TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
+    constexpr int kRoom = 12;
+    auto pale = [](int p) { return PixelLuminance(p) > 0.6; };
+    for (const Screen& screen : Screens()) {
+        const std::string name = screen.name;
+        if (name != "info" && name != "credits" && name != "story" && name != "name prompt") continue;
+        SCOPED_TRACE(name);
+        const Shot shot = Render(screen);
+        if (shot.without.empty()) continue;
+        // The rows written on the pane (the name editor's warnings above it sit on the frost
+        // across the top).  Each side's margin is the run of pale pixels between the rows and
+        // the pane's frame, the narrowest along that side: left and right from every row's own
+        // ends, top above the first row and bottom below the last.
+        std::vector<Rect> rows;
+        Rect block{kW, kH, 0, 0};
+        for (const Row& row : shot.rows) {
+            const Rect r = RowRect(row);
+            if (r.Empty() || r.y0 < 150) continue;
+            rows.push_back(r);
+            block = {std::min(block.x0, r.x0), std::min(block.y0, r.y0), std::max(block.x1, r.x1), std::max(block.y1, r.y1)};
+        }
+        ASSERT_FALSE(rows.empty());
+        int left = kW, right = kW, top = kH, bottom = kH;
+        for (const Rect& r : rows) {
+            for (int y = r.y0; y < r.y1; ++y) {
+                int x = r.x0 - 1;
+                while (x >= 0 && pale(At(shot.without, x, y))) --x;
+                left = std::min(left, r.x0 - 1 - x);
+                x = r.x1;
+                while (x < kW && pale(At(shot.without, x, y))) ++x;
+                right = std::min(right, x - r.x1);
+            }
+            for (int x = r.x0; x < r.x1; ++x) {
+                if (r.y0 == block.y0) {
+                    int y = r.y0 - 1;
+                    while (y >= 0 && pale(At(shot.without, x, y))) --y;
+                    top = std::min(top, r.y0 - 1 - y);
+                }
+                if (r.y1 == block.y1) {
+                    int y = r.y1;
+                    while (y < kH && pale(At(shot.without, x, y))) ++y;
+                    bottom = std::min(bottom, y - r.y1);
+                }
+            }
+        }
+        std::printf("%s: block %d,%d to %d,%d; margins left %d, right %d, top %d, bottom %d\n", screen.name, block.x0,
+                    block.y0, block.x1, block.y1, left, right, top, bottom);
+        EXPECT_GE(std::min({left, right, top, bottom}), kRoom);
+        if (name == "story") {
+            EXPECT_LE(std::abs(left - right), 4);
+        }
     }
 }
 
