@@ -321,6 +321,35 @@ std::vector<Screen> Screens() {
                                    {"Get ready for the next level", 20.5f, 21, 15, pink}});
         },
         kDialog));
+    // The two "really leave?" boxes, over a game and over the main menu.
+    const auto leaveRows = [](const char* question) {
+        const Colour pink{255, 0, 128};
+        return std::vector<Row>{{"Y  RIGHT    ENTER", 20.5f, 19, 15, pink},
+                                {"N  LEFT    ESCAPE", 20.5f, 20.5f, 15, pink},
+                                {question, 23, 16.5f, 16, kWhite},
+                                {" ,       or       to exit", 20.5f, 19, 15, kWhite},
+                                {" ,      or        to return", 20.5f, 20.5f, 15, kWhite}};
+    };
+    s.push_back(GameScreen(
+        "leaving the game", true, 6,
+        [](int frame) {
+            if (frame == 5) harness::Tap(27);
+        },
+        [leaveRows] { return OverDimmedGame(leaveRows("Exit back to menu?")); }, kDialog));
+    const Row credit{MenuCreditLine, 6, 37, 15, kWhite};
+    s.push_back({"main menu", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 1, nullptr,
+                 [credit] { return std::vector<Row>{credit}; }, {}});
+    s.push_back({"leaving the program", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 2,
+                 [](int frame) {
+                     if (frame == 1) harness::Tap(27);
+                 },
+                 [leaveRows, credit] {
+                     auto rows = leaveRows("Exit from Windows?");
+                     rows.push_back(credit);
+                     rows.back().measured = false;  // under the dimming layer
+                     return rows;
+                 },
+                 kDialog});
     // The first ride of the game: the hero lets go of the handle over the bottom track's cart.
     s.push_back(GameScreen(
         "first-ride notice", true, 6,
@@ -625,7 +654,7 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
         std::printf("%s: %d ornament pixels, %zu rows, nearest ornament %d px from a row\n", screen.name, ornaments,
                     rows.size(), nearest);
     }
-    EXPECT_EQ(dialogs, 6);
+    EXPECT_EQ(dialogs, 8);
 }
 
 }  // namespace
