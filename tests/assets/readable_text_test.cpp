@@ -534,9 +534,12 @@ TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
             const Mean under = MeanUnder(shot.without, r);
             const double ratio = Contrast(Luminance(face.r, face.g, face.b), under.L());
             worst = std::min(worst, ratio);
-            std::printf("  %5.2f:1  face %3d,%3d,%3d  under %3.0f,%3.0f,%3.0f  at %4d,%3d  \"%s\"\n", ratio, face.r,
+            std::printf("  %5.2f:1  face %3d,%3d,%3d  under %3.0f,%3.0f,%3.0f  at %4d,%3d  \"%s\"", ratio, face.r,
                         face.g, face.b, under.r / under.n, under.g / under.n, under.b / under.n, r.x0, r.y0,
                         row.text.c_str());
+            // A dark backdrop can do no better than black.
+            if (!screen.held) std::printf("  (at most %.2f:1 on black)", Contrast(Luminance(face.r, face.g, face.b), 0.0));
+            std::printf("\n");
             if (screen.held) {
                 EXPECT_GE(ratio, kMark) << "\"" << row.text << "\" at " << r.x0 << "," << r.y0;
             }
