@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "startup/embedded.h"
@@ -104,20 +105,112 @@ TEST_F(Pictures, CellsTheGameReadsHoldExactlyTheirPixels) {
                 ASSERT_EQ(ImagePixel(sc, 0, x, y) & kRGB, Rgb(81, 129, 251));
             }
         }
-    // Every fragment of the snow cloud shows some snow (a particle never flies invisible).
+    // The fragments a burst flies: the snow cloud's cells at the points of its 5 by 5 grid.
+    // Those at the cloud's empty corners (0, 1, 6, 48) are all sky, so they fly unseen; every
+    // other one shows snow.
     TImage* poof = Strip("poof.png", 4, 4, 64);
     ASSERT_NE(poof, nullptr);
-    for (int cell = 0; cell < 64; ++cell) {
-        int opaque = 0;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) opaque += ImagePixelOpaque(poof, cell, x, y);
-        EXPECT_GT(opaque, 0) << "fragment " << cell;
-    }
+    for (float j : {0.f, 1.5f, 3.f, 4.5f, 6.f})
+        for (float i : {0.f, 1.5f, 3.f, 4.5f, 6.f}) {
+            const int cell = int(i + 7 * j);
+            int snow = 0, opaque = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    if (!ImagePixelOpaque(poof, cell, x, y)) continue;
+                    ++opaque;
+                    const int p = ImagePixel(poof, cell, x, y);
+                    snow += ((p >> 16) & 0xFF) > 140 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 180;
+                }
+            const bool empty = cell == 0 || cell == 1 || cell == 6 || cell == 48;
+            if (empty) {
+                EXPECT_EQ(opaque, 0) << "fragment " << cell;
+            } else {
+                EXPECT_GT(snow, 0) << "fragment " << cell;
+            }
+        }
     // The wall with no blows left draws nothing.
     TImage* wall = Strip("wall.png", 32, 54, 6);
     ASSERT_NE(wall, nullptr);
     for (int y = 0; y < 54; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_FALSE(ImagePixelOpaque(wall, 0, x, y));
+}
+
+// Cells the picture table tells apart (stages, wheel positions, poses, headings) differ from
+// each other, and the wall shows ever more of itself from cell 1 to cell 5.
+TEST_F(Pictures, CellsOfOneRowShowDifferentStages) {
+    auto same = [](TImage* img, int a, int b) {
+        for (int y = 0; y < ImageHeight(img); ++y)
+            for (int x = 0; x < ImageWidth(img); ++x) {
+                if (ImagePixelOpaque(img, a, x, y) != ImagePixelOpaque(img, b, x, y)) return false;
+                if (ImagePixelOpaque(img, a, x, y) && ImagePixel(img, a, x, y) != ImagePixel(img, b, x, y)) return false;
+            }
+        return true;
+    };
+    struct Row {
+        const char* file;
+        int cellW, cellH, count;
+        std::vector<int> cells;  // pairwise different
+        const char* what;
+    };
+    const Row rows[] = {
+        {"wheelbrw.png", 64, 64, 5, {0, 1, 2, 3, 4}, "the barrow at rest, then pushed with the wheel turning"},
+        {"minecart.png", 64, 64, 10, {0, 1, 2, 3, 4}, "the empty cart in five wheel positions"},
+        {"minecart.png", 64, 64, 10, {5, 6, 7, 8, 9}, "the riding cart in five wheel positions"},
+        {"lamps.png", 32, 32, 4, {0, 1, 2, 3}, "four flicker stages"},
+        {"PoofFull.png", 64, 64, 5, {0, 1, 2, 3, 4}, "the cloud bursting apart, stages 0 to 4"},
+        {"menulamps.png", 55, 55, 4, {0, 1, 2, 3}, "the menu lamp's four stages"},
+        {"menuheaders_v2.png", 390, 91, 4, {0, 1, 2, 3}, "four headings"},
+        {"menubuttons_v2.png", 182, 67, 6, {0, 1, 2, 3, 4, 5}, "the buttons, MENU dim and lit"},
+        {"MenuOptionButtons.png", 68, 56, 2, {0, 1}, "tick and cross"},
+        {"menuface_anim.png", 90, 96, 2, {0, 1}, "eyes open and shut"},
+        {"hobkin.png", 64, 64, 70, {35, 36, 37, 38, 39}, "knocked out, stars rising"},
+        {"hobkin.png", 64, 64, 70, {50, 51, 52, 53, 54}, "knocked out, stars rising"},
+        {"hobkin.png", 64, 64, 70, {60, 61, 62, 63, 64}, "turning to face the viewer"},
+        {"hobkin.png", 64, 64, 70, {65, 66, 67, 68, 69}, "turning to face the viewer"},
+        {"elf.png", 64, 64, 24, {16, 17, 18, 19}, "stunned, stars rising"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + ": " + r.what);
+        TImage* img = Strip(r.file, r.cellW, r.cellH, r.count);
+        ASSERT_NE(img, nullptr);
+        for (size_t a = 0; a < r.cells.size(); ++a)
+            for (size_t b = a + 1; b < r.cells.size(); ++b)
+                EXPECT_FALSE(same(img, r.cells[a], r.cells[b])) << "cells " << r.cells[a] << " and " << r.cells[b];
+    }
+    // The riding cart is the empty cart with the hero in it: below his seat the two agree.
+    TImage* cart = Strip("minecart.png", 64, 64, 10);
+    for (int k = 0; k < 5; ++k)
+        for (int y = 40; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) ASSERT_EQ(ImagePixel(cart, k, x, y), ImagePixel(cart, k + 5, x, y)) << k;
+    // Each blow takes wall away: every cell's wall stands within the next one's.
+    TImage* wall = Strip("wall.png", 32, 54, 6);
+    for (int cell = 1; cell < 5; ++cell) {
+        int here = 0, next = 0;
+        for (int y = 0; y < 54; ++y)
+            for (int x = 0; x < 32; ++x) {
+                here += ImagePixelOpaque(wall, cell, x, y);
+                next += ImagePixelOpaque(wall, cell + 1, x, y);
+                if (ImagePixelOpaque(wall, cell, x, y)) {
+                    EXPECT_TRUE(ImagePixelOpaque(wall, cell + 1, x, y)) << cell << ": " << x << "," << y;
+                }
+            }
+        EXPECT_LT(here, next) << cell;
+    }
+    // The space's cell is a solid block; the question mark's is blue.
+    TImage* font = Strip("font.png", 16, 20, 80);
+    TImage* items = Strip("items.png", 32, 32, 5);
+    int solid = 0, opaque = 0, blue = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 16; ++x) solid += ImagePixelOpaque(font, 79, x, y);
+    EXPECT_EQ(solid, 16 * 20);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (!ImagePixelOpaque(items, 4, x, y)) continue;
+            ++opaque;
+            const int p = ImagePixel(items, 4, x, y);
+            blue += (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
+        }
+    EXPECT_GT(blue * 2, opaque);
 }
 
 TEST_F(Pictures, FontGlyphsCarryTheirColours) {

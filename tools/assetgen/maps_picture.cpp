@@ -5,6 +5,7 @@
 // is taken from the maps and tables, so the picture shows exactly where the hero can walk,
 // climb and fall.
 #include "maps_picture.h"
+#include "pic_paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,8 +179,8 @@ void PaintSky(Scene& s) {
             p.set(x, y + d, kIce);
         }
     }
-    // the moon, over the right screen
-    const int mx = 1780, my = 48, mr = 13;
+    // the moon, over the right screen, low enough to clear the frost along the top
+    const int mx = 1780, my = 70, mr = 11;
     for (int y = my - mr - 6; y <= my + mr + 6; ++y)
         for (int x = mx - mr - 6; x <= mx + mr + 6; ++x) {
             const float d = std::hypot(float(x - mx), float(y - my));
@@ -561,6 +562,10 @@ Canvas PaintLevelPicture(const Maps& m, const Tables& t) {
     Classify(s);
     Lighting(s);
     PaintSky(s);
+    // The status line (rows 5 to 24) and the all-collected notice (rows 25 to 44) are written
+    // across the top of the sky in the brown font, which reads only on a pale ground: the view
+    // is framed at the top by frost, solid over every row the game writes on.
+    pic::FrostTop(s.pic, 48, 131);
     PaintRock(s);
     LightRock(s);
     PaintSnow(s);

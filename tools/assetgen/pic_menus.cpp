@@ -629,6 +629,65 @@ Canvas PaintMenuOptions() {
     return c;
 }
 
+namespace {
+
+// Where the pages of text go.  The instructions, credits and story pages, the player-name
+// editor and the key bindings all write on this pane; its frame sits the same distance from
+// the widest of their blocks on every side (the story reaches furthest left, the instructions
+// furthest down), and a tab on its left holds the name editor's two longest help rows.
+struct PaneRect {
+    int x0, y0, x1, y1, r;  // outer edge, half-open
+};
+constexpr int kPaneFrame = 8;
+constexpr PaneRect kPane{424, 156, 1016, 744, 22};
+constexpr PaneRect kPaneTab{360, 256, 480, 384, 14};
+
+bool InPane(int x, int y, int inset) {
+    auto in = [&](const PaneRect& p) {
+        return InRound(x, y, p.x0 + inset, p.y0 + inset, p.x1 - p.x0 - 2 * inset, p.y1 - p.y0 - 2 * inset,
+                       std::max(2, p.r - inset));
+    };
+    return in(kPane) || in(kPaneTab);
+}
+
+void TextPane(Canvas& c) {
+    // The frame's planks come from a wooden panel over the whole box; the pane's own outline
+    // (the union of the board and its tab) decides which of its pixels show.
+    Canvas wood = c;
+    WoodPanel(wood, kPaneTab.x0, kPane.y0, kPane.x1 - kPaneTab.x0, kPane.y1 - kPane.y0, kPane.r, 9, 0.9f);
+    for (int y = kPane.y0; y < kPane.y1; ++y)
+        for (int x = kPaneTab.x0; x < kPane.x1; ++x) {
+            if (!InPane(x, y, 0)) continue;
+            RGB col;
+            if (InPane(x, y, kPaneFrame + 1)) {
+                col = Mix({238, 243, 251}, {216, 227, 243}, float(y - kPane.y0) / float(kPane.y1 - kPane.y0));
+            } else if (InPane(x, y, kPaneFrame)) {
+                col = pal::kPlankLo;  // the pane's sunken edge
+            } else if (!InPane(x, y, 1)) {
+                col = pal::kInk;
+            } else if (!InPane(x, y, 2)) {
+                const bool lit = !InPane(x - 2, y - 2, 1);
+                col = lit ? Mix(pal::kPlankHi, pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+            } else {
+                col = wood.at(x, y);
+            }
+            c.at(x, y) = col;
+        }
+    SnowCap(c, kPane.x0, kPane.y0, kPane.x1 - kPane.x0, kPane.r, 4);
+    // Snow on the tab's own top, up to where it meets the board.
+    Rng rng(5);
+    int depth = 4;
+    for (int x = kPaneTab.x0 + 1; x < kPane.x0; ++x) {
+        if (x % 3 == 0) depth = std::clamp(depth + rng.Int(-1, 1), 3, 5);
+        int top = kPaneTab.y0;
+        while (top < kPaneTab.y1 && !InPane(x, top, 0)) ++top;
+        for (int k = 0; k < depth; ++k)
+            c.set(x, top + k - 1, k == 0 ? pal::kWhite : (k == depth - 1 ? pal::kSnowShade : pal::kSnow));
+    }
+}
+
+}  // namespace
+
 Canvas PaintMenuGeneric() {
     Canvas c(1024, 768);
     NightScene(c, 77, 0.8f);
@@ -637,16 +696,10 @@ Canvas PaintMenuGeneric() {
     PineTree(c, 190, 700, 150);
     PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
-    // A pale pane in a wooden frame behind the pages of text, so the brown lettering reads.
-    const int px = 366, py = 146, pw = 644, ph = 600;
-    WoodPanel(c, px, py, pw, ph, 26, 9, 0.9f);
-    for (int y = py + 8; y < py + ph - 8; ++y)
-        for (int x = px + 8; x < px + pw - 8; ++x) {
-            if (!InRound(x, y, px + 8, py + 8, pw - 16, ph - 16, 20)) continue;
-            RGB pane = Mix({218, 228, 244}, {184, 198, 226}, (y - py) / float(ph));
-            c.at(x, y) = pane;
-        }
-    SnowCap(c, px, py, pw, 26, 4);
+    // The name editor's warning rows (40 to 99) and the headings (down to row 123) sit on the
+    // frost; the brown lettering reads only on a pale ground.
+    FrostTop(c, 134, 12);
+    TextPane(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
@@ -658,13 +711,14 @@ Canvas PaintMenuGeneric() {
 // notices with drawn-in text share the look so all the boxes read as one family.
 Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
     Canvas c(456, 200);
-    RoundPanel(c, 0, 0, 456, 200, 24, {226, 234, 248}, {186, 200, 226}, {64, 40, 26}, {150, 104, 62}, 7);
+    RoundPanel(c, 0, 0, 456, 200, 24, {232, 238, 250}, {208, 220, 240}, {64, 40, 26}, {150, 104, 62}, 7);
     SnowCap(c, 0, 0, 456, 24, seed);
-    // Holly sprigs in two corners.
+    // Holly sprigs tucked into the two lower corners, over the rim, below the last row any
+    // message writes in the box (the game's rows end 176 pixels down the box).
     Brush b{&c, 0, 0, 456, false};
     const Mat leaf{pal::kGreenHi, pal::kGreen, pal::kGreenLo};
     for (int k = 0; k < 2; ++k) {
-        float cx = k == 0 ? 26.f : 430.f, cy = 176;
+        float cx = k == 0 ? 24.f : 432.f, cy = 187;
         b.Ellipse(cx - 8, cy, 8, 4, leaf, true);
         b.Ellipse(cx + 8, cy, 8, 4, leaf, true);
         b.Disk(cx - 2, cy - 4, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);

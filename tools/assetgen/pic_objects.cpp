@@ -96,7 +96,7 @@ Canvas PaintFont() {
     {
         Canvas g(16, 20);
         g.fill(1, 1, 14, 18, face);
-        OutlineCell(g, 0, 0, 16, 20, edge, false);
+        OutlineCell(g, 0, 0, 16, 20, edge, true);  // corners too: a solid block
         Blit(c, g, 79 % 10 * 16, 79 / 10 * 20);
     }
     // The ninth row repeats the digits (the game never loads it).
@@ -193,17 +193,22 @@ void PuffStage(Canvas& c, int ox, int oy, int n, int s, uint32_t seed) {
 
 Canvas PaintPoofFragments() {
     Canvas c(32, 160);
-    for (int s = 0; s < 5; ++s) PuffStage(c, 0, s * 32, 32, s, 5);
-    // The first stage is cut into 4 by 4 fragments that fly off as particles: a dense cloud
-    // that fills the whole square, so that every fragment shows some snow.
+    for (int s = 1; s < 5; ++s) PuffStage(c, 0, s * 32, 32, s, 5);
+    // The first stage is cut into 4 by 4 fragments that fly off as particles, from the points
+    // of a 5 by 5 grid 6 pixels apart.  The cloud is round, so the fragments at its top-left
+    // and top-right corners and at its lower left (cells 0, 1, 6 and 48) are empty sky and fly
+    // unseen; every other fragment a burst uses holds snow.
     Brush b{&c, 0, 0, 32, false};
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) c.at(x, y) = pal::kSnowLo;
-    Cloud(b, {16, 16, 12, 7, 21, 9, 25, 21, 9, 9, 8, 9, 23, 9, 9, 16, 27, 8, 4, 12, 7, 28, 14, 7, 4, 29, 6, 29, 29, 6,
-              4, 3, 6, 28, 3, 6});
+    Cloud(b, {16, 15, 10.5f,   // the body
+              14, 7, 6.5f,     // the top lobe, between the empty corners
+              25, 10, 5.0f,    // the right shoulder
+              6, 13, 6.0f,     // the left shoulder
+              11, 22, 5.0f,    // the lower left, short of the empty corner
+              22, 21, 5.5f});  // the lower right
+    OutlineCell(c, 0, 0, 32, 32, pal::kSnowShade, false);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            if ((x * 7 + y * 13) % 23 == 0) c.at(x, y) = pal::kWhite;
+            if ((x * 7 + y * 13) % 23 == 0 && c.at(x, y) != pal::kBlack) c.at(x, y) = pal::kWhite;
     return c;
 }
 
@@ -255,8 +260,15 @@ Canvas PaintWheelbarrow() {
         b.Poly({10, 34 + ty, 56, 36 + ty, 50, 52 + ty * 0.3f, 18, 52 + ty * 0.6f}, kRedM);
         b.Box(9, 32 + ty, 49, 4, kGoldM);
         for (int i = 0; i < 3; ++i) b.Line(20 + i * 10, 38 + ty, 22 + i * 10, 50 + ty * 0.5f, pal::kRedLo);
-        // Wheel at the front.
-        Wheel(b, 51, 57, 6.5f, cell * 22.5f);
+        // Wheel at the front.  Its eight spokes look alike every 45 degrees, so one of them is
+        // painted red with a gold valve at the rim: the pushed cells turn the wheel a quarter
+        // turn each, clockwise in the order the game shows them while walking right (4, 3, 2, 1).
+        Wheel(b, 51, 57, 6.5f, 0.f);
+        {
+            const float a = float((4 - cell) % 4) * 90.f * kPi / 180.f, ca = std::cos(a), sa = std::sin(a);
+            for (float t = 1.2f; t <= 4.6f; t += 0.5f) b.Dot(51 + ca * t, 57 + sa * t, pal::kRedHi);
+            b.Dot(51 + ca * 5.2f, 57 + sa * 5.2f, pal::kGoldHi);
+        }
         b.Capsule(44, 50, 51, 57, 1.3f, kIron, false);
         OutlineCell(c, ox, 0, 64, 64, pal::kInk);
         DropToFloor(c, ox, 0, 64, 64);

@@ -441,4 +441,66 @@ void SnowCap(Canvas& c, int x, int y, int w, int r, uint32_t seed) {
     }
 }
 
+// ---- frost ----
+void FrostTop(Canvas& c, int solid, uint32_t seed) {
+    Rng rng(seed);
+    constexpr RGB kFrostHi{240, 245, 252}, kFrostLo{210, 222, 241}, kShade{198, 211, 234};
+    // Where the frost ends in each column: a gentle wave with fingers now and then, each at
+    // least two pixels wide.
+    std::vector<int> edge(size_t(c.w));
+    for (int x = 0; x < c.w; ++x) {
+        float e = solid + 2 + 2.5f * std::sin(x * 0.09f + 1.0f) + 1.5f * std::sin(x * 0.23f);
+        if (rng.Int(0, 6) == 0) e += rng.Int(3, 9);
+        edge[size_t(x)] = int(e);
+    }
+    for (int x = 1; x + 1 < c.w; ++x)
+        edge[size_t(x)] = std::max(edge[size_t(x)], std::min(edge[size_t(x - 1)], edge[size_t(x + 1)]));
+    for (int x = 0; x < c.w; ++x)
+        for (int y = 0; y < edge[size_t(x)] && y < c.h; ++y) {
+            const float grain = 0.5f + 0.3f * std::sin(x * 0.071f + y * 0.19f) * std::sin(x * 0.023f - y * 0.11f) +
+                                0.2f * std::sin(x * 0.37f + y * 0.53f);
+            RGB col = Mix(kFrostLo, kFrostHi, grain);
+            const int toEdge = edge[size_t(x)] - 1 - y;
+            if (y >= solid && toEdge < 3) col = Mix(c.at(x, y), col, 0.45f + 0.18f * toEdge);  // thinning out
+            else if (toEdge == 0) col = Mix(col, kShade, 0.6f);
+            c.at(x, y) = col;
+        }
+    // Crystals, white with a shade to their lower right (light from the upper left), kept in the
+    // solid part.
+    auto crystal = [&](int x, int y) {
+        if (x < 0 || x + 1 >= c.w || y < 0 || y + 1 >= solid) return;
+        c.at(x, y) = pal::kWhite;
+        if (c.at(x + 1, y + 1) != pal::kWhite) c.at(x + 1, y + 1) = Mix(c.at(x + 1, y + 1), kShade, 0.6f);
+    };
+    // Fern fronds: a stem growing down and aside with barbs on both sides.
+    const int ferns = c.w * solid / 700;
+    for (int i = 0; i < ferns; ++i) {
+        float x = float(rng.Int(0, c.w - 1)), y = float(rng.Int(0, std::max(0, solid - 14)));
+        const float dx = (rng.Int(0, 1) ? 1.f : -1.f) * (0.3f + 0.6f * rng.F());
+        const int len = rng.Int(6, 13);
+        for (int k = 0; k < len; ++k) {
+            crystal(int(x), int(y));
+            if (k % 2 == 1 && k + 2 < len) {
+                const int barb = k < len / 2 ? 3 : 2;
+                for (int t = 1; t <= barb; ++t) {
+                    crystal(int(x) - t, int(y) - t / 2);
+                    crystal(int(x) + t, int(y) - t / 2);
+                }
+            }
+            x += dx;
+            y += 1.f;
+        }
+    }
+    // Little six-armed stars.
+    const int stars = c.w * solid / 1400;
+    for (int i = 0; i < stars; ++i) {
+        const int x = rng.Int(2, c.w - 3), y = rng.Int(2, std::max(2, solid - 4));
+        for (int t = -2; t <= 2; ++t) crystal(x + t, y);
+        for (int t = -1; t <= 1; t += 2) {
+            crystal(x + t, y + t);
+            crystal(x - t, y + t);
+        }
+    }
+}
+
 }  // namespace assetgen::pic

@@ -120,6 +120,11 @@ void WoodPanel(Canvas& c, int x, int y, int w, int h, int r, uint32_t seed, floa
 // Snowy cap along the top edge of a rounded panel.
 void SnowCap(Canvas& c, int x, int y, int w, int r, uint32_t seed);
 
+// Hoar frost over the top of a picture, as if the scene were seen through a frozen window:
+// solid and pale from row 0 down to row solid - 1 across the whole width, with fern-like
+// crystals, then a ragged edge of frost fingers reaching a few rows into the picture below.
+void FrostTop(Canvas& c, int solid, uint32_t seed);
+
 // Deterministic small random generator.
 struct Rng {
     uint32_t s;

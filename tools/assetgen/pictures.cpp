@@ -25,12 +25,13 @@ void GeneratePictures(const std::string& dir) {
     Save(dir, "PoofFull.png", PaintPoofFull(), 64, 320);
     Save(dir, "minecart.png", PaintMinecart(), 320, 128);
     {
-        // The first-ride notice, with the hero riding a cart in its corner.
-        Canvas info = PaintDialog({{48, "You are riding a mine cart!"},
-                                   {100, "Press LEFT, RIGHT or UP"},
-                                   {130, "to leave the mine cart."}},
+        // The first-ride notice: the words at the top, the hero riding a cart below them,
+        // between the holly in the lower corners.
+        Canvas info = PaintDialog({{36, "You are riding a mine cart!"},
+                                   {72, "Press LEFT, RIGHT or UP"},
+                                   {100, "to leave the mine cart."}},
                                   13);
-        Blit(info, Crop(PaintMinecart(), 0, 64, 64, 64), 14, 120);
+        Blit(info, Crop(PaintMinecart(), 0, 64, 64, 64), 196, 128);
         Save(dir, "minecartinfo.png", info, 456, 200);
     }
     Save(dir, "wheelbrw.png", PaintWheelbarrow(), 320, 64);

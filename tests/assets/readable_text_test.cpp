@@ -1,0 +1,663 @@
+// Every text the game writes reads at a glance, whatever picture lies behind it.
+//
+// The font is brown with a dark outline and is tinted by multiplying with the drawing colour,
+// so how well a row reads is decided by the art under it.  Each screen is rendered headless
+// twice, once as the game draws it and once with a blank font (every glyph transparent), which
+// gives exactly the pixels under each row.  For every row the contrast between the glyph face
+// as tinted and the mean colour under the row is measured with the usual relative-luminance
+// formula; the figures of every screen are printed.  The score screen writes over the title
+// picture at a quarter of its brightness, which no art of its own can change without changing
+// the main menu, so its figures are reported, not held to the mark.
+//
+// A second check looks at the pages of text: each block sits inside its pale pane with room on
+// every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
+// clear of every row written on them or drawn into them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "level/level.h"
+#include "platform/harness.h"
+#include "player/player.h"
+#include "scores/scores.h"
+#include "startup/data.h"
+#include "support/headless_game.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+constexpr double kMark = 4.5;
+
+struct Colour {
+    int r = 0, g = 0, b = 0;
+};
+
+// The glyph face of the font picture, before tinting.
+constexpr Colour kFace{130, 82, 41};
+
+double Linear(double c8) {
+    const double c = c8 / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(double r, double g, double b) { return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b); }
+double Contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+
+Colour Tinted(Colour tint) { return {kFace.r * tint.r / 255, kFace.g * tint.g / 255, kFace.b * tint.b / 255}; }
+
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    bool Has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    Rect Grown(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
+};
+
+// One text row as the game writes it: WriteFont(text, x, y, size), or CentreText(text, y, size).
+struct Row {
+    std::string text;
+    float x, y;
+    int size;
+    Colour tint;
+    bool centred = false;
+    bool measured = true;  // false for rows of the scene dimmed behind a message
+};
+
+Row Centred(const std::string& text, float y, int size, Colour tint) { return {text, 0, y, size, tint, true}; }
+
+
+// The pixels the row's visible glyphs cover: from the first to the last glyph that is not a
+// space, 16 by 20 each.
+Rect RowRect(const Row& row) {
+    std::string text = row.text;
+    if (row.centred) {
+        const size_t w = size_t(1024 / row.size);
+        do {
+            text = " " + text + " ";
+        } while (text.size() < w);
+    }
+    const int base = row.centred ? 0 : int(row.x * float(row.size));
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    if (first == std::string::npos) return {};
+    const int top = int(row.y * 20.0f);
+    Rect r{base + int(first) * row.size, top, base + int(last) * row.size + 16, top + 20};
+    r.x0 = std::max(r.x0, 0);
+    r.x1 = std::min(r.x1, kW);
+    return r;
+}
+
+using Frame = std::vector<int>;
+
+Frame Grab() {
+    Frame f(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) f[size_t(y) * kW + x] = harness::TargetPixel(x, y);
+    return f;
+}
+int At(const Frame& f, int x, int y) { return f[size_t(y) * kW + x]; }
+Colour Rgb(int p) { return {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}; }
+double PixelLuminance(int p) {
+    const Colour c = Rgb(p);
+    return Luminance(c.r, c.g, c.b);
+}
+
+struct Mean {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    void Add(int p) {
+        const Colour c = Rgb(p);
+        r += c.r, g += c.g, b += c.b, ++n;
+    }
+    double L() const { return n ? Luminance(r / n, g / n, b / n) : 0.0; }
+};
+
+Mean MeanUnder(const Frame& f, const Rect& r) {
+    Mean m;
+    for (int y = std::max(r.y0, 0); y < std::min(r.y1, kH); ++y)
+        for (int x = std::max(r.x0, 0); x < std::min(r.x1, kW); ++x) m.Add(At(f, x, y));
+    return m;
+}
+
+// ---------------------------------------------------------------- the screens
+
+// How a screen is reached: the globals it starts from, the code that shows it, the Flip that
+// shows it (optionally changing the state after earlier flips), and the rows it writes then.
+struct Screen {
+    const char* name;
+    bool held;  // the 4.5:1 mark is asserted (else only reported)
+    std::function<void()> setup;
+    std::function<void()> body;
+    int frame;
+    std::function<void(int)> onFlip;
+    std::function<std::vector<Row>()> rows;  // read at the captured frame
+    Rect box;  // the dialog box, for the ornament check (empty when there is none)
+};
+
+constexpr Colour kWhite{255, 255, 255}, kYellow{255, 255, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255};
+constexpr Rect kDialog{284, 284, 740, 484};
+
+std::vector<Row> StatusRows() {
+    return {{"Score: " + ScoreText(Score), 0, 0.25f, 16, kWhite},
+            {"Lives: " + std::to_string(Lives), 20, 0.25f, 16, kWhite},
+            {"Bonus: " + std::to_string(Bonus), 36, 0.25f, 16, kWhite},
+            {"Level: " + std::to_string(Level), 55, 0.25f, 16, kWhite}};
+}
+
+// A message box drawn over the game: the status line shows through the dimming layer, listed
+// but not measured (the dimming is there to push the scene back).
+std::vector<Row> OverDimmedGame(std::vector<Row> rows) {
+    for (Row r : StatusRows()) {
+        r.measured = false;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The colour-coded pages of text, read from their tables the way the screens read them.
+std::vector<Row> PageRows(DataLabel label, int x, float y) {
+    static const Colour codes[7] = {{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0},
+                                    {0, 255, 0},     {223, 152, 59}, {64, 255, 192}};
+    std::vector<Row> rows;
+    RestoreData(label);
+    Colour tint = kWhite;
+    for (;;) {
+        const int code = ReadDataInt();
+        const std::string text = ReadDataString();
+        if (text == "#") break;
+        if (code >= 0 && code <= 6) tint = codes[code];
+        rows.push_back({text, float(x), y, 16, tint});
+        y += 1.25f;
+    }
+    return rows;
+}
+
+void InGame() {
+    SoundON = 0;
+    MusicON = 0;
+    InfiniteLives = 0;
+    PersonalHighScore = 0;
+    leftkey = 37, rightkey = 39, upkey = 38, downkey = 40, firekey = 162;
+}
+
+// A game played to its 5th frame, then something happens to the hero.
+Screen GameScreen(const char* name, bool held, int frame, std::function<void(int)> onFlip,
+                  std::function<std::vector<Row>()> rows, Rect box = {}) {
+    return {name, held, InGame, [] { MainGame(); }, frame, std::move(onFlip), std::move(rows), box};
+}
+
+std::vector<Row> GameOverRows() {
+    const bool beaten = GameOver == 7;
+    return OverDimmedGame(
+        {Centred("GAME OVER!", 15, 16, kYellow), Centred("You failed and Christmas is", 16.5f, 15, kRed),
+         Centred("happening despite your best", 17.5f, 15, kRed), Centred("effort to twart it. Bummer.", 18.5f, 15, kRed),
+         Centred(beaten ? "you've beaten your highscore" : "highscore not beaten!", 20, 15, kCyan),
+         Centred(beaten ? "press fire to sync or any" : "press fire to sync or", 21, 15, kCyan),
+         Centred(beaten ? "other key to return to menu." : "any other key for menu.", 22, 15, kCyan)});
+}
+
+std::vector<Screen> Screens() {
+    std::vector<Screen> s;
+    s.push_back(GameScreen("status line, left screen", true, 5, nullptr, StatusRows));
+    s.push_back(GameScreen(
+        "status line, right screen", true, 6,
+        [](int frame) {
+            if (frame == 5) PlayerX = 1500;
+        },
+        StatusRows));
+    s.push_back(GameScreen(
+        "all-collected notice", true, 45,
+        [](int frame) {
+            if (frame == 5) {
+                // Every present delivered: only the big present and the axe are left lying.
+                for (auto it = items_list.begin(); it != items_list.end();)
+                    it = it->whichtype == 1 ? items_list.erase(it) : std::next(it);
+            }
+        },
+        [] {
+            auto rows = StatusRows();
+            rows.push_back({"All packages collected. You can exit level now.", 12, 1.25f, 15, kYellow});
+            return rows;
+        }));
+    s.push_back({"name prompt", true,
+                 [] { Playername = "Player1"; },
+                 [] { SetPlayerName(1); }, 1, nullptr,
+                 [] {
+                     return std::vector<Row>{
+                         {"You see this because your name is set to 'Player1' which", 4, 2, 16, kYellow},
+                         {"is not practical if you want to online sync your score.", 4, 3, 16, kYellow},
+                         {"Change it to something else here to avoid seeing it again.", 4, 4, 16, kYellow},
+                         {"SET PLAYERNAME", 34, 10, 16, kWhite},
+                         {"Edit name using keys     and    .", 24, 14, 16, kWhite},
+                         {"                     A-Z     0-9.", 24, 14, 16, kWhite},
+                         {"Use           to erase characters.", 24, 15.5f, 16, kWhite},
+                         {"    BACKSPACE", 24, 15.5f, 16, kWhite},
+                         {"      or     to end editing.", 27, 17, 16, kWhite},
+                         {"ENTER    ESC", 27, 17, 16, kWhite},
+                         {"(Max 10 chars)", 36, 24, 16, kWhite},
+                         {"Current player:", 30, 20, 16, kWhite},
+                         {Playername, 46, 20, 16, kWhite}};
+                 },
+                 {}});
+    s.push_back({"score screen, full table", false,
+                 [] {
+                     Score = 12345678;
+                     PersonalHighScore = 87654321;
+                     Playername = "Wendelwick";
+                     for (int i = 0; i < 10; ++i) {
+                         HighscoreNames[i] = "Wwwwwwwwww";
+                         HighscoreLevels[i] = std::to_string(40 - i);
+                         HighscoreScores[i] = std::to_string(99999999 - i * 1111111);
+                     }
+                 },
+                 [] { ShowScores(0); }, 1, nullptr,
+                 [] {
+                     std::vector<Row> rows{
+                         {"Last score achieved    : " + Temp1, 16, 5.5f, 15, kYellow},
+                         {"Highscore:             : " + Temp2, 16, 7, 15, kYellow},
+                         Centred("Online scores - press firekey to sync them", 34.25f, 15, kWhite),
+                         Centred("or press UP to edit your name (" + Playername + ").", 35.5f, 15, kWhite),
+                         Centred("Any other key returns to the main menu.", 36.75f, 15, kWhite),
+                         {"Playername     Level     Topscore", 16, 9, 15, kCyan}};
+                     for (int i = 0; i < 10; ++i) {
+                         const float y = 10.5f + 1.5f * float(i);
+                         rows.push_back({HighscoreNames[i], 16, y, 15, kWhite});
+                         rows.push_back({HighscoreLevels[i], 33, y, 15, kWhite});
+                         rows.push_back({HighscoreScores[i], 41, y, 15, kWhite});
+                     }
+                     return rows;
+                 },
+                 {}});
+    s.push_back({"info", true, [] {}, [] { MenuInfo(); }, 1, nullptr,
+                 [] { return PageRows(DataLabel::InfoText, 34, 10); }, {}});
+    s.push_back({"credits", true, [] {}, [] { MenuCredits(); }, 1, nullptr,
+                 [] { return PageRows(DataLabel::CreditsText, 34, 10); }, {}});
+    s.push_back({"story", true, [] {}, [] { GameIntroBlurb(); }, 1, nullptr,
+                 [] { return PageRows(DataLabel::IntroText, 28, 9); }, {}});
+    s.push_back({"difficulty box", true, [] { Difficulty = 2; }, [] { SelectDifficulty(); }, 1, nullptr,
+                 [] { return std::vector<Row>{{"> NORMAL <", 27, 19.5f, 16, {255, 0, 255}}}; }, kDialog});
+    // A death after frame 5: 120 frames of the dying hero, then the message.
+    for (bool beaten : {false, true})
+        s.push_back(GameScreen(
+            beaten ? "game over, best beaten" : "game over", true, 126,
+            [beaten](int frame) {
+                if (frame == 5) {
+                    Lives = 1;
+                    Dead = 1;
+                    Score = 500;
+                    PersonalHighScore = beaten ? 100 : 1000;
+                }
+            },
+            GameOverRows, kDialog));
+    s.push_back(GameScreen(
+        "life lost", true, 126,
+        [](int frame) {
+            if (frame == 5) Dead = 1;
+        },
+        [] {
+            return OverDimmedGame({Centred("Oops, you've lost a life!", 15, 15, kYellow),
+                                   Centred("Oh dear, that was unlucky!", 16.5f, 15, kRed),
+                                   Centred("You'd better try again...", 18, 15, kCyan),
+                                   Centred("and do see if you can put", 19, 15, kCyan),
+                                   Centred("a stop to this strange", 20, 15, kCyan),
+                                   Centred("Christmas stuff this time.", 21, 15, kCyan),
+                                   Centred("We're counting on you...", 22, 15, kCyan)});
+        },
+        kDialog));
+    s.push_back(GameScreen(
+        "level complete", true, 6,
+        [](int frame) {
+            if (frame == 5) LevelCompleted = 1;
+        },
+        [] {
+            const Colour pink{255, 0, 128};
+            return OverDimmedGame({{"Congratulations turnipchap!", 20.5f, 17, 15, pink},
+                                   {"Level " + std::to_string(Level) + " Completed", 26, 19, 15, pink},
+                                   {"Get ready for the next level", 20.5f, 21, 15, pink}});
+        },
+        kDialog));
+    // The two "really leave?" boxes, over a game and over the main menu.
+    const auto leaveRows = [](const char* question) {
+        const Colour pink{255, 0, 128};
+        return std::vector<Row>{{"Y  RIGHT    ENTER", 20.5f, 19, 15, pink},
+                                {"N  LEFT    ESCAPE", 20.5f, 20.5f, 15, pink},
+                                {question, 23, 16.5f, 16, kWhite},
+                                {" ,       or       to exit", 20.5f, 19, 15, kWhite},
+                                {" ,      or        to return", 20.5f, 20.5f, 15, kWhite}};
+    };
+    s.push_back(GameScreen(
+        "leaving the game", true, 6,
+        [](int frame) {
+            if (frame == 5) harness::Tap(27);
+        },
+        [leaveRows] { return OverDimmedGame(leaveRows("Exit back to menu?")); }, kDialog));
+    const Row credit{MenuCreditLine, 6, 37, 15, kWhite};
+    s.push_back({"main menu", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 1, nullptr,
+                 [credit] { return std::vector<Row>{credit}; }, {}});
+    s.push_back({"leaving the program", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 2,
+                 [](int frame) {
+                     if (frame == 1) harness::Tap(27);
+                 },
+                 [leaveRows, credit] {
+                     auto rows = leaveRows("Exit from Windows?");
+                     rows.push_back(credit);
+                     rows.back().measured = false;  // under the dimming layer
+                     return rows;
+                 },
+                 kDialog});
+    // The first ride of the game: the hero lets go of the handle over the bottom track's cart.
+    s.push_back(GameScreen(
+        "first-ride notice", true, 6,
+        [](int frame) {
+            if (frame != 5) return;
+            PlayerX = 235, PlayerY = 656, SantaDirection = 0;
+            PlayerStatus = 1, GrabbingDirection = 2, GrabbingFrame = 1;
+            for (carts& c : carts_list)
+                if (c.ypos == 656) c.xpos = PlayerX;
+        },
+        StatusRows, kDialog));
+    return s;
+}
+
+struct Shot {
+    Frame with, without;
+    std::vector<Row> rows;
+};
+
+Shot Render(const Screen& screen) {
+    Shot shot;
+    FreshHeadlessGame(3);  // the services, the real font among them, start with the first screen
+    TImage* const font = FontGFX;
+    static TImage* const blank = CreateImage(16, 20, 80, MASKEDIMAGE | DYNAMICIMAGE);
+    for (int pass = 0; pass < 2; ++pass) {
+        FreshHeadlessGame(3);
+        FontGFX = pass == 0 ? font : blank;
+        screen.setup();
+        Frame grabbed;
+        harness::SetFrameLimit(screen.frame + 5);
+        harness::SetIdleLimit(60 * 1000);
+        harness::SetFrameCallback([&](int frame) {
+            if (screen.onFlip) screen.onFlip(frame);
+            if (frame != screen.frame) return;
+            grabbed = Grab();
+            if (pass == 0) {
+                shot.rows = screen.rows();
+                if (const char* dir = std::getenv("QUILLFEN_SHOTS")) {
+                    std::string file = screen.name;
+                    std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
+                    harness::SaveScreenshot(std::string(dir) + "/" + file + ".png");
+                }
+            }
+            throw harness::StopRun{"captured"};
+        });
+        const int how = harness::Run(screen.body);
+        harness::SetFrameCallback(nullptr);
+        FontGFX = font;
+        EXPECT_EQ(how, 1) << screen.name << ": " << harness::LastStopReason() << harness::LastError();
+        EXPECT_EQ(harness::LastStopReason(), "captured") << screen.name;
+        (pass == 0 ? shot.with : shot.without) = grabbed;
+    }
+    return shot;
+}
+
+// ---------------------------------------------------------------- lettering drawn into a box
+
+// The dark face of drawn-in lettering and of the font's outline.
+bool Dark(int p) { return PixelLuminance(p) < 0.12; }
+
+// Holly: leaf green and berry red, rims included.
+bool Holly(int p) {
+    const Colour c = Rgb(p);
+    const bool green = c.g > c.r + 20 && c.g > c.b + 8;
+    const bool red = c.r > c.g + 40 && c.r > c.b + 30;
+    return green || red;
+}
+
+// Every place inside the box where a cell of the cart sheet is drawn whole.
+std::vector<bool> CartIcons(const Frame& f, const Rect& box) {
+    std::vector<bool> mask(size_t(kW) * kH, false);
+    for (int cell = 0; cell < ImageFrames(CartGFX); ++cell) {
+        std::vector<std::pair<int, int>> opaque;
+        for (int y = 0; y < ImageHeight(CartGFX); ++y)
+            for (int x = 0; x < ImageWidth(CartGFX); ++x)
+                if (ImagePixelOpaque(CartGFX, cell, x, y)) opaque.push_back({x, y});
+        if (opaque.empty()) continue;
+        for (int oy = box.y0; oy + ImageHeight(CartGFX) <= box.y1; ++oy)
+            for (int ox = box.x0; ox + ImageWidth(CartGFX) <= box.x1; ++ox) {
+                bool match = true;
+                for (const auto& [x, y] : opaque)
+                    if (At(f, ox + x, oy + y) != ImagePixel(CartGFX, cell, x, y)) {
+                        match = false;
+                        break;
+                    }
+                if (!match) continue;
+                for (const auto& [x, y] : opaque) mask[size_t(oy + y) * kW + ox + x] = true;
+            }
+    }
+    return mask;
+}
+
+// The inside of the box, clear of its wooden rim.
+Rect Inside(const Rect& box) { return {box.x0 + 8, box.y0 + 8, box.x1 - 8, box.y1 - 8}; }
+
+std::vector<bool> Ornaments(const Frame& f, const Rect& box) {
+    std::vector<bool> mask = CartIcons(f, box);
+    const Rect in = Inside(box);
+    for (int y = in.y0; y < in.y1; ++y)
+        for (int x = in.x0; x < in.x1; ++x)
+            if (Holly(At(f, x, y))) mask[size_t(y) * kW + x] = true;
+    return mask;
+}
+
+// The lines of lettering drawn into the box's picture: runs of pixel rows with dark lettering
+// across the box's middle, each as wide as its dark pixels reach.
+std::vector<Rect> LetteringRows(const Frame& f, const Rect& box, const std::vector<bool>& ornament) {
+    const Rect in = Inside(box);
+    const int mx = (box.x0 + box.x1) / 2;
+    auto letter = [&](int x, int y) { return !ornament[size_t(y) * kW + x] && Dark(At(f, x, y)); };
+    std::vector<Rect> rows;
+    int y = in.y0;
+    while (y < in.y1) {
+        auto hasLetter = [&](int yy) {
+            for (int x = mx - 60; x < mx + 60; ++x)
+                if (letter(x, yy)) return true;
+            return false;
+        };
+        if (!hasLetter(y)) {
+            ++y;
+            continue;
+        }
+        int end = y, gap = 0;
+        for (int yy = y; yy < in.y1 && gap <= 3; ++yy) {
+            if (hasLetter(yy)) {
+                end = yy;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        Rect r{kW, y, -1, end + 1};
+        for (int yy = r.y0; yy < r.y1; ++yy)
+            for (int x = in.x0; x < in.x1; ++x)
+                if (letter(x, yy)) r.x0 = std::min(r.x0, x), r.x1 = std::max(r.x1, x + 1);
+        rows.push_back(r);
+        y = end + 1;
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- the checks
+
+class ReadableText : public ::testing::Test {
+protected:
+    void TearDown() override {
+        harness::SetFrameCallback(nullptr);
+        harness::SetIdleCallback(nullptr);
+    }
+};
+
+TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
+    for (const Screen& screen : Screens()) {
+        SCOPED_TRACE(screen.name);
+        const Shot shot = Render(screen);
+        if (shot.with.empty() || shot.without.empty()) continue;
+        std::printf("%s%s\n", screen.name, screen.held ? "" : " (reported only)");
+        double worst = 1e9;
+        // Every pixel the texts changed lies in one of the listed rows: none is left unmeasured.
+        std::vector<Rect> rects;
+        for (const Row& row : shot.rows) rects.push_back(RowRect(row));
+        int unlisted = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (At(shot.with, x, y) != At(shot.without, x, y) &&
+                    std::none_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.Has(x, y); }))
+                    ++unlisted;
+        EXPECT_EQ(unlisted, 0) << "text drawn outside the listed rows";
+        for (size_t i = 0; i < shot.rows.size(); ++i) {
+            const Row& row = shot.rows[i];
+            const Rect r = rects[i];
+            if (r.Empty() || !row.measured) continue;
+            const Colour face = Tinted(row.tint);
+            // The face really is drawn in that colour somewhere in the row.
+            int faces = 0;
+            for (int y = r.y0; y < r.y1; ++y)
+                for (int x = r.x0; x < r.x1; ++x) {
+                    const Colour c = Rgb(At(shot.with, x, y));
+                    faces += std::abs(c.r - face.r) <= 1 && std::abs(c.g - face.g) <= 1 && std::abs(c.b - face.b) <= 1;
+                }
+            EXPECT_GT(faces, 0) << "no glyph face of \"" << row.text << "\"";
+            const Mean under = MeanUnder(shot.without, r);
+            const double ratio = Contrast(Luminance(face.r, face.g, face.b), under.L());
+            worst = std::min(worst, ratio);
+            std::printf("  %5.2f:1  face %3d,%3d,%3d  under %3.0f,%3.0f,%3.0f  at %4d,%3d  \"%s\"", ratio, face.r,
+                        face.g, face.b, under.r / under.n, under.g / under.n, under.b / under.n, r.x0, r.y0,
+                        row.text.c_str());
+            // A dark backdrop can do no better than black.
+            if (!screen.held) std::printf("  (at most %.2f:1 on black)", Contrast(Luminance(face.r, face.g, face.b), 0.0));
+            std::printf("\n");
+            if (screen.held) {
+                EXPECT_GE(ratio, kMark) << "\"" << row.text << "\" at " << r.x0 << "," << r.y0;
+            }
+        }
+        // Lettering drawn into a dialog's picture is held to the same mark.
+        if (!screen.box.Empty()) {
+            const auto ornament = Ornaments(shot.without, screen.box);
+            for (const Rect& r : LetteringRows(shot.without, screen.box, ornament)) {
+                Mean face, ground;
+                for (int y = r.y0; y < r.y1; ++y)
+                    for (int x = r.x0; x < r.x1; ++x) {
+                        const int p = At(shot.without, x, y);
+                        if (ornament[size_t(y) * kW + x]) continue;
+                        if (Dark(p)) face.Add(p);
+                        else if (PixelLuminance(p) > 0.35) ground.Add(p);
+                    }
+                const double ratio = Contrast(face.L(), ground.L());
+                worst = std::min(worst, ratio);
+                std::printf("  %5.2f:1  drawn-in lettering at %d,%d to %d,%d\n", ratio, r.x0, r.y0, r.x1, r.y1);
+                EXPECT_GE(ratio, kMark) << "lettering at " << r.x0 << "," << r.y0;
+            }
+        }
+        std::printf("  lowest %.2f:1\n", worst);
+    }
+}
+
+// One picture is the ground of the instructions, credits and story pages and of the name
+// editor, and their blocks differ (the story starts six columns left of the others, the
+// instructions reach furthest down), so the pane frames the widest of them, the story, with
+// equal sides, and none of them comes near the frame.
+TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
+    constexpr int kRoom = 12;
+    auto pale = [](int p) { return PixelLuminance(p) > 0.6; };
+    for (const Screen& screen : Screens()) {
+        const std::string name = screen.name;
+        if (name != "info" && name != "credits" && name != "story" && name != "name prompt") continue;
+        SCOPED_TRACE(name);
+        const Shot shot = Render(screen);
+        if (shot.without.empty()) continue;
+        // The rows written on the pane (the name editor's warnings above it sit on the frost
+        // across the top).  Each side's margin is the run of pale pixels between the rows and
+        // the pane's frame, the narrowest along that side: left and right from every row's own
+        // ends, top above the first row and bottom below the last.
+        std::vector<Rect> rows;
+        Rect block{kW, kH, 0, 0};
+        for (const Row& row : shot.rows) {
+            const Rect r = RowRect(row);
+            if (r.Empty() || r.y0 < 150) continue;
+            rows.push_back(r);
+            block = {std::min(block.x0, r.x0), std::min(block.y0, r.y0), std::max(block.x1, r.x1), std::max(block.y1, r.y1)};
+        }
+        ASSERT_FALSE(rows.empty());
+        int left = kW, right = kW, top = kH, bottom = kH;
+        for (const Rect& r : rows) {
+            for (int y = r.y0; y < r.y1; ++y) {
+                int x = r.x0 - 1;
+                while (x >= 0 && pale(At(shot.without, x, y))) --x;
+                left = std::min(left, r.x0 - 1 - x);
+                x = r.x1;
+                while (x < kW && pale(At(shot.without, x, y))) ++x;
+                right = std::min(right, x - r.x1);
+            }
+            for (int x = r.x0; x < r.x1; ++x) {
+                if (r.y0 == block.y0) {
+                    int y = r.y0 - 1;
+                    while (y >= 0 && pale(At(shot.without, x, y))) --y;
+                    top = std::min(top, r.y0 - 1 - y);
+                }
+                if (r.y1 == block.y1) {
+                    int y = r.y1;
+                    while (y < kH && pale(At(shot.without, x, y))) ++y;
+                    bottom = std::min(bottom, y - r.y1);
+                }
+            }
+        }
+        std::printf("%s: block %d,%d to %d,%d; margins left %d, right %d, top %d, bottom %d\n", screen.name, block.x0,
+                    block.y0, block.x1, block.y1, left, right, top, bottom);
+        EXPECT_GE(std::min({left, right, top, bottom}), kRoom);
+        if (name == "story") {
+            EXPECT_LE(std::abs(left - right), 4);
+        }
+    }
+}
+
+TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
+    constexpr int kClearance = 2;
+    int dialogs = 0;
+    for (const Screen& screen : Screens()) {
+        if (screen.box.Empty()) continue;
+        SCOPED_TRACE(screen.name);
+        ++dialogs;
+        const Shot shot = Render(screen);
+        if (shot.with.empty() || shot.without.empty()) continue;
+        const auto ornament = Ornaments(shot.without, screen.box);
+        const int ornaments = int(std::count(ornament.begin(), ornament.end(), true));
+        EXPECT_GT(ornaments, 0) << "no holly found: the check would see nothing";
+        std::vector<Rect> rows = LetteringRows(shot.without, screen.box, ornament);
+        for (const Row& row : shot.rows) rows.push_back(RowRect(row));
+        EXPECT_FALSE(rows.empty());
+        int nearest = 1 << 20;
+        for (const Rect& r : rows) {
+            int touching = 0;
+            const Rect near = r.Grown(kClearance);
+            for (int y = std::max(near.y0, 0); y < std::min(near.y1, kH); ++y)
+                for (int x = std::max(near.x0, 0); x < std::min(near.x1, kW); ++x) touching += ornament[size_t(y) * kW + x];
+            EXPECT_EQ(touching, 0) << "an ornament within " << kClearance << " px of the row at " << r.x0 << "," << r.y0
+                                   << " to " << r.x1 << "," << r.y1;
+            for (int y = screen.box.y0; y < screen.box.y1; ++y)
+                for (int x = screen.box.x0; x < screen.box.x1; ++x)
+                    if (ornament[size_t(y) * kW + x]) {
+                        const int dx = std::max({r.x0 - x, 0, x - (r.x1 - 1)}), dy = std::max({r.y0 - y, 0, y - (r.y1 - 1)});
+                        nearest = std::min(nearest, std::max(dx, dy));
+                    }
+        }
+        std::printf("%s: %d ornament pixels, %zu rows, nearest ornament %d px from a row\n", screen.name, ornaments,
+                    rows.size(), nearest);
+    }
+    EXPECT_EQ(dialogs, 8);
+}
+
+}  // namespace
