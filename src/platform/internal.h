@@ -57,6 +57,14 @@ void ReportPngError(const std::string& message);
 // Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate; a long one
 // on up to threads threads at once (the same samples either way).
 bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads = 1);
+// What a sound file becomes at load: a short one decoded whole (DecodeOgg), a long one in
+// the mixer's own format only checked (its headers and its length) and left compressed, to
+// be decoded while it plays.  False when the file does not decode.
+struct OggSound {
+    std::vector<int16_t> samples;  // decoded whole
+    int64_t streamFrames = 0;      // > 0: left compressed; its length in frames
+};
+bool LoadOgg(const unsigned char* data, size_t length, OggSound& out, int threads = 1);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
 bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
 struct EmbeddedBlob {
@@ -71,7 +79,7 @@ std::vector<EmbeddedBlob> ListEmbedded();  // every registered file, in no parti
 // decoding (or decodes them here when no worker has begun), sets ok to what the decoder
 // said and out to what it made, and returns true, once; false when they were not.
 bool TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out);
-bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, std::vector<int16_t>& out);
+bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, OggSound& out);
 // Stops handing out new work and waits until no worker runs; called before SDL shuts down.
 void FinishPrefetch();
 
