@@ -307,16 +307,17 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         }
     }
     if (parts == 1 || used == 0) {
-        // Decoded straight into one buffer sized from the stream's length (the long tunes
-        // are over 20 MB).
-        if (total > 0 && total < (ogg_int64_t(1) << 31))
-            pcm.reserve((static_cast<size_t>(total) * frameBytes + kChunk) / 2);
+        // Decoded straight into one buffer sized from the stream's length, with a little to
+        // spare, so that it is neither moved nor copied on the way.
+        constexpr size_t kSpare = 8192;  // bytes
+        const size_t expected = total > 0 && total < (ogg_int64_t(1) << 31) ? static_cast<size_t>(total) * frameBytes : 0;
+        pcm.resize((expected + kSpare) / sizeof(int16_t));
         int section = 0;
         for (;;) {
-            const size_t need = (used + kChunk) / sizeof(int16_t) + 1;  // elements
-            if (pcm.size() < need) pcm.resize(std::max(need, pcm.capacity()));
+            if (pcm.size() * sizeof(int16_t) - used < kSpare / 2) pcm.resize(pcm.size() * 2);  // longer than it said
             char* at = reinterpret_cast<char*>(pcm.data()) + used;
-            const long n = ov_read(&vf, at, static_cast<int>(kChunk), 0 /* little endian */, 2, 1, &section);
+            const size_t room = std::min(pcm.size() * sizeof(int16_t) - used, kChunk);
+            const long n = ov_read(&vf, at, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
             if (n == 0) break;
             if (n < 0) {
                 if (n == OV_HOLE) continue;
@@ -340,15 +341,16 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         out = std::move(pcm);
         return true;
     }
+    // In place: the buffer grows to what the conversion needs on the way.
     cvt.len = static_cast<int>(used);
-    std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult) + 64);
-    std::memcpy(work.data(), pcm.data(), used);
-    cvt.buf = work.data();
+    pcm.resize((used * static_cast<size_t>(cvt.len_mult) + 64) / sizeof(int16_t));
+    cvt.buf = reinterpret_cast<Uint8*>(pcm.data());
     if (SDL_ConvertAudio(&cvt) != 0) return false;
     const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
                          (sizeof(int16_t) * plat::kMixChannels);
-    out.resize(bytes / sizeof(int16_t));
-    std::memcpy(out.data(), work.data(), bytes);
+    pcm.resize(bytes / sizeof(int16_t));
+    if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
+    out = std::move(pcm);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,43 @@ void QuietWarning(png_structp, png_const_charp) {}
 
 void plat::ReportPngError(const std::string& message) { std::fprintf(stderr, "libpng error: %s\n", message.c_str()); }
 
+namespace {
+
+// Palette positions of the colours met so far, while there are at most 256 of them.
+class ColourIndex {
+public:
+    explicit ColourIndex(std::vector<uint32_t>& palette) : palette_(palette) {}
+    // The colour's position, or -1 when it would be the 257th colour.
+    int Find(uint32_t colour) {
+        if (colour == lastColour_) return lastIndex_;
+        size_t slot = (colour * 0x9E3779B1u) >> (32 - kBits);
+        for (;; slot = (slot + 1) & (kSlots - 1)) {
+            if (keys_[slot] == colour) break;
+            if (keys_[slot] == 0) {  // never a pixel: every colour carries alpha 0xFF
+                if (palette_.size() == 256) return -1;
+                keys_[slot] = colour;
+                values_[slot] = static_cast<uint8_t>(palette_.size());
+                palette_.push_back(colour);
+                break;
+            }
+        }
+        lastColour_ = colour;
+        lastIndex_ = values_[slot];
+        return lastIndex_;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    static constexpr size_t kSlots = size_t(1) << kBits;
+    std::vector<uint32_t>& palette_;
+    uint32_t keys_[kSlots] = {};
+    uint8_t values_[kSlots] = {};
+    uint32_t lastColour_ = 0;
+    int lastIndex_ = 0;
+};
+
+}  // namespace
+
 bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                      std::optional<std::string>* deferredError) {
     if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
@@ -48,8 +86,9 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         return false;
     }
     MemoryReader reader{data, length, 0};
+    Picture pic;
+    std::vector<uint32_t> row;
     std::vector<png_bytep> rows;
-    std::vector<unsigned char> buffer;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -68,27 +107,61 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_strip_16(png);
     if (colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    // libpng writes each pixel straight in its final form, 0xFF000000 | rgb in memory order.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) png_error(png, "unexpected layout");
+    if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 || png_get_rowbytes(png, info) != w * 4)
+        png_error(png, "unexpected layout");
 
-    const size_t stride = png_get_rowbytes(png, info);
-    buffer.resize(stride * h);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer.data() + y * stride;
-    png_read_image(png, rows.data());
+    pic.width = static_cast<int>(w);
+    pic.height = static_cast<int>(h);
+    const size_t count = static_cast<size_t>(w) * h;
+    if (passes > 1) {
+        // Interlaced: every pass goes over the whole picture.
+        pic.rgb.resize(count);
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pic.rgb.data() + size_t(y) * w);
+        png_read_image(png, rows.data());
+    } else {
+        // Row by row: a picture of at most 256 colours (the colour maps, most sprites) is kept
+        // as palette positions, a quarter of the size; at the 257th colour the rows read so
+        // far are widened and the rest goes straight into place.
+        // (The index grows a row at a time: a picture of many colours gives up on the first
+        // rows, before it has touched memory it will not use.)
+        pic.index.reserve(count);
+        ColourIndex colours(pic.palette);
+        row.resize(w);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            if (pic.rgb.empty()) {
+                png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                pic.index.resize(size_t(y + 1) * w);
+                uint8_t* dst = pic.index.data() + size_t(y) * w;
+                png_uint_32 x = 0;
+                for (; x < w; ++x) {
+                    const int at = colours.Find(row[x]);
+                    if (at < 0) break;
+                    dst[x] = static_cast<uint8_t>(at);
+                }
+                if (x == w) continue;
+                pic.rgb.resize(count);
+                for (size_t i = 0; i < size_t(y) * w; ++i) pic.rgb[i] = pic.palette[pic.index[i]];
+                std::memcpy(pic.rgb.data() + size_t(y) * w, row.data(), size_t(w) * 4);
+                pic.index = {};
+                pic.palette = {};
+            } else {
+                png_read_row(png, reinterpret_cast<png_bytep>(pic.rgb.data() + size_t(y) * w), nullptr);
+            }
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-
-    out.width = static_cast<int>(w);
-    out.height = static_cast<int>(h);
-    out.rgb.resize(static_cast<size_t>(w) * h);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        const unsigned char* p = buffer.data() + y * stride;
-        uint32_t* dst = out.rgb.data() + static_cast<size_t>(y) * w;
-        for (png_uint_32 x = 0; x < w; ++x, p += 3)
-            dst[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
-    }
+    out = std::move(pic);
     return true;
 }
 
@@ -103,12 +176,16 @@ bool LoadPicture(const std::string& loadName, plat::Picture& pic) {
     return plat::DecodePng(data, length, pic);
 }
 
-TImage* MakeImage(int w, int h, int frames, int flags) {
+// An image of frames black cells (with cellsLeftEmpty, cells without pixels, for the caller to
+// move pixels into).
+TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = false) {
     auto* img = new TImage;
     img->width = w;
     img->height = h;
     img->flags = flags;
-    img->cells.assign(static_cast<size_t>(frames), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0xFF000000u));
+    img->cells.resize(static_cast<size_t>(frames));
+    for (auto& cell : img->cells)
+        if (!cellsLeftEmpty) cell.assign(static_cast<size_t>(w) * h, 0xFF000000u);
     img->textures.assign(static_cast<size_t>(frames), nullptr);
     img->textureGen.assign(static_cast<size_t>(frames), 0);
     return img;
@@ -141,9 +218,16 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
         const int cx = (n % columns) * cellWidth;
         const int cy = (n / columns) * cellHeight;
         std::vector<uint32_t>& cell = img->cells[static_cast<size_t>(i)];
-        for (int y = 0; y < cellHeight; ++y)
-            std::memcpy(cell.data() + static_cast<size_t>(y) * cellWidth,
-                        pic.rgb.data() + static_cast<size_t>(cy + y) * pic.width + cx, sizeof(uint32_t) * cellWidth);
+        for (int y = 0; y < cellHeight; ++y) {
+            uint32_t* dst = cell.data() + static_cast<size_t>(y) * cellWidth;
+            const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;
+            if (!pic.Indexed()) {
+                std::memcpy(dst, pic.rgb.data() + from, sizeof(uint32_t) * cellWidth);
+            } else {
+                const uint8_t* src = pic.index.data() + from;
+                for (int x = 0; x < cellWidth; ++x) dst[x] = pic.palette[src[x]];
+            }
+        }
         ApplyMask(img, cell);
     }
     return img;
@@ -152,9 +236,12 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
 TImage* LoadImage(const std::string& loadName, int flags) {
     plat::Picture pic;
     if (!LoadPicture(loadName, pic)) return nullptr;
-    TImage* img = MakeImage(pic.width, pic.height, 1, flags);
-    img->cells[0] = std::move(pic.rgb);
-    ApplyMask(img, img->cells[0]);
+    TImage* img = MakeImage(pic.width, pic.height, 1, flags, !pic.Indexed());
+    std::vector<uint32_t>& cell = img->cells[0];
+    if (!pic.Indexed()) cell = std::move(pic.rgb);
+    else
+        for (size_t i = 0; i < cell.size(); ++i) cell[i] = pic.palette[pic.index[i]];
+    ApplyMask(img, cell);
     return img;
 }
 
@@ -187,6 +274,8 @@ TPixmap* LoadPixmap(const std::string& loadName) {
     pm->width = pic.width;
     pm->height = pic.height;
     pm->pixels = std::move(pic.rgb);
+    pm->index = std::move(pic.index);
+    pm->palette = std::move(pic.palette);
     return pm;
 }
 
@@ -194,11 +283,12 @@ int PixmapWidth(const TPixmap* pixmap) { return pixmap ? pixmap->width : 0; }
 int PixmapHeight(const TPixmap* pixmap) { return pixmap ? pixmap->height : 0; }
 
 int ReadPixel(const TPixmap* pixmap, int x, int y) {
-    if (!pixmap || pixmap->pixels.empty()) return static_cast<int>(0xFF000000u);
+    if (!pixmap || (pixmap->pixels.empty() && pixmap->index.empty())) return static_cast<int>(0xFF000000u);
     // Probes a few pixels past the edges read the nearest edge pixel.
     x = std::clamp(x, 0, pixmap->width - 1);
     y = std::clamp(y, 0, pixmap->height - 1);
-    return static_cast<int>(pixmap->pixels[static_cast<size_t>(y) * pixmap->width + x]);
+    const size_t i = static_cast<size_t>(y) * pixmap->width + x;
+    return static_cast<int>(pixmap->pixels.empty() ? pixmap->palette[pixmap->index[i]] : pixmap->pixels[i]);
 }
 
 int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage* image2, int x2, int y2,

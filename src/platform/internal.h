@@ -38,7 +38,11 @@ struct TImage {
 struct TPixmap {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row
+    // A colour map holds a handful of colours: palette positions row by row, one byte a
+    // pixel.  A picture of more than 256 colours keeps its pixels instead.
+    std::vector<uint8_t> index;
+    std::vector<uint32_t> palette;
+    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row, when index is empty
 };
 
 namespace plat {
@@ -47,7 +51,11 @@ namespace plat {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b
+    std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b, row by row; empty when indexed
+    // Or, for a picture of at most 256 colours, palette positions row by row.
+    std::vector<uint8_t> index;
+    std::vector<uint32_t> palette;
+    bool Indexed() const { return rgb.empty(); }
 };
 // A file libpng refuses is reported on standard error as libpng reports it ("libpng error:
 // ..."), or, with deferredError, kept there for the caller to report when it chooses.

@@ -92,6 +92,44 @@ TEST_F(Registered, PngDecodingExpandsPalettesCutsSixteenBitsAndIgnoresGamma) {
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(gamma, 0, 0)), 0xFF408020u);
 }
 
+// A picture of few colours is kept as palette positions, one of many as pixels; a picture
+// changes over at its 257th colour, part way down.  Either way every pixel reads back as it
+// was written, as a pixmap, a whole image and the cells of a strip.
+TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
+    struct Case {
+        const char* name;
+        int colours;
+        bool interlaced;
+    } cases[] = {{"gfx\\colours3.png", 3, false},     {"gfx\\colours256.png", 256, false},
+                 {"gfx\\colours257.png", 257, false}, {"gfx\\colours2000.png", 2000, false},
+                 {"gfx\\colours300i.png", 300, true}};
+    constexpr int w = 40, h = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> px(w * h);
+        // Colour k is (k * an odd number) in 24 bits, so colour 0 is the transparent black.
+        for (int i = 0; i < w * h; ++i) px[i] = (uint32_t(i % c.colours) * 0x9E3779u) & 0xFFFFFFu;
+        fixtures::Register(c.name, fixtures::RgbPng(w, h, px, false, c.interlaced));
+        const std::string load = std::string("IncBin::") + c.name;
+        TPixmap* map = LoadPixmap(load);
+        TImage* whole = LoadImage(load, 9);
+        TImage* strip = LoadAnimImage(load, 20, 15, 0, 4, 9);
+        ASSERT_TRUE(map && whole && strip);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t want = 0xFF000000u | px[y * w + x];
+                const int cell = (y / 15) * 2 + x / 20;
+                wrong += static_cast<uint32_t>(ReadPixel(map, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(whole, 0, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(strip, cell, x % 20, y % 15)) != want;
+                wrong += ImagePixelOpaque(strip, cell, x % 20, y % 15) != (px[y * w + x] != 0);
+                wrong += ImagePixelOpaque(whole, 0, x, y) != (px[y * w + x] != 0);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
     TPixmap* pm = LoadPixmap("IncBin::gfx\\strip.png");
     ASSERT_NE(pm, nullptr);
