@@ -311,6 +311,8 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         // spare, so that it is neither moved nor copied on the way.
         constexpr size_t kSpare = 8192;  // bytes
         const size_t expected = total > 0 && total < (ogg_int64_t(1) << 31) ? static_cast<size_t>(total) * frameBytes : 0;
+        pcm.reserve((expected + kSpare) / sizeof(int16_t));
+        plat::FaultIn(pcm.data(), expected + kSpare);
         pcm.resize((expected + kSpare) / sizeof(int16_t));
         int section = 0;
         for (;;) {

@@ -1,6 +1,7 @@
 // Pictures and pixmaps: PNG decoding, cell cutting, masks, pixel reads and the pixel-exact
 // collision test.  None of this needs a display.
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -35,6 +36,16 @@ void QuietWarning(png_structp, png_const_charp) {}
 }
 
 }  // namespace
+
+void plat::FaultIn(const void* buffer, size_t bytes) {
+    if (bytes < (size_t(256) << 10)) return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: errors do not matter
+#endif
+}
 
 void plat::ReportPngError(const std::string& message) { std::fprintf(stderr, "libpng error: %s\n", message.c_str()); }
 
@@ -124,6 +135,8 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     const size_t count = static_cast<size_t>(w) * h;
     if (passes > 1) {
         // Interlaced: every pass goes over the whole picture.
+        pic.rgb.reserve(count);
+        plat::FaultIn(pic.rgb.data(), count * 4);
         pic.rgb.resize(count);
         rows.resize(h);
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pic.rgb.data() + size_t(y) * w);
@@ -140,6 +153,7 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         for (png_uint_32 y = 0; y < h; ++y) {
             if (pic.rgb.empty()) {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                if (y == 16) plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);  // it looks to stay so
                 pic.index.resize(size_t(y + 1) * w);
                 uint8_t* dst = pic.index.data() + size_t(y) * w;
                 png_uint_32 x = 0;
@@ -149,6 +163,8 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                     dst[x] = static_cast<uint8_t>(at);
                 }
                 if (x == w) continue;
+                pic.rgb.reserve(count);
+                plat::FaultIn(pic.rgb.data(), count * 4);
                 pic.rgb.resize(count);
                 for (size_t i = 0; i < size_t(y) * w; ++i) pic.rgb[i] = pic.palette[pic.index[i]];
                 std::memcpy(pic.rgb.data() + size_t(y) * w, row.data(), size_t(w) * 4);
@@ -185,7 +201,11 @@ TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = fal
     img->flags = flags;
     img->cells.resize(static_cast<size_t>(frames));
     for (auto& cell : img->cells)
-        if (!cellsLeftEmpty) cell.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        if (!cellsLeftEmpty) {
+            cell.reserve(static_cast<size_t>(w) * h);
+            plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * 4);
+            cell.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        }
     img->textures.assign(static_cast<size_t>(frames), nullptr);
     img->textureGen.assign(static_cast<size_t>(frames), 0);
     return img;

@@ -47,6 +47,11 @@ struct TPixmap {
 
 namespace plat {
 
+// Fresh memory is slow to touch page by page (on a virtual machine most of start-up's
+// processor time went there), so a large buffer about to be filled is faulted in with one
+// call first.  A hint: nothing changes where the system does not take it.
+void FaultIn(const void* buffer, size_t bytes);
+
 // ---- decoded pictures ----
 struct Picture {
     int width = 0;
