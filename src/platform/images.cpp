@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -224,6 +225,31 @@ bool ValidCell(const TImage* img, int frame) {
 
 }  // namespace
 
+namespace {
+
+// Copies the w x h cell at (cx, cy) of the picture into cell, in one pass (pure black made
+// transparent when masked).
+void CutCell(const plat::Picture& pic, int cx, int cy, int w, int h, bool masked, std::vector<uint32_t>& cell) {
+    const auto mask = [masked](uint32_t p) { return masked && (p & 0x00FFFFFFu) == 0 ? 0u : p; };
+    uint32_t palette[256] = {};
+    for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
+    cell.clear();
+    cell.reserve(static_cast<size_t>(w) * h);
+    plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * sizeof(uint32_t));
+    for (int y = 0; y < h; ++y) {
+        const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;
+        if (pic.Indexed()) {
+            const uint8_t* src = pic.index.data() + from;
+            std::transform(src, src + w, std::back_inserter(cell), [&](uint8_t i) { return palette[i]; });
+        } else {
+            const uint32_t* src = pic.rgb.data() + from;
+            std::transform(src, src + w, std::back_inserter(cell), mask);
+        }
+    }
+}
+
+}  // namespace
+
 TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight, int firstCell, int cellCount,
                       int flags) {
     if (cellWidth <= 0 || cellHeight <= 0 || firstCell < 0 || cellCount <= 0) return nullptr;
@@ -232,23 +258,11 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
     const int columns = pic.width / cellWidth;
     const int rows = pic.height / cellHeight;
     if (static_cast<int64_t>(firstCell) + cellCount > static_cast<int64_t>(columns) * rows) return nullptr;
-    TImage* img = MakeImage(cellWidth, cellHeight, cellCount, flags);
+    TImage* img = MakeImage(cellWidth, cellHeight, cellCount, flags, true);
     for (int i = 0; i < cellCount; ++i) {
         const int n = firstCell + i;
-        const int cx = (n % columns) * cellWidth;
-        const int cy = (n / columns) * cellHeight;
-        std::vector<uint32_t>& cell = img->cells[static_cast<size_t>(i)];
-        for (int y = 0; y < cellHeight; ++y) {
-            uint32_t* dst = cell.data() + static_cast<size_t>(y) * cellWidth;
-            const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;
-            if (!pic.Indexed()) {
-                std::memcpy(dst, pic.rgb.data() + from, sizeof(uint32_t) * cellWidth);
-            } else {
-                const uint8_t* src = pic.index.data() + from;
-                for (int x = 0; x < cellWidth; ++x) dst[x] = pic.palette[src[x]];
-            }
-        }
-        ApplyMask(img, cell);
+        CutCell(pic, (n % columns) * cellWidth, (n / columns) * cellHeight, cellWidth, cellHeight,
+                (flags & MASKEDIMAGE) != 0, img->cells[static_cast<size_t>(i)]);
     }
     return img;
 }
@@ -256,12 +270,14 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
 TImage* LoadImage(const std::string& loadName, int flags) {
     plat::Picture pic;
     if (!LoadPicture(loadName, pic)) return nullptr;
-    TImage* img = MakeImage(pic.width, pic.height, 1, flags, !pic.Indexed());
+    TImage* img = MakeImage(pic.width, pic.height, 1, flags, true);
     std::vector<uint32_t>& cell = img->cells[0];
-    if (!pic.Indexed()) cell = std::move(pic.rgb);
-    else
-        for (size_t i = 0; i < cell.size(); ++i) cell[i] = pic.palette[pic.index[i]];
-    ApplyMask(img, cell);
+    if (pic.Indexed()) {
+        CutCell(pic, 0, 0, pic.width, pic.height, (flags & MASKEDIMAGE) != 0, cell);
+    } else {
+        cell = std::move(pic.rgb);  // the decoded pixels become the cell
+        ApplyMask(img, cell);
+    }
     return img;
 }
 
