@@ -134,14 +134,31 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     pic.width = static_cast<int>(w);
     pic.height = static_cast<int>(h);
     const size_t count = static_cast<size_t>(w) * h;
+    const size_t bandCount = (w + Picture::kBandWidth - 1) / Picture::kBandWidth;
+    const auto makeBands = [&] {
+        pic.bands.resize(bandCount);
+        for (size_t b = 0; b < bandCount; ++b) {
+            const size_t n = static_cast<size_t>(pic.BandWidth(b)) * h;
+            pic.bands[b].reserve(n);
+            plat::FaultIn(pic.bands[b].data(), n * 4);
+            pic.bands[b].resize(n);
+        }
+    };
+    // A decoded row into its bands.
+    const auto storeRow = [&](png_uint_32 y, const uint32_t* src) {
+        for (size_t b = 0; b < bandCount; ++b) {
+            const int bw = pic.BandWidth(b);
+            std::memcpy(pic.bands[b].data() + size_t(y) * bw, src + b * Picture::kBandWidth, size_t(bw) * 4);
+        }
+    };
     if (passes > 1) {
         // Interlaced: every pass goes over the whole picture.
-        pic.rgb.reserve(count);
-        plat::FaultIn(pic.rgb.data(), count * 4);
-        pic.rgb.resize(count);
+        std::vector<uint32_t> whole(count);
         rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(pic.rgb.data() + size_t(y) * w);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(whole.data() + size_t(y) * w);
         png_read_image(png, rows.data());
+        makeBands();
+        for (png_uint_32 y = 0; y < h; ++y) storeRow(y, whole.data() + size_t(y) * w);
     } else {
         // Row by row: a picture of at most 256 colours (the colour maps, most sprites) is kept
         // as palette positions, a quarter of the size; at the 257th colour the rows read so
@@ -152,7 +169,7 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         ColourIndex colours(pic.palette);
         row.resize(w);
         for (png_uint_32 y = 0; y < h; ++y) {
-            if (pic.rgb.empty()) {
+            if (pic.bands.empty()) {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
                 if (y == 16) plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);  // it looks to stay so
                 pic.index.resize(size_t(y + 1) * w);
@@ -164,15 +181,21 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                     dst[x] = static_cast<uint8_t>(at);
                 }
                 if (x == w) continue;
-                pic.rgb.reserve(count);
-                plat::FaultIn(pic.rgb.data(), count * 4);
-                pic.rgb.resize(count);
-                for (size_t i = 0; i < size_t(y) * w; ++i) pic.rgb[i] = pic.palette[pic.index[i]];
-                std::memcpy(pic.rgb.data() + size_t(y) * w, row.data(), size_t(w) * 4);
+                makeBands();
+                std::vector<uint32_t> widened(w);
+                for (png_uint_32 done = 0; done < y; ++done) {
+                    const uint8_t* src = pic.index.data() + size_t(done) * w;
+                    for (png_uint_32 i = 0; i < w; ++i) widened[i] = pic.palette[src[i]];
+                    storeRow(done, widened.data());
+                }
+                storeRow(y, row.data());
                 pic.index = {};
                 pic.palette = {};
+            } else if (bandCount == 1) {
+                png_read_row(png, reinterpret_cast<png_bytep>(pic.bands[0].data() + size_t(y) * w), nullptr);
             } else {
-                png_read_row(png, reinterpret_cast<png_bytep>(pic.rgb.data() + size_t(y) * w), nullptr);
+                png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                storeRow(y, row.data());
             }
         }
     }
@@ -229,7 +252,9 @@ namespace {
 
 // Copies the w x h cell at (cx, cy) of the picture into cell, in one pass (pure black made
 // transparent when masked).
-void CutCell(const plat::Picture& pic, int cx, int cy, int w, int h, bool masked, std::vector<uint32_t>& cell) {
+using plat::Picture;
+
+void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, std::vector<uint32_t>& cell) {
     const auto mask = [masked](uint32_t p) { return masked && (p & 0x00FFFFFFu) == 0 ? 0u : p; };
     uint32_t palette[256] = {};
     for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
@@ -242,8 +267,13 @@ void CutCell(const plat::Picture& pic, int cx, int cy, int w, int h, bool masked
             const uint8_t* src = pic.index.data() + from;
             std::transform(src, src + w, std::back_inserter(cell), [&](uint8_t i) { return palette[i]; });
         } else {
-            const uint32_t* src = pic.rgb.data() + from;
-            std::transform(src, src + w, std::back_inserter(cell), mask);
+            // A row of the cell may run over from one band into the next.
+            for (int x = 0; x < w;) {
+                const uint32_t* src = pic.Row(cx + x, cy + y);
+                const int n = std::min(w - x, Picture::kBandWidth - (cx + x) % Picture::kBandWidth);
+                std::transform(src, src + n, std::back_inserter(cell), mask);
+                x += n;
+            }
         }
     }
 }
@@ -259,10 +289,18 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
     const int rows = pic.height / cellHeight;
     if (static_cast<int64_t>(firstCell) + cellCount > static_cast<int64_t>(columns) * rows) return nullptr;
     TImage* img = MakeImage(cellWidth, cellHeight, cellCount, flags, true);
+    // Screen-sized cells side by side (the level picture): each takes its band as it is.
+    const bool cellsAreBands = !pic.Indexed() && cellWidth == Picture::kBandWidth && cellHeight == pic.height;
     for (int i = 0; i < cellCount; ++i) {
         const int n = firstCell + i;
-        CutCell(pic, (n % columns) * cellWidth, (n / columns) * cellHeight, cellWidth, cellHeight,
-                (flags & MASKEDIMAGE) != 0, img->cells[static_cast<size_t>(i)]);
+        std::vector<uint32_t>& cell = img->cells[static_cast<size_t>(i)];
+        if (cellsAreBands && pic.BandWidth(static_cast<size_t>(n)) == cellWidth) {
+            cell = std::move(pic.bands[static_cast<size_t>(n)]);
+            ApplyMask(img, cell);
+        } else {
+            CutCell(pic, (n % columns) * cellWidth, (n / columns) * cellHeight, cellWidth, cellHeight,
+                    (flags & MASKEDIMAGE) != 0, cell);
+        }
     }
     return img;
 }
@@ -272,10 +310,10 @@ TImage* LoadImage(const std::string& loadName, int flags) {
     if (!LoadPicture(loadName, pic)) return nullptr;
     TImage* img = MakeImage(pic.width, pic.height, 1, flags, true);
     std::vector<uint32_t>& cell = img->cells[0];
-    if (pic.Indexed()) {
+    if (pic.Indexed() || pic.bands.size() > 1) {
         CutCell(pic, 0, 0, pic.width, pic.height, (flags & MASKEDIMAGE) != 0, cell);
     } else {
-        cell = std::move(pic.rgb);  // the decoded pixels become the cell
+        cell = std::move(pic.bands[0]);  // the decoded pixels become the cell
         ApplyMask(img, cell);
     }
     return img;
@@ -309,7 +347,16 @@ TPixmap* LoadPixmap(const std::string& loadName) {
     auto* pm = new TPixmap;
     pm->width = pic.width;
     pm->height = pic.height;
-    pm->pixels = std::move(pic.rgb);
+    if (pic.bands.size() == 1) {
+        pm->pixels = std::move(pic.bands[0]);
+    } else if (!pic.Indexed()) {
+        pm->pixels.reserve(static_cast<size_t>(pic.width) * pic.height);
+        for (int y = 0; y < pic.height; ++y)
+            for (size_t b = 0; b < pic.bands.size(); ++b) {
+                const uint32_t* src = pic.Row(static_cast<int>(b) * Picture::kBandWidth, y);
+                pm->pixels.insert(pm->pixels.end(), src, src + pic.BandWidth(b));
+            }
+    }
     pm->index = std::move(pic.index);
     pm->palette = std::move(pic.palette);
     return pm;

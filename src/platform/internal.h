@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,11 +57,23 @@ void FaultIn(const void* buffer, size_t bytes);
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b, row by row; empty when indexed
+    // 0xFF000000 | r<<16 | g<<8 | b, row by row, in bands of kBandWidth columns side by side
+    // (the last one narrower): a picture wider than the screen is a strip of screens, and
+    // each screen-sized cell then takes its band whole.  Empty when indexed.
+    static constexpr int kBandWidth = 1024;
+    std::vector<std::vector<uint32_t>> bands;
     // Or, for a picture of at most 256 colours, palette positions row by row.
     std::vector<uint8_t> index;
     std::vector<uint32_t> palette;
-    bool Indexed() const { return rgb.empty(); }
+    bool Indexed() const { return bands.empty(); }
+    int BandWidth(size_t band) const {
+        return std::min(kBandWidth, width - static_cast<int>(band) * kBandWidth);
+    }
+    // Pixels x to the band's end of row y (ARGB pictures).
+    const uint32_t* Row(int x, int y) const {
+        const size_t band = static_cast<size_t>(x / kBandWidth);
+        return bands[band].data() + static_cast<size_t>(y) * BandWidth(band) + x % kBandWidth;
+    }
 };
 // A file libpng refuses is reported on standard error as libpng reports it ("libpng error:
 // ..."), or, with deferredError, kept there for the caller to report when it chooses.

@@ -130,6 +130,39 @@ TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
     }
 }
 
+// A picture wider than the screen (the level picture is two screens side by side) reads back
+// the same, whether its cells are whole screens, straddle the screens' border or are one cell.
+TEST_F(Registered, PicturesWiderThanTheScreenReadBackExactly) {
+    constexpr int w = 2100, h = 3;
+    for (int colours : {5, 5000}) {
+        SCOPED_TRACE(colours);
+        std::vector<uint32_t> px(w * h);
+        // The many-coloured one shows its 257th colour only in its second row.
+        for (int i = 0; i < w * h; ++i)
+            px[i] = (uint32_t(colours < 256 ? (i * 7) % colours : i < w ? i % 100 : i) * 0x9E3779u) & 0xFFFFFFu;
+        const std::string name = "gfx\\wide" + std::to_string(colours) + ".png";
+        fixtures::Register(name, fixtures::RgbPng(w, h, px));
+        const std::string load = "IncBin::" + name;
+        TPixmap* map = LoadPixmap(load);
+        TImage* whole = LoadImage(load, 9);
+        TImage* screens = LoadAnimImage(load, 1024, h, 0, 2, 9);
+        TImage* straddling = LoadAnimImage(load, 700, h, 0, 3, 9);
+        ASSERT_TRUE(map && whole && screens && straddling);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t want = 0xFF000000u | px[y * w + x];
+                wrong += static_cast<uint32_t>(ReadPixel(map, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(whole, 0, x, y)) != want;
+                wrong += ImagePixelOpaque(whole, 0, x, y) != (px[y * w + x] != 0);
+                if (x < 2048) wrong += static_cast<uint32_t>(ImagePixel(screens, x / 1024, x % 1024, y)) != want;
+                if (x < 2048) wrong += ImagePixelOpaque(screens, x / 1024, x % 1024, y) != (px[y * w + x] != 0);
+                wrong += static_cast<uint32_t>(ImagePixel(straddling, x / 700, x % 700, y)) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
     TPixmap* pm = LoadPixmap("IncBin::gfx\\strip.png");
     ASSERT_NE(pm, nullptr);
