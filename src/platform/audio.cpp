@@ -11,6 +11,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,8 @@ public:
 
 private:
     static constexpr int kAheadFrames = 4096;  // about 93 ms
+    // Straight into the mixer: samples in the machine's own byte order.
+    static constexpr int kBigEndian = std::endian::native == std::endian::big ? 1 : 0;
 
     void Reposition(int64_t pos) {
         bufStart_ = pos;
@@ -141,8 +144,7 @@ private:
         int section = 0;
         while (bufStart_ + bufCount_ < end) {
             const int room = static_cast<int>(end - bufStart_ - bufCount_) * 4;
-            const long n = ov_read(&vf_, reinterpret_cast<char*>(buf_ + bufCount_ * 2), room, 0 /* little endian */, 2,
-                                   1, &section);
+            const long n = ov_read(&vf_, reinterpret_cast<char*>(buf_ + bufCount_ * 2), room, kBigEndian, 2, 1, &section);
             if (n == OV_HOLE) continue;
             if (n <= 0) {  // the file ends early or is damaged here: silence from here on
                 failed_ = n < 0;
