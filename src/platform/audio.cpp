@@ -39,6 +39,7 @@ struct TSound {
     const unsigned char* ogg = nullptr;
     size_t oggLength = 0;
     int64_t streamFrames = 0;
+    mutable std::vector<int16_t> inspected;  // its whole decode, made only when asked for (SoundSamples)
     bool Streamed() const { return ogg != nullptr; }
     int64_t Frames() const {
         return Streamed() ? streamFrames : static_cast<int64_t>(samples.size() / plat::kMixChannels);
@@ -520,11 +521,13 @@ void plat::AudioAdvanceVirtual(int64_t ms) {
 }
 
 int plat::SoundFrames(const TSound* sound) { return sound ? static_cast<int>(sound->Frames()) : 0; }
-std::vector<int16_t> plat::SoundSamples(const TSound* sound) {
-    if (!sound) return {};
-    std::vector<int16_t> whole;
-    if (sound->Streamed() && !DecodeOgg(sound->ogg, sound->oggLength, whole, 4)) return {};
-    return sound->Streamed() ? whole : sound->samples;
+const std::vector<int16_t>& plat::SoundSamples(const TSound* sound) {
+    static const std::vector<int16_t> none;
+    if (!sound) return none;
+    if (!sound->Streamed()) return sound->samples;
+    // Only for inspection: a streamed sound is decoded whole on the first request and kept.
+    if (sound->inspected.empty() && !DecodeOgg(sound->ogg, sound->oggLength, sound->inspected, 4)) return none;
+    return sound->inspected;
 }
 bool plat::SoundStreamed(const TSound* sound) { return sound && sound->Streamed(); }
 bool plat::SoundLoops(const TSound* sound) { return sound && sound->loop; }

@@ -26,9 +26,9 @@ void MixAudio(int16_t* out, int frames);
 void AdvanceAudio(int64_t frames);
 
 // A loaded sound, for inspection.  SoundSamples is the whole sound decoded (a streamed sound
-// is decoded from its file for the call).
+// is decoded from its file on the first call, and kept from then on).
 int SoundFrames(const TSound* sound);
-std::vector<int16_t> SoundSamples(const TSound* sound);
+const std::vector<int16_t>& SoundSamples(const TSound* sound);
 bool SoundStreamed(const TSound* sound);  // left compressed and decoded while it plays
 bool SoundLoops(const TSound* sound);
 std::string SoundName(const TSound* sound);

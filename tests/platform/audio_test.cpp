@@ -273,6 +273,8 @@ TEST_F(StreamedAudio, ATunePlayedThroughTwiceInCallbacksRepeatsItsWholeDecode) {
         plat::MixAudio(out.data() + done * 2, static_cast<int>(std::min<int64_t>(1024, frames - done)));
     EXPECT_EQ(FirstDifference(out, g, 0, 0.25f), -1);
     EXPECT_EQ(ChannelPlaying(c), 1);
+    // Asked for its samples, a streamed tune gives its whole decode.
+    EXPECT_TRUE(plat::SoundSamples(g.sound) == g.whole);
 }
 
 TEST_F(StreamedAudio, TwoChannelsPlayOneTuneAtOnceAndAOnceTuneEndsOnTime) {
