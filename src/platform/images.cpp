@@ -106,6 +106,12 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         return false;
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's CRC already guards the compressed bytes (a damaged one still fails);
+    // zlib's own checksum over the inflated pixels checked the same data a second time and
+    // was a sixth of the decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);

@@ -1,6 +1,9 @@
 // Registry names, PNG decoding, cell cutting, masks, pixel reads and collisions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "fixtures.h"
 #include "platform/platform.h"
 
@@ -161,6 +164,34 @@ TEST_F(Registered, PicturesWiderThanTheScreenReadBackExactly) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A byte changed anywhere in the compressed pixels, their checksum at the end included, is
+// caught and the load yields nothing, as does a picture cut short.
+TEST_F(Registered, ADamagedPictureYieldsNothing) {
+    std::vector<uint32_t> px(64 * 64);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    const std::vector<unsigned char> good = fixtures::RgbPng(64, 64, px);
+    size_t idat = 0, idatLength = 0;  // the (only) IDAT chunk's data
+    for (size_t i = 8; i + 8 < good.size();) {
+        const size_t n = size_t(good[i]) << 24 | size_t(good[i + 1]) << 16 | size_t(good[i + 2]) << 8 | good[i + 3];
+        if (std::memcmp(&good[i + 4], "IDAT", 4) == 0) idat = i + 8, idatLength = n;
+        i += 12 + n;
+    }
+    ASSERT_GT(idatLength, 300u);
+    std::vector<unsigned char> middle = good, checksum = good, cut(good.begin(), good.begin() + idat + 200);
+    middle[idat + idatLength / 2] ^= 0x10;
+    checksum[idat + idatLength - 1] ^= 0x01;  // the last byte of zlib's own checksum
+    fixtures::Register("gfx\\damaged-middle.png", middle);
+    fixtures::Register("gfx\\damaged-checksum.png", checksum);
+    fixtures::Register("gfx\\cut.png", cut);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImage("IncBin::gfx\\damaged-middle.png"), nullptr);
+    EXPECT_EQ(LoadImage("IncBin::gfx\\damaged-checksum.png"), nullptr);
+    EXPECT_EQ(LoadPixmap("IncBin::gfx\\cut.png"), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("libpng error: IDAT: CRC error"), std::string::npos) << said;
+    EXPECT_NE(said.find("libpng error: truncated PNG data"), std::string::npos) << said;
 }
 
 TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
