@@ -1,12 +1,21 @@
 // Audio: Ogg Vorbis decoding, a small mixer of our own on SDL's audio callback, and the
 // channel rules (stale handles do nothing, a volume set before the first sample holds,
 // kept channels, pause, looping).
+//
+// Short effects are decoded whole at load.  The tunes and the level-complete jingle (every
+// sound of kStreamFromFrames or more in the mixer's own format) stay compressed: each channel
+// that plays one decodes it while it plays, a little ahead of the output, on the audio side.
+// Decoding is sample-exact wherever it starts (vorbisfile's seeks are), so a channel yields
+// the very samples of a whole-file decode, across loop joins, pauses and jumps of the
+// headless clock alike.
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -14,17 +23,153 @@
 #include "platform/internal.h"
 #include "platform/mixer.h"
 
+namespace {
+
+// Sounds of five seconds or more (at the mixer's rate) are streamed: the tunes and the
+// jingle, never an effect.
+constexpr int64_t kStreamFromFrames = 5 * int64_t(plat::kMixRate);
+
+}  // namespace
+
 struct TSound {
     std::string name;
-    std::vector<int16_t> samples;  // interleaved stereo at the mixer's rate
     bool loop = false;
-    int64_t Frames() const { return static_cast<int64_t>(samples.size() / plat::kMixChannels); }
+    std::vector<int16_t> samples;  // a decoded sound: interleaved stereo at the mixer's rate
+    // A streamed sound: the compressed file (the embedded bytes, never copied) and its length.
+    const unsigned char* ogg = nullptr;
+    size_t oggLength = 0;
+    int64_t streamFrames = 0;
+    mutable std::vector<int16_t> inspected;  // its whole decode, made only when asked for (SoundSamples)
+    bool Streamed() const { return ogg != nullptr; }
+    int64_t Frames() const {
+        return Streamed() ? streamFrames : static_cast<int64_t>(samples.size() / plat::kMixChannels);
+    }
 };
 
 namespace {
 
+// Memory source for vorbisfile.
+struct OggSource {
+    const unsigned char* data;
+    size_t length;
+    size_t pos;
+};
+
+size_t OggRead(void* ptr, size_t size, size_t count, void* src) {
+    auto* s = static_cast<OggSource*>(src);
+    if (size == 0) return 0;
+    const size_t want = size * count;
+    const size_t n = std::min(want, s->length - s->pos);
+    std::memcpy(ptr, s->data + s->pos, n);
+    s->pos += n;
+    return n / size;
+}
+
+int OggSeek(void* src, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<OggSource*>(src);
+    ogg_int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(s->pos);
+    else if (whence == SEEK_END) base = static_cast<ogg_int64_t>(s->length);
+    const ogg_int64_t to = base + offset;
+    if (to < 0 || to > static_cast<ogg_int64_t>(s->length)) return -1;
+    s->pos = static_cast<size_t>(to);
+    return 0;
+}
+
+long OggTell(void* src) { return static_cast<long>(static_cast<OggSource*>(src)->pos); }
+
+// One channel's decoder of a streamed sound, used only under the mixer's lock.  It holds a
+// few thousand frames decoded ahead of the channel's position and follows the position
+// wherever it goes: on from where it stopped, back to the start at a loop join, or anywhere
+// after the headless clock moved the channel on (a sample-exact seek).
+class OggStream {
+public:
+    explicit OggStream(const TSound* sound) : sound_(sound), src_{sound->ogg, sound->oggLength, 0} {}
+    ~OggStream() {
+        if (open_) ov_clear(&vf_);
+    }
+    OggStream(const OggStream&) = delete;
+    OggStream& operator=(const OggStream&) = delete;
+
+    const TSound* Sound() const { return sound_; }
+
+    // Frames from pos on (at most want, at least one): interleaved stereo valid until the
+    // next call.  Past what the file really holds (a damaged file) it yields silence.
+    const int16_t* Fetch(int64_t pos, int& want) {
+        if (pos < bufStart_ || pos > bufStart_ + bufCount_) {
+            Reposition(pos);
+        } else if (pos > bufStart_) {
+            const int drop = static_cast<int>(pos - bufStart_);
+            std::memmove(buf_, buf_ + drop * 2, static_cast<size_t>(bufCount_ - drop) * 2 * sizeof(int16_t));
+            bufCount_ -= drop;
+            bufStart_ = pos;
+        }
+        if (bufCount_ < kAheadFrames) Decode();
+        if (bufCount_ == 0) {
+            static const int16_t silence[kAheadFrames * 2] = {};
+            want = std::min(want, kAheadFrames);
+            return silence;
+        }
+        want = std::min(want, bufCount_);
+        return buf_;
+    }
+
+private:
+    static constexpr int kAheadFrames = 4096;  // about 93 ms
+    // Straight into the mixer: samples in the machine's own byte order.
+    static constexpr int kBigEndian = std::endian::native == std::endian::big ? 1 : 0;
+
+    void Reposition(int64_t pos) {
+        bufStart_ = pos;
+        bufCount_ = 0;
+        if (failed_) return;
+        if (!open_) {
+            ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
+            if (ov_open_callbacks(&src_, &vf_, nullptr, 0, cb) != 0) {
+                failed_ = true;
+                return;
+            }
+            open_ = true;
+            next_ = 0;
+        }
+        if (pos != next_) {
+            if (ov_pcm_seek(&vf_, pos) != 0) failed_ = true;
+            next_ = pos;
+        }
+    }
+
+    // Tops the buffer up to kAheadFrames, never past the sound's length.
+    void Decode() {
+        if (failed_ || !open_) return;
+        const int64_t end = std::min<int64_t>(bufStart_ + kAheadFrames, sound_->streamFrames);
+        int section = 0;
+        while (bufStart_ + bufCount_ < end) {
+            const int room = static_cast<int>(end - bufStart_ - bufCount_) * 4;
+            const long n = ov_read(&vf_, reinterpret_cast<char*>(buf_ + bufCount_ * 2), room, kBigEndian, 2, 1, &section);
+            if (n == OV_HOLE) continue;
+            if (n <= 0) {  // the file ends early or is damaged here: silence from here on
+                failed_ = n < 0;
+                break;
+            }
+            bufCount_ += static_cast<int>(n / 4);
+            next_ += n / 4;
+        }
+    }
+
+    const TSound* sound_;
+    OggSource src_;
+    OggVorbis_File vf_{};
+    bool open_ = false;
+    bool failed_ = false;
+    int64_t next_ = 0;      // the decoder's next frame
+    int64_t bufStart_ = -1;  // buf_ holds frames [bufStart_, bufStart_ + bufCount_); -1: not placed yet
+    int bufCount_ = 0;
+    int16_t buf_[kAheadFrames * 2];
+};
+
 struct ChannelState {
     TSound* sound = nullptr;
+    std::unique_ptr<OggStream> stream;  // while a streamed sound plays
     int64_t position = 0;  // in frames
     float volume = 1.0f;
     bool paused = false;
@@ -71,36 +216,6 @@ ChannelState* Find(Channel ch) {
 
 bool Live() { return output == plat::AudioOutput::Device || output == plat::AudioOutput::Virtual; }
 
-// Memory source for vorbisfile.
-struct OggSource {
-    const unsigned char* data;
-    size_t length;
-    size_t pos;
-};
-
-size_t OggRead(void* ptr, size_t size, size_t count, void* src) {
-    auto* s = static_cast<OggSource*>(src);
-    if (size == 0) return 0;
-    const size_t want = size * count;
-    const size_t n = std::min(want, s->length - s->pos);
-    std::memcpy(ptr, s->data + s->pos, n);
-    s->pos += n;
-    return n / size;
-}
-
-int OggSeek(void* src, ogg_int64_t offset, int whence) {
-    auto* s = static_cast<OggSource*>(src);
-    ogg_int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(s->pos);
-    else if (whence == SEEK_END) base = static_cast<ogg_int64_t>(s->length);
-    const ogg_int64_t to = base + offset;
-    if (to < 0 || to > static_cast<ogg_int64_t>(s->length)) return -1;
-    s->pos = static_cast<size_t>(to);
-    return 0;
-}
-
-long OggTell(void* src) { return static_cast<long>(static_cast<OggSource*>(src)->pos); }
-
 // Decodes frames [from, to) of a stream that holds one link into out (room for exactly
 // that many frames): true when it yielded exactly those frames without an error (and, for
 // the last part, when the stream really ends there).
@@ -128,9 +243,11 @@ bool DecodeOggRange(const unsigned char* data, size_t length, int64_t from, int6
     return ok && used == want;
 }
 
-}  // namespace
-
-bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads) {
+// Opens and checks a whole file, then decodes it into out.samples, or, when mayStream and it
+// is a long sound in the mixer's own format, only notes its length in out.streamFrames.
+bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStream, plat::OggSound& result) {
+    result = plat::OggSound{};
+    std::vector<int16_t>& out = result.samples;
     OggSource src{data, length, 0};
     OggVorbis_File vf;
     ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
@@ -146,6 +263,14 @@ bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
     std::vector<int16_t> pcm;  // little-endian 16-bit samples
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    // The headers parsed and the length known: a long sound that needs no conversion is
+    // decoded while it plays (a single link, so that its length is the whole file's).
+    if (mayStream && srcChannels == plat::kMixChannels && srcRate == plat::kMixRate && total >= kStreamFromFrames &&
+        total < (ogg_int64_t(1) << 40) && ov_streams(&vf) == 1 && ov_seekable(&vf)) {
+        ov_clear(&vf);
+        result.streamFrames = total;
+        return true;
+    }
     size_t used = 0;  // bytes
 
     // A long stream of one link may be decoded in parts side by side: vorbisfile's seeks
@@ -185,16 +310,19 @@ bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16
         }
     }
     if (parts == 1 || used == 0) {
-        // Decoded straight into one buffer sized from the stream's length (the long tunes
-        // are over 20 MB).
-        if (total > 0 && total < (ogg_int64_t(1) << 31))
-            pcm.reserve((static_cast<size_t>(total) * frameBytes + kChunk) / 2);
+        // Decoded straight into one buffer sized from the stream's length, with a little to
+        // spare, so that it is neither moved nor copied on the way.
+        constexpr size_t kSpare = 8192;  // bytes
+        const size_t expected = total > 0 && total < (ogg_int64_t(1) << 31) ? static_cast<size_t>(total) * frameBytes : 0;
+        pcm.reserve((expected + kSpare) / sizeof(int16_t));
+        plat::FaultIn(pcm.data(), expected + kSpare);
+        pcm.resize((expected + kSpare) / sizeof(int16_t));
         int section = 0;
         for (;;) {
-            const size_t need = (used + kChunk) / sizeof(int16_t) + 1;  // elements
-            if (pcm.size() < need) pcm.resize(std::max(need, pcm.capacity()));
+            if (pcm.size() * sizeof(int16_t) - used < kSpare / 2) pcm.resize(pcm.size() * 2);  // longer than it said
             char* at = reinterpret_cast<char*>(pcm.data()) + used;
-            const long n = ov_read(&vf, at, static_cast<int>(kChunk), 0 /* little endian */, 2, 1, &section);
+            const size_t room = std::min(pcm.size() * sizeof(int16_t) - used, kChunk);
+            const long n = ov_read(&vf, at, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
             if (n == 0) break;
             if (n < 0) {
                 if (n == OV_HOLE) continue;
@@ -218,16 +346,30 @@ bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16
         out = std::move(pcm);
         return true;
     }
+    // In place: the buffer grows to what the conversion needs on the way.
     cvt.len = static_cast<int>(used);
-    std::vector<Uint8> work(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult) + 64);
-    std::memcpy(work.data(), pcm.data(), used);
-    cvt.buf = work.data();
+    pcm.resize((used * static_cast<size_t>(cvt.len_mult) + 64) / sizeof(int16_t));
+    cvt.buf = reinterpret_cast<Uint8*>(pcm.data());
     if (SDL_ConvertAudio(&cvt) != 0) return false;
     const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
                          (sizeof(int16_t) * plat::kMixChannels);
-    out.resize(bytes / sizeof(int16_t));
-    std::memcpy(out.data(), work.data(), bytes);
+    pcm.resize(bytes / sizeof(int16_t));
+    if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
+    out = std::move(pcm);
     return true;
+}
+
+}  // namespace
+
+bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads) {
+    OggSound sound;
+    if (!ReadOgg(data, length, threads, false, sound)) return false;
+    out = std::move(sound.samples);
+    return true;
+}
+
+bool plat::LoadOgg(const unsigned char* data, size_t length, OggSound& out, int threads) {
+    return ReadOgg(data, length, threads, true, out);
 }
 
 namespace {
@@ -250,6 +392,7 @@ Channel Start(TSound* sound, Channel ch, bool paused, const char* what) {
             if (!c) return 0;  // a stale handle does nothing
             id = ch;
         }
+        if (c->stream && c->stream->Sound() != sound) c->stream.reset();
         c->sound = sound;
         c->position = 0;
         c->paused = paused;
@@ -291,6 +434,45 @@ void plat::ShutdownAudio() {
 
 void plat::ResetAudioForHarness() { ShutdownAudio(); }
 
+namespace {
+
+// The channel's sound has ended (or was stopped): it lets go of its decoder.
+void EndSound(ChannelState& c) {
+    c.sound = nullptr;
+    c.stream.reset();
+}
+
+// Adds frames of the channel's sound, from its position on, to acc; moves the position on.
+void MixChannel(ChannelState& c, float* acc, int frames) {
+    int f = 0;
+    while (f < frames) {
+        const int64_t len = c.sound->Frames();
+        if (c.position >= len) {
+            if (c.sound->loop && len > 0) c.position = 0;
+            else {
+                EndSound(c);
+                return;
+            }
+        }
+        int n = static_cast<int>(std::min<int64_t>(frames - f, len - c.position));
+        const int16_t* s = nullptr;
+        if (c.sound->Streamed()) {
+            if (!c.stream) c.stream = std::make_unique<OggStream>(c.sound);
+            s = c.stream->Fetch(c.position, n);
+        } else {
+            s = c.sound->samples.data() + c.position * plat::kMixChannels;
+        }
+        float* a = acc + static_cast<size_t>(f) * 2;
+        for (int i = 0; i < n * 2; ++i) a[i] += s[i] * c.volume;
+        f += n;
+        c.position += n;
+    }
+    // A sound that ends exactly here is over now, as one that ran out inside the loop.
+    if (c.position >= c.sound->Frames() && !(c.sound->loop && c.sound->Frames() > 0)) EndSound(c);
+}
+
+}  // namespace
+
 void plat::MixAudio(int16_t* out, int frames) {
     if (frames <= 0) return;
     thread_local std::vector<float> acc;  // the audio thread mixes without allocating after the first call
@@ -300,25 +482,8 @@ void plat::MixAudio(int16_t* out, int frames) {
         for (auto it = channels.begin(); it != channels.end();) {
             ChannelState& c = it->second;
             if (c.sound && !c.paused) {
-                if (c.holdCallbacks > 0) {
-                    --c.holdCallbacks;
-                } else {
-                    const int64_t len = c.sound->Frames();
-                    const int16_t* s = c.sound->samples.data();
-                    for (int f = 0; f < frames && c.sound; ++f) {
-                        if (c.position >= len) {
-                            if (c.sound->loop && len > 0) c.position = 0;
-                            else {
-                                c.sound = nullptr;
-                                break;
-                            }
-                        }
-                        acc[static_cast<size_t>(f) * 2] += s[c.position * 2] * c.volume;
-                        acc[static_cast<size_t>(f) * 2 + 1] += s[c.position * 2 + 1] * c.volume;
-                        ++c.position;
-                    }
-                    if (c.sound && c.position >= len && !(c.sound->loop && len > 0)) c.sound = nullptr;
-                }
+                if (c.holdCallbacks > 0) --c.holdCallbacks;
+                else MixChannel(c, acc.data(), frames);
             }
             if (!c.sound && !c.kept) it = channels.erase(it);
             else ++it;
@@ -339,7 +504,7 @@ void plat::AdvanceAudio(int64_t frames) {
             c.position += frames;
             if (c.position >= len) {
                 if (c.sound->loop && len > 0) c.position %= len;
-                else c.sound = nullptr;
+                else EndSound(c);
             }
         }
         if (!c.sound && !c.kept) it = channels.erase(it);
@@ -358,8 +523,13 @@ void plat::AudioAdvanceVirtual(int64_t ms) {
 int plat::SoundFrames(const TSound* sound) { return sound ? static_cast<int>(sound->Frames()) : 0; }
 const std::vector<int16_t>& plat::SoundSamples(const TSound* sound) {
     static const std::vector<int16_t> none;
-    return sound ? sound->samples : none;
+    if (!sound) return none;
+    if (!sound->Streamed()) return sound->samples;
+    // Only for inspection: a streamed sound is decoded whole on the first request and kept.
+    if (sound->inspected.empty() && !DecodeOgg(sound->ogg, sound->oggLength, sound->inspected, 4)) return none;
+    return sound->inspected;
 }
+bool plat::SoundStreamed(const TSound* sound) { return sound && sound->Streamed(); }
 bool plat::SoundLoops(const TSound* sound) { return sound && sound->loop; }
 std::string plat::SoundName(const TSound* sound) { return NameOf(sound); }
 
@@ -375,13 +545,16 @@ TSound* LoadSound(const std::string& loadName, int flags) {
     const unsigned char* data = nullptr;
     size_t length = 0;
     if (!plat::FindEmbedded(loadName, data, length)) return nullptr;
-    auto* sound = new TSound;
+    plat::OggSound loaded;
     bool decoded = false;
-    if (!plat::TakePrefetchedSound(data, length, decoded, sound->samples))
-        decoded = plat::DecodeOgg(data, length, sound->samples);
-    if (!decoded) {
-        delete sound;
-        return nullptr;
+    if (!plat::TakePrefetchedSound(data, length, decoded, loaded)) decoded = plat::LoadOgg(data, length, loaded);
+    if (!decoded) return nullptr;
+    auto* sound = new TSound;
+    sound->samples = std::move(loaded.samples);
+    if (loaded.streamFrames > 0) {
+        sound->ogg = data;
+        sound->oggLength = length;
+        sound->streamFrames = loaded.streamFrames;
     }
     sound->name = loadName.substr(loadName.find("::") + 2);
     sound->loop = (flags & 1) != 0;
@@ -420,7 +593,7 @@ void StopChannel(Channel channel) {
         auto it = channels.find(channel);
         if (channel == 0 || it == channels.end()) return;
         name = NameOf(it->second.sound);
-        if (it->second.kept) it->second.sound = nullptr;
+        if (it->second.kept) EndSound(it->second);
         else channels.erase(it);
     }
     plat::HarnessLogSound("stop", channel, name, 0.0f);

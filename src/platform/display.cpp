@@ -74,6 +74,7 @@ bool OpenHeadless(Display& d, int w, int h) {
     d.headless = true;
     d.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!d.surface) return false;
+    plat::FaultIn(d.surface->pixels, static_cast<size_t>(d.surface->pitch) * h);
     d.renderer = SDL_CreateSoftwareRenderer(d.surface);
     return d.renderer != nullptr;
 }

@@ -1,8 +1,11 @@
 // Pictures and pixmaps: PNG decoding, cell cutting, masks, pixel reads and the pixel-exact
 // collision test.  None of this needs a display.
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -35,7 +38,54 @@ void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
+void plat::FaultIn(const void* buffer, size_t bytes) {
+    if (bytes < (size_t(256) << 10)) return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: errors do not matter
+#endif
+}
+
 void plat::ReportPngError(const std::string& message) { std::fprintf(stderr, "libpng error: %s\n", message.c_str()); }
+
+namespace {
+
+// Palette positions of the colours met so far, while there are at most 256 of them.
+class ColourIndex {
+public:
+    explicit ColourIndex(std::vector<uint32_t>& palette) : palette_(palette) {}
+    // The colour's position, or -1 when it would be the 257th colour.
+    int Find(uint32_t colour) {
+        if (colour == lastColour_) return lastIndex_;
+        size_t slot = (colour * 0x9E3779B1u) >> (32 - kBits);
+        for (;; slot = (slot + 1) & (kSlots - 1)) {
+            if (keys_[slot] == colour) break;
+            if (keys_[slot] == 0) {  // never a pixel: every colour carries alpha 0xFF
+                if (palette_.size() == 256) return -1;
+                keys_[slot] = colour;
+                values_[slot] = static_cast<uint8_t>(palette_.size());
+                palette_.push_back(colour);
+                break;
+            }
+        }
+        lastColour_ = colour;
+        lastIndex_ = values_[slot];
+        return lastIndex_;
+    }
+
+private:
+    static constexpr int kBits = 10;
+    static constexpr size_t kSlots = size_t(1) << kBits;
+    std::vector<uint32_t>& palette_;
+    uint32_t keys_[kSlots] = {};
+    uint8_t values_[kSlots] = {};
+    uint32_t lastColour_ = 0;
+    int lastIndex_ = 0;
+};
+
+}  // namespace
 
 bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                      std::optional<std::string>* deferredError) {
@@ -48,13 +98,20 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         return false;
     }
     MemoryReader reader{data, length, 0};
+    Picture pic;
+    std::vector<uint32_t> row;
     std::vector<png_bytep> rows;
-    std::vector<unsigned char> buffer;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's CRC already guards the compressed bytes (a damaged one still fails);
+    // zlib's own checksum over the inflated pixels checked the same data a second time and
+    // was a sixth of the decoding.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -68,27 +125,89 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_strip_16(png);
     if (colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    // libpng writes each pixel straight in its final form, 0xFF000000 | rgb in memory order.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) png_error(png, "unexpected layout");
+    if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 || png_get_rowbytes(png, info) != w * 4)
+        png_error(png, "unexpected layout");
 
-    const size_t stride = png_get_rowbytes(png, info);
-    buffer.resize(stride * h);
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = buffer.data() + y * stride;
-    png_read_image(png, rows.data());
+    pic.width = static_cast<int>(w);
+    pic.height = static_cast<int>(h);
+    const size_t count = static_cast<size_t>(w) * h;
+    const size_t bandCount = (w + Picture::kBandWidth - 1) / Picture::kBandWidth;
+    const auto makeBands = [&] {
+        pic.bands.resize(bandCount);
+        for (size_t b = 0; b < bandCount; ++b) {
+            const size_t n = static_cast<size_t>(pic.BandWidth(b)) * h;
+            pic.bands[b].reserve(n);
+            plat::FaultIn(pic.bands[b].data(), n * 4);
+            pic.bands[b].resize(n);
+        }
+    };
+    // A decoded row into its bands.
+    const auto storeRow = [&](png_uint_32 y, const uint32_t* src) {
+        for (size_t b = 0; b < bandCount; ++b) {
+            const int bw = pic.BandWidth(b);
+            std::memcpy(pic.bands[b].data() + size_t(y) * bw, src + b * Picture::kBandWidth, size_t(bw) * 4);
+        }
+    };
+    if (passes > 1) {
+        // Interlaced: every pass goes over the whole picture.
+        std::vector<uint32_t> whole(count);
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(whole.data() + size_t(y) * w);
+        png_read_image(png, rows.data());
+        makeBands();
+        for (png_uint_32 y = 0; y < h; ++y) storeRow(y, whole.data() + size_t(y) * w);
+    } else {
+        // Row by row: a picture of at most 256 colours (the colour maps, most sprites) is kept
+        // as palette positions, a quarter of the size; at the 257th colour the rows read so
+        // far are widened and the rest goes straight into place.
+        // (The index grows a row at a time: a picture of many colours gives up on the first
+        // rows, before it has touched memory it will not use.)
+        pic.index.reserve(count);
+        ColourIndex colours(pic.palette);
+        row.resize(w);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            if (pic.bands.empty()) {
+                png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                if (y == 16) plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);  // it looks to stay so
+                pic.index.resize(size_t(y + 1) * w);
+                uint8_t* dst = pic.index.data() + size_t(y) * w;
+                png_uint_32 x = 0;
+                for (; x < w; ++x) {
+                    const int at = colours.Find(row[x]);
+                    if (at < 0) break;
+                    dst[x] = static_cast<uint8_t>(at);
+                }
+                if (x == w) continue;
+                makeBands();
+                std::vector<uint32_t> widened(w);
+                for (png_uint_32 done = 0; done < y; ++done) {
+                    const uint8_t* src = pic.index.data() + size_t(done) * w;
+                    for (png_uint_32 i = 0; i < w; ++i) widened[i] = pic.palette[src[i]];
+                    storeRow(done, widened.data());
+                }
+                storeRow(y, row.data());
+                pic.index = {};
+                pic.palette = {};
+            } else if (bandCount == 1) {
+                png_read_row(png, reinterpret_cast<png_bytep>(pic.bands[0].data() + size_t(y) * w), nullptr);
+            } else {
+                png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                storeRow(y, row.data());
+            }
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-
-    out.width = static_cast<int>(w);
-    out.height = static_cast<int>(h);
-    out.rgb.resize(static_cast<size_t>(w) * h);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        const unsigned char* p = buffer.data() + y * stride;
-        uint32_t* dst = out.rgb.data() + static_cast<size_t>(y) * w;
-        for (png_uint_32 x = 0; x < w; ++x, p += 3)
-            dst[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
-    }
+    out = std::move(pic);
     return true;
 }
 
@@ -103,12 +222,20 @@ bool LoadPicture(const std::string& loadName, plat::Picture& pic) {
     return plat::DecodePng(data, length, pic);
 }
 
-TImage* MakeImage(int w, int h, int frames, int flags) {
+// An image of frames black cells (with cellsLeftEmpty, cells without pixels, for the caller to
+// move pixels into).
+TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = false) {
     auto* img = new TImage;
     img->width = w;
     img->height = h;
     img->flags = flags;
-    img->cells.assign(static_cast<size_t>(frames), std::vector<uint32_t>(static_cast<size_t>(w) * h, 0xFF000000u));
+    img->cells.resize(static_cast<size_t>(frames));
+    for (auto& cell : img->cells)
+        if (!cellsLeftEmpty) {
+            cell.reserve(static_cast<size_t>(w) * h);
+            plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * 4);
+            cell.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        }
     img->textures.assign(static_cast<size_t>(frames), nullptr);
     img->textureGen.assign(static_cast<size_t>(frames), 0);
     return img;
@@ -127,6 +254,38 @@ bool ValidCell(const TImage* img, int frame) {
 
 }  // namespace
 
+namespace {
+
+// Copies the w x h cell at (cx, cy) of the picture into cell, in one pass (pure black made
+// transparent when masked).
+using plat::Picture;
+
+void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, std::vector<uint32_t>& cell) {
+    const auto mask = [masked](uint32_t p) { return masked && (p & 0x00FFFFFFu) == 0 ? 0u : p; };
+    uint32_t palette[256] = {};
+    for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
+    cell.clear();
+    cell.reserve(static_cast<size_t>(w) * h);
+    plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * sizeof(uint32_t));
+    for (int y = 0; y < h; ++y) {
+        const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;
+        if (pic.Indexed()) {
+            const uint8_t* src = pic.index.data() + from;
+            std::transform(src, src + w, std::back_inserter(cell), [&](uint8_t i) { return palette[i]; });
+        } else {
+            // A row of the cell may run over from one band into the next.
+            for (int x = 0; x < w;) {
+                const uint32_t* src = pic.Row(cx + x, cy + y);
+                const int n = std::min(w - x, Picture::kBandWidth - (cx + x) % Picture::kBandWidth);
+                std::transform(src, src + n, std::back_inserter(cell), mask);
+                x += n;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight, int firstCell, int cellCount,
                       int flags) {
     if (cellWidth <= 0 || cellHeight <= 0 || firstCell < 0 || cellCount <= 0) return nullptr;
@@ -135,16 +294,19 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
     const int columns = pic.width / cellWidth;
     const int rows = pic.height / cellHeight;
     if (static_cast<int64_t>(firstCell) + cellCount > static_cast<int64_t>(columns) * rows) return nullptr;
-    TImage* img = MakeImage(cellWidth, cellHeight, cellCount, flags);
+    TImage* img = MakeImage(cellWidth, cellHeight, cellCount, flags, true);
+    // Screen-sized cells side by side (the level picture): each takes its band as it is.
+    const bool cellsAreBands = !pic.Indexed() && cellWidth == Picture::kBandWidth && cellHeight == pic.height;
     for (int i = 0; i < cellCount; ++i) {
         const int n = firstCell + i;
-        const int cx = (n % columns) * cellWidth;
-        const int cy = (n / columns) * cellHeight;
         std::vector<uint32_t>& cell = img->cells[static_cast<size_t>(i)];
-        for (int y = 0; y < cellHeight; ++y)
-            std::memcpy(cell.data() + static_cast<size_t>(y) * cellWidth,
-                        pic.rgb.data() + static_cast<size_t>(cy + y) * pic.width + cx, sizeof(uint32_t) * cellWidth);
-        ApplyMask(img, cell);
+        if (cellsAreBands && pic.BandWidth(static_cast<size_t>(n)) == cellWidth) {
+            cell = std::move(pic.bands[static_cast<size_t>(n)]);
+            ApplyMask(img, cell);
+        } else {
+            CutCell(pic, (n % columns) * cellWidth, (n / columns) * cellHeight, cellWidth, cellHeight,
+                    (flags & MASKEDIMAGE) != 0, cell);
+        }
     }
     return img;
 }
@@ -152,9 +314,14 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
 TImage* LoadImage(const std::string& loadName, int flags) {
     plat::Picture pic;
     if (!LoadPicture(loadName, pic)) return nullptr;
-    TImage* img = MakeImage(pic.width, pic.height, 1, flags);
-    img->cells[0] = std::move(pic.rgb);
-    ApplyMask(img, img->cells[0]);
+    TImage* img = MakeImage(pic.width, pic.height, 1, flags, true);
+    std::vector<uint32_t>& cell = img->cells[0];
+    if (pic.Indexed() || pic.bands.size() > 1) {
+        CutCell(pic, 0, 0, pic.width, pic.height, (flags & MASKEDIMAGE) != 0, cell);
+    } else {
+        cell = std::move(pic.bands[0]);  // the decoded pixels become the cell
+        ApplyMask(img, cell);
+    }
     return img;
 }
 
@@ -186,7 +353,18 @@ TPixmap* LoadPixmap(const std::string& loadName) {
     auto* pm = new TPixmap;
     pm->width = pic.width;
     pm->height = pic.height;
-    pm->pixels = std::move(pic.rgb);
+    if (pic.bands.size() == 1) {
+        pm->pixels = std::move(pic.bands[0]);
+    } else if (!pic.Indexed()) {
+        pm->pixels.reserve(static_cast<size_t>(pic.width) * pic.height);
+        for (int y = 0; y < pic.height; ++y)
+            for (size_t b = 0; b < pic.bands.size(); ++b) {
+                const uint32_t* src = pic.Row(static_cast<int>(b) * Picture::kBandWidth, y);
+                pm->pixels.insert(pm->pixels.end(), src, src + pic.BandWidth(b));
+            }
+    }
+    pm->index = std::move(pic.index);
+    pm->palette = std::move(pic.palette);
     return pm;
 }
 
@@ -194,11 +372,12 @@ int PixmapWidth(const TPixmap* pixmap) { return pixmap ? pixmap->width : 0; }
 int PixmapHeight(const TPixmap* pixmap) { return pixmap ? pixmap->height : 0; }
 
 int ReadPixel(const TPixmap* pixmap, int x, int y) {
-    if (!pixmap || pixmap->pixels.empty()) return static_cast<int>(0xFF000000u);
+    if (!pixmap || (pixmap->pixels.empty() && pixmap->index.empty())) return static_cast<int>(0xFF000000u);
     // Probes a few pixels past the edges read the nearest edge pixel.
     x = std::clamp(x, 0, pixmap->width - 1);
     y = std::clamp(y, 0, pixmap->height - 1);
-    return static_cast<int>(pixmap->pixels[static_cast<size_t>(y) * pixmap->width + x]);
+    const size_t i = static_cast<size_t>(y) * pixmap->width + x;
+    return static_cast<int>(pixmap->pixels.empty() ? pixmap->palette[pixmap->index[i]] : pixmap->pixels[i]);
 }
 
 int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage* image2, int x2, int y2,

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,16 +39,41 @@ struct TImage {
 struct TPixmap {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row
+    // A colour map holds a handful of colours: palette positions row by row, one byte a
+    // pixel.  A picture of more than 256 colours keeps its pixels instead.
+    std::vector<uint8_t> index;
+    std::vector<uint32_t> palette;
+    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row, when index is empty
 };
 
 namespace plat {
+
+// Fresh memory is slow to touch page by page (on a virtual machine most of start-up's
+// processor time went there), so a large buffer about to be filled is faulted in with one
+// call first.  A hint: nothing changes where the system does not take it.
+void FaultIn(const void* buffer, size_t bytes);
 
 // ---- decoded pictures ----
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> rgb;  // 0xFF000000 | r<<16 | g<<8 | b
+    // 0xFF000000 | r<<16 | g<<8 | b, row by row, in bands of kBandWidth columns side by side
+    // (the last one narrower): a picture wider than the screen is a strip of screens, and
+    // each screen-sized cell then takes its band whole.  Empty when indexed.
+    static constexpr int kBandWidth = 1024;
+    std::vector<std::vector<uint32_t>> bands;
+    // Or, for a picture of at most 256 colours, palette positions row by row.
+    std::vector<uint8_t> index;
+    std::vector<uint32_t> palette;
+    bool Indexed() const { return bands.empty(); }
+    int BandWidth(size_t band) const {
+        return std::min(kBandWidth, width - static_cast<int>(band) * kBandWidth);
+    }
+    // Pixels x to the band's end of row y (ARGB pictures).
+    const uint32_t* Row(int x, int y) const {
+        const size_t band = static_cast<size_t>(x / kBandWidth);
+        return bands[band].data() + static_cast<size_t>(y) * BandWidth(band) + x % kBandWidth;
+    }
 };
 // A file libpng refuses is reported on standard error as libpng reports it ("libpng error:
 // ..."), or, with deferredError, kept there for the caller to report when it chooses.
@@ -57,6 +83,14 @@ void ReportPngError(const std::string& message);
 // Decodes a whole Ogg Vorbis file into interleaved stereo at the mixer's rate; a long one
 // on up to threads threads at once (the same samples either way).
 bool DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads = 1);
+// What a sound file becomes at load: a short one decoded whole (DecodeOgg), a long one in
+// the mixer's own format only checked (its headers and its length) and left compressed, to
+// be decoded while it plays.  False when the file does not decode.
+struct OggSound {
+    std::vector<int16_t> samples;  // decoded whole
+    int64_t streamFrames = 0;      // > 0: left compressed; its length in frames
+};
+bool LoadOgg(const unsigned char* data, size_t length, OggSound& out, int threads = 1);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
 bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
 struct EmbeddedBlob {
@@ -71,7 +105,7 @@ std::vector<EmbeddedBlob> ListEmbedded();  // every registered file, in no parti
 // decoding (or decodes them here when no worker has begun), sets ok to what the decoder
 // said and out to what it made, and returns true, once; false when they were not.
 bool TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out);
-bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, std::vector<int16_t>& out);
+bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, OggSound& out);
 // Stops handing out new work and waits until no worker runs; called before SDL shuts down.
 void FinishPrefetch();
 

@@ -10,7 +10,7 @@
 
 namespace plat {
 
-constexpr int kMixRate = 44100;   // every sound is converted to this once, at load
+constexpr int kMixRate = 44100;   // every decoded sound is converted to this once, at load
 constexpr int kMixChannels = 2;   // interleaved stereo, signed 16-bit
 
 enum class AudioOutput { NotStarted, Device, Virtual, Silent };
@@ -25,9 +25,11 @@ void MixAudio(int16_t* out, int frames);
 // Moves the channels on by frames without producing output.
 void AdvanceAudio(int64_t frames);
 
-// A decoded sound, for inspection.
+// A loaded sound, for inspection.  SoundSamples is the whole sound decoded (a streamed sound
+// is decoded from its file on the first call, and kept from then on).
 int SoundFrames(const TSound* sound);
 const std::vector<int16_t>& SoundSamples(const TSound* sound);
+bool SoundStreamed(const TSound* sound);  // left compressed and decoded while it plays
 bool SoundLoops(const TSound* sound);
 std::string SoundName(const TSound* sound);
 float ChannelVolume(Channel channel);  // -1 when the channel is stale or empty

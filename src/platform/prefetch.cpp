@@ -1,6 +1,7 @@
 // Decoding ahead of the loads: start-up registers every picture and sound and then loads
-// them one by one, so the decoding (most of start-up's time, the long tunes above all) runs
-// on worker threads while the loads wait only for the file they need.
+// them one by one, so the decoding (most of start-up's time) runs on worker threads while
+// the loads wait only for the file they need.  The long sounds are only checked here: they
+// are decoded while they play.
 //
 // Nothing a caller can see changes: each load still happens in its own order and yields
 // exactly what decoding it there would have yielded (the same decoder on the same bytes),
@@ -30,7 +31,7 @@ struct Job {
     bool ok = false;
     plat::Picture picture;
     std::optional<std::string> pngError;  // what libpng said of a picture it refused, reported at the load
-    std::vector<int16_t> samples;
+    plat::OggSound decoded;
 };
 
 struct Prefetcher {
@@ -58,8 +59,8 @@ bool EndsWith(const std::string& name, const char* ending) {
 }
 
 // Decoding time grows with the picture's pixel count (read from its header) and with the
-// size of a compressed sound; the factors are what this machine measured, but only their
-// order matters.
+// size of a compressed sound (the long ones, only checked, come first among the sounds
+// all the same; they cost little); only the order matters.
 double EstimateCost(const unsigned char* data, size_t length, bool sound) {
     if (sound) return 125e-9 * static_cast<double>(length);
     if (length >= 24) {
@@ -73,11 +74,8 @@ double EstimateCost(const unsigned char* data, size_t length, bool sound) {
     return 45e-9 * static_cast<double>(length);
 }
 
-constexpr double kLongJob = 0.08;  // seconds by EstimateCost
-
 void Decode(Job& job) {
-    // A long tune is split over a few threads: it alone would otherwise outlast the rest.
-    if (job.sound) job.ok = plat::DecodeOgg(job.data, job.length, job.samples, 4);
+    if (job.sound) job.ok = plat::LoadOgg(job.data, job.length, job.decoded);
     else job.ok = plat::DecodePng(job.data, job.length, job.picture, &job.pngError);
 }
 
@@ -157,10 +155,9 @@ void PrefetchEmbeddedFiles() {
             added.push_back(std::move(job));
         }
         if (added.empty()) return;
-        // Pending jobs are taken front to back.  The long tunes go first (they are what the
-        // start-up would otherwise end up waiting for), then the pictures, which are loaded
-        // before any sound, then the other sounds; longest first within each group.
-        const auto group = [](const Job& j) { return j.sound ? (j.cost > kLongJob ? 0 : 2) : 1; };
+        // Pending jobs are taken front to back: the pictures, which are loaded before any
+        // sound, then the sounds; longest first within each group.
+        const auto group = [](const Job& j) { return j.sound ? 1 : 0; };
         std::stable_sort(added.begin(), added.end(), [&](const auto& a, const auto& b) {
             if (group(*a) != group(*b)) return group(*a) < group(*b);
             return a->cost > b->cost;
@@ -193,12 +190,12 @@ bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool&
     return true;
 }
 
-bool plat::TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, std::vector<int16_t>& out) {
+bool plat::TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, OggSound& out) {
     Job* job = Claim(data, length, true);
     if (!job) return false;
     ok = job->ok;
-    out = std::move(job->samples);
-    job->samples = std::vector<int16_t>{};
+    out = std::move(job->decoded);
+    job->decoded = plat::OggSound{};
     return true;
 }
 
@@ -212,6 +209,6 @@ void plat::FinishPrefetch() {
         if (j->state == JobState::Done) {
             j->state = JobState::Taken;
             j->picture = plat::Picture{};
-            j->samples = std::vector<int16_t>{};
+            j->decoded = plat::OggSound{};
         }
 }

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "fixtures.h"
 #include "platform/harness.h"
+#include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
+#include "startup/embedded.h"
 
 namespace {
 
@@ -160,6 +163,156 @@ TEST(AudioDrivers, ListedAndChosenByName) {
     const auto drivers = AudioDrivers();
     ASSERT_FALSE(drivers.empty());
     EXPECT_EQ(SetAudioDriver("DirectSound"), 0);
+}
+
+
+// ---- the tunes and the jingle, decoded while they play ----
+
+// The game's own sounds, each with its whole-file decode, the reference every channel that
+// streams one must match sample for sample.
+struct GameSound {
+    std::string name;
+    TSound* sound = nullptr;
+    std::vector<int16_t> whole;
+    int64_t Frames() const { return static_cast<int64_t>(whole.size() / 2); }
+    int16_t At(int64_t frame, int side) const { return whole[static_cast<size_t>(frame % Frames()) * 2 + side]; }
+};
+
+double Peak(const std::vector<int16_t>& v, size_t from = 0) {
+    double p = 0;
+    for (size_t i = from; i < v.size(); ++i) p = std::max(p, std::abs(static_cast<double>(v[i])));
+    return p;
+}
+
+struct StreamedAudio : ::testing::Test {
+    void SetUp() override { harness::Reset(); }
+
+    // The embedded sounds (or only the one named), loaded with or without the loop flag, and
+    // decoded whole.
+    static std::vector<GameSound> LoadGameSounds(bool loop, const std::string& only = "") {
+        std::vector<GameSound> all;
+        for (const EmbeddedFile& f : kEmbeddedFiles) {
+            if (std::strncmp(f.name, "snd\\", 4) != 0 || (!only.empty() && only != f.name)) continue;
+            IncbinAdd(f.name, f.data, f.size);  // the game's registration, should it not have run
+            GameSound g;
+            g.name = f.name;
+            g.sound = LoadSound(std::string("Incbin::") + f.name, loop ? 1 : 0);
+            EXPECT_TRUE(g.sound && plat::DecodeOgg(f.data, f.size, g.whole, 4)) << f.name;
+            all.push_back(std::move(g));
+        }
+        return all;
+    }
+    static GameSound LoadGameSound(const std::string& name, bool loop) {
+        std::vector<GameSound> one = LoadGameSounds(loop, name);
+        EXPECT_EQ(one.size(), 1u) << name;
+        return one.empty() ? GameSound{} : one[0];
+    }
+
+    // Mixes frames in blocks of changing size, as a device's callbacks ask for them.
+    static std::vector<int16_t> MixInBlocks(int64_t frames) {
+        static const int kBlocks[] = {1024, 333, 4096, 1, 2048, 777, 9000};
+        std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+        int64_t done = 0;
+        for (size_t i = 0; done < frames; ++i) {
+            const int n = static_cast<int>(std::min<int64_t>(kBlocks[i % 7], frames - done));
+            plat::MixAudio(out.data() + done * 2, n);
+            done += n;
+        }
+        return out;
+    }
+    // The first mixed frame that differs from the whole decode from frame `from` on (at the
+    // given volume), or -1.
+    static int64_t FirstDifference(const std::vector<int16_t>& out, const GameSound& g, int64_t from,
+                                   float volume = 1.0f) {
+        for (size_t i = 0; i < out.size(); ++i) {
+            const int64_t frame = from + static_cast<int64_t>(i / 2);
+            if (out[i] != static_cast<int16_t>(std::lround(g.At(frame, int(i % 2)) * volume))) return frame;
+        }
+        return -1;
+    }
+};
+
+TEST_F(StreamedAudio, EveryTuneAndTheJingleStreamTheirWholeDecodeAcrossLoopJoinsAndAPause) {
+    int streamed = 0;
+    for (const GameSound& g : LoadGameSounds(true)) {
+        SCOPED_TRACE(g.name);
+        ASSERT_EQ(plat::SoundFrames(g.sound), g.Frames());
+        // The effects (all under five seconds) stay decoded, the rest is left compressed.
+        ASSERT_EQ(plat::SoundStreamed(g.sound), g.Frames() >= 5 * 44100);
+        if (!plat::SoundStreamed(g.sound)) continue;
+        ++streamed;
+        const int64_t len = g.Frames();
+        const Channel c = PlaySound(g.sound);
+        EXPECT_EQ(FirstDifference(MixInBlocks(3 * 44100), g, 0), -1);
+        // The headless clock moves the channel on; it plays on from where it stands.
+        plat::AdvanceAudio(len - 44100 - 3 * 44100);
+        EXPECT_EQ(FirstDifference(MixInBlocks(2 * 44100), g, len - 44100), -1);  // the first join
+        plat::AdvanceAudio(len - 2 * 44100);
+        EXPECT_EQ(FirstDifference(MixInBlocks(22050), g, len - 44100), -1);
+        PauseChannel(c);
+        EXPECT_EQ(Peak(MixInBlocks(5000)), 0.0);
+        EXPECT_EQ(ChannelPlaying(c), 1);
+        ResumeChannel(c);
+        EXPECT_EQ(FirstDifference(MixInBlocks(44100), g, len - 22050), -1);  // the second join
+        StopChannel(c);
+        EXPECT_EQ(ChannelPlaying(c), 0);
+        EXPECT_EQ(Peak(MixInBlocks(2000)), 0.0);
+    }
+    EXPECT_EQ(streamed, 6);  // five tunes and the jingle
+}
+
+TEST_F(StreamedAudio, ATunePlayedThroughTwiceInCallbacksRepeatsItsWholeDecode) {
+    const GameSound g = LoadGameSound("snd\\Music2ingame3-loop.ogg", true);
+    ASSERT_TRUE(plat::SoundStreamed(g.sound));
+    const Channel c = CueSound(g.sound);
+    SetChannelVolume(c, 0.25f);  // heard at this volume from the first sample
+    ResumeChannel(c);
+    const int64_t frames = 2 * g.Frames() + 5000;
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+    for (int64_t done = 0; done < frames; done += 1024)
+        plat::MixAudio(out.data() + done * 2, static_cast<int>(std::min<int64_t>(1024, frames - done)));
+    EXPECT_EQ(FirstDifference(out, g, 0, 0.25f), -1);
+    EXPECT_EQ(ChannelPlaying(c), 1);
+    // Asked for its samples, a streamed tune gives its whole decode.
+    EXPECT_TRUE(plat::SoundSamples(g.sound) == g.whole);
+}
+
+TEST_F(StreamedAudio, TwoChannelsPlayOneTuneAtOnceAndAOnceTuneEndsOnTime) {
+    const GameSound g = LoadGameSound("snd\\LevelComplete.ogg", false);
+    ASSERT_TRUE(plat::SoundStreamed(g.sound));
+    const Channel a = PlaySound(g.sound);
+    SetChannelVolume(a, 0.25f);
+    MixInBlocks(10000);
+    const Channel b = PlaySound(g.sound);
+    SetChannelVolume(b, 0.5f);
+    std::vector<int16_t> out = MixInBlocks(20000);
+    int64_t wrong = -1;
+    for (size_t i = 0; i < out.size() && wrong < 0; ++i) {
+        const float sum = 0.0f + g.At(10000 + int64_t(i / 2), int(i % 2)) * 0.25f + g.At(int64_t(i / 2), int(i % 2)) * 0.5f;
+        if (out[i] != static_cast<int16_t>(std::lround(sum))) wrong = int64_t(i / 2);
+    }
+    EXPECT_EQ(wrong, -1);
+    StopChannel(a);
+    EXPECT_EQ(FirstDifference(MixInBlocks(3000), g, 20000, 0.5f), -1);
+    // Played once, it ends with its last sample, and the channel with it.
+    plat::AdvanceAudio(g.Frames() - 23000 - 100);
+    out = MixInBlocks(300);
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin(), out.begin() + 200), g, g.Frames() - 100, 0.5f), -1);
+    EXPECT_EQ(Peak(out, 200), 0.0);
+    EXPECT_EQ(ChannelPlaying(b), 0);
+}
+
+TEST_F(StreamedAudio, OnTheHeadlessClockATuneEndsAfterItsLengthAndTheLogHoldsItsRequests) {
+    const GameSound g = LoadGameSound("snd\\LevelComplete.ogg", false);
+    const int lengthMs = static_cast<int>(g.Frames() * 1000 / 44100);
+    const Channel c = PlaySound(g.sound);
+    Delay(lengthMs - 2);
+    EXPECT_EQ(ChannelPlaying(c), 1);
+    Delay(4);
+    EXPECT_EQ(ChannelPlaying(c), 0);
+    ASSERT_EQ(harness::SoundLog().size(), 1u);
+    EXPECT_EQ(harness::SoundLog()[0].action, "play");
+    EXPECT_EQ(harness::SoundLog()[0].sound, "snd\\LevelComplete.ogg");
 }
 
 }  // namespace

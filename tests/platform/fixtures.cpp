@@ -29,23 +29,26 @@ struct Writer {
 
 }  // namespace
 
-std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb, bool withGamma) {
+std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb, bool withGamma, bool interlaced) {
     Writer wr;
     if (setjmp(png_jmpbuf(wr.png))) std::abort();
-    png_set_IHDR(wr.png, wr.info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(wr.png, wr.info, w, h, 8, PNG_COLOR_TYPE_RGB, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (withGamma) png_set_gAMA(wr.png, wr.info, 1.0 / 1.8);  // a decoder that honoured it would shift colours
     png_write_info(wr.png, wr.info);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
+        unsigned char* row = pixels.data() + static_cast<size_t>(y) * w * 3;
+        rows[static_cast<size_t>(y)] = row;
         for (int x = 0; x < w; ++x) {
             const uint32_t p = rgb[static_cast<size_t>(y) * w + x];
             row[x * 3] = (p >> 16) & 0xFF;
             row[x * 3 + 1] = (p >> 8) & 0xFF;
             row[x * 3 + 2] = p & 0xFF;
         }
-        png_write_row(wr.png, row.data());
     }
+    png_write_image(wr.png, rows.data());  // every pass of an interlaced picture
     png_write_end(wr.png, nullptr);
     return wr.bytes;
 }

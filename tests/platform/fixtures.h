@@ -7,8 +7,10 @@
 
 namespace fixtures {
 
-// An 8-bit RGB PNG of w x h pixels (0xRRGGBB values), optionally with a gAMA chunk.
-std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb, bool withGamma = false);
+// An 8-bit RGB PNG of w x h pixels (0xRRGGBB values), optionally with a gAMA chunk, optionally
+// interlaced.
+std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb, bool withGamma = false,
+                                  bool interlaced = false);
 // A palette PNG; pixels are indices into palette (0xRRGGBB).
 std::vector<unsigned char> PalettePng(int w, int h, const std::vector<uint8_t>& index,
                                       const std::vector<uint32_t>& palette);

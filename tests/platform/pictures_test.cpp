@@ -1,6 +1,9 @@
 // Registry names, PNG decoding, cell cutting, masks, pixel reads and collisions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "fixtures.h"
 #include "platform/platform.h"
 
@@ -90,6 +93,105 @@ TEST_F(Registered, PngDecodingExpandsPalettesCutsSixteenBitsAndIgnoresGamma) {
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pal, 1, 0)), 0xFF000000u);
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(deep, 0, 0)), 0xFF12AB01u);
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(gamma, 0, 0)), 0xFF408020u);
+}
+
+// A picture of few colours is kept as palette positions, one of many as pixels; a picture
+// changes over at its 257th colour, part way down.  Either way every pixel reads back as it
+// was written, as a pixmap, a whole image and the cells of a strip.
+TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
+    struct Case {
+        const char* name;
+        int colours;
+        bool interlaced;
+    } cases[] = {{"gfx\\colours3.png", 3, false},     {"gfx\\colours256.png", 256, false},
+                 {"gfx\\colours257.png", 257, false}, {"gfx\\colours2000.png", 2000, false},
+                 {"gfx\\colours300i.png", 300, true}};
+    constexpr int w = 40, h = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> px(w * h);
+        // Colour k is (k * an odd number) in 24 bits, so colour 0 is the transparent black.
+        for (int i = 0; i < w * h; ++i) px[i] = (uint32_t(i % c.colours) * 0x9E3779u) & 0xFFFFFFu;
+        fixtures::Register(c.name, fixtures::RgbPng(w, h, px, false, c.interlaced));
+        const std::string load = std::string("IncBin::") + c.name;
+        TPixmap* map = LoadPixmap(load);
+        TImage* whole = LoadImage(load, 9);
+        TImage* strip = LoadAnimImage(load, 20, 15, 0, 4, 9);
+        ASSERT_TRUE(map && whole && strip);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t want = 0xFF000000u | px[y * w + x];
+                const int cell = (y / 15) * 2 + x / 20;
+                wrong += static_cast<uint32_t>(ReadPixel(map, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(whole, 0, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(strip, cell, x % 20, y % 15)) != want;
+                wrong += ImagePixelOpaque(strip, cell, x % 20, y % 15) != (px[y * w + x] != 0);
+                wrong += ImagePixelOpaque(whole, 0, x, y) != (px[y * w + x] != 0);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A picture wider than the screen (the level picture is two screens side by side) reads back
+// the same, whether its cells are whole screens, straddle the screens' border or are one cell.
+TEST_F(Registered, PicturesWiderThanTheScreenReadBackExactly) {
+    constexpr int w = 2100, h = 3;
+    for (int colours : {5, 5000}) {
+        SCOPED_TRACE(colours);
+        std::vector<uint32_t> px(w * h);
+        // The many-coloured one shows its 257th colour only in its second row.
+        for (int i = 0; i < w * h; ++i)
+            px[i] = (uint32_t(colours < 256 ? (i * 7) % colours : i < w ? i % 100 : i) * 0x9E3779u) & 0xFFFFFFu;
+        const std::string name = "gfx\\wide" + std::to_string(colours) + ".png";
+        fixtures::Register(name, fixtures::RgbPng(w, h, px));
+        const std::string load = "IncBin::" + name;
+        TPixmap* map = LoadPixmap(load);
+        TImage* whole = LoadImage(load, 9);
+        TImage* screens = LoadAnimImage(load, 1024, h, 0, 2, 9);
+        TImage* straddling = LoadAnimImage(load, 700, h, 0, 3, 9);
+        ASSERT_TRUE(map && whole && screens && straddling);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t want = 0xFF000000u | px[y * w + x];
+                wrong += static_cast<uint32_t>(ReadPixel(map, x, y)) != want;
+                wrong += static_cast<uint32_t>(ImagePixel(whole, 0, x, y)) != want;
+                wrong += ImagePixelOpaque(whole, 0, x, y) != (px[y * w + x] != 0);
+                if (x < 2048) wrong += static_cast<uint32_t>(ImagePixel(screens, x / 1024, x % 1024, y)) != want;
+                if (x < 2048) wrong += ImagePixelOpaque(screens, x / 1024, x % 1024, y) != (px[y * w + x] != 0);
+                wrong += static_cast<uint32_t>(ImagePixel(straddling, x / 700, x % 700, y)) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A byte changed anywhere in the compressed pixels, their checksum at the end included, is
+// caught and the load yields nothing, as does a picture cut short.
+TEST_F(Registered, ADamagedPictureYieldsNothing) {
+    std::vector<uint32_t> px(64 * 64);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    const std::vector<unsigned char> good = fixtures::RgbPng(64, 64, px);
+    size_t idat = 0, idatLength = 0;  // the (only) IDAT chunk's data
+    for (size_t i = 8; i + 8 < good.size();) {
+        const size_t n = size_t(good[i]) << 24 | size_t(good[i + 1]) << 16 | size_t(good[i + 2]) << 8 | good[i + 3];
+        if (std::memcmp(&good[i + 4], "IDAT", 4) == 0) idat = i + 8, idatLength = n;
+        i += 12 + n;
+    }
+    ASSERT_GT(idatLength, 300u);
+    std::vector<unsigned char> middle = good, checksum = good, cut(good.begin(), good.begin() + idat + 200);
+    middle[idat + idatLength / 2] ^= 0x10;
+    checksum[idat + idatLength - 1] ^= 0x01;  // the last byte of zlib's own checksum
+    fixtures::Register("gfx\\damaged-middle.png", middle);
+    fixtures::Register("gfx\\damaged-checksum.png", checksum);
+    fixtures::Register("gfx\\cut.png", cut);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadImage("IncBin::gfx\\damaged-middle.png"), nullptr);
+    EXPECT_EQ(LoadImage("IncBin::gfx\\damaged-checksum.png"), nullptr);
+    EXPECT_EQ(LoadPixmap("IncBin::gfx\\cut.png"), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("libpng error: IDAT: CRC error"), std::string::npos) << said;
+    EXPECT_NE(said.find("libpng error: truncated PNG data"), std::string::npos) << said;
 }
 
 TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/harness.h"
@@ -99,6 +100,25 @@ TEST(StartupDeathTest, AnAssetThatDoesNotDecodeEndsTheProgramNamingIt) {
         }));
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(255), "gfx\\\\items\\.png");
+}
+
+TEST(StartupDeathTest, ATuneWhoseHeadersDoNotDecodeEndsTheProgramNamingIt) {
+    auto body = [] {
+        // The real tune with a damaged setup header: the tunes are decoded only while they
+        // play, so this is what the load itself must catch.
+        static std::vector<unsigned char> tune;
+        for (const EmbeddedFile& f : kEmbeddedFiles)
+            if (std::string(f.name) == "snd\\Music2ingame3-loop.ogg") tune.assign(f.data, f.data + f.size);
+        if (tune.size() < 5000) std::exit(1);
+        for (size_t i = 200; i < 4000; ++i) tune[i] ^= 0x5A;
+        IncbinAdd("snd\\Music2ingame3-loop.ogg", tune.data(), tune.size());
+        harness::Reset();
+        std::exit(RunApplication([] {
+            StartUpServices();
+            return 0;
+        }));
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(255), "Music2ingame3-loop\\.ogg");
 }
 
 // The tests below share one started-up process.

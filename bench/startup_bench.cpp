@@ -1,0 +1,240 @@
+// Start-up cost and memory of the whole program, each figure taken in a fresh process: the
+// benchmark starts this very program again as a child (exec, so dynamic loading and static
+// initialisers count), the child runs the game and reports, the parent takes the medians.
+//
+//   ./build/bench_startup_bench                                 the headless figures
+//   DISPLAY=:99 ./build/bench_startup_bench --benchmark_filter=Window   the real window
+//                                                               (Xvfb: see the README)
+//
+// Figures (counters, medians over the iterations):
+//   BM_FirstFrame             cpu_ms: processor time of all threads from the process start to
+//                             the first Flip; main_ms: the main thread's part; wall_ms: from
+//                             spawning the child to its first Flip.
+//   BM_MenuPeakMemory         peak_mb: the headless game's peak resident memory after five
+//                             seconds of the main menu (the menu tune playing); rss_mb: what
+//                             it holds then.
+//   BM_WindowMenuPeakMemory   the same for the real window (OpenGL) with SDL's dummy audio
+//                             driver, so that the mixer really plays; cpu_ms and wall_ms up to
+//                             the menu's first frame.  Skipped without DISPLAY.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "startup/startup.h"
+
+extern char** environ;
+
+namespace {
+
+struct Report {
+    double cpuMs = -1;   // all threads
+    double mainMs = -1;  // the main thread
+    double atNs = -1;    // CLOCK_MONOTONIC when the child reached the point it reports on
+    double rssMb = -1;
+};
+
+double NowNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+double StatusMb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atof(line.c_str() + n + 1) / 1024.0;
+    return -1;
+}
+
+[[noreturn]] void SendAndExit(int fd, const Report& r) {
+    const ssize_t written = ::write(fd, &r, sizeof r);
+    ::_exit(written == sizeof r ? 0 : 1);
+}
+
+// ---- the child ----
+
+int RunChild(const std::string& mode, int fd) {
+    std::freopen("/dev/null", "w", stdout);  // the driver lines
+    if (mode == "window-menu") {
+        // The main menu starts its tune before its first frame; the figures are read a few
+        // seconds into the menu, from a thread of its own, while the game runs as usual.
+        std::thread([fd] {
+            for (int waited = 0;; waited += 2) {
+                const Channel ch = __atomic_load_n(&menutunevar, __ATOMIC_RELAXED);
+                if (ch != 0 && ChannelPlaying(ch)) break;
+                if (waited > 30000) ::_exit(2);  // no menu tune: no audio output, or no menu
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            Report r;
+            r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+            r.atNs = NowNs(CLOCK_MONOTONIC);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            r.rssMb = StatusMb("VmRSS:");
+            SendAndExit(fd, r);
+        }).detach();
+        return RunApplication(GameMain);
+    }
+    harness::Reset();
+    const int lastFrame = mode == "first-frame" ? 1 : 300;
+    harness::SetFrameCallback([&](int frame) {
+        if (frame < lastFrame) return;
+        Report r;
+        r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+        r.mainMs = NowNs(CLOCK_THREAD_CPUTIME_ID) / 1e6;
+        r.atNs = NowNs(CLOCK_MONOTONIC);
+        r.rssMb = StatusMb("VmRSS:");
+        SendAndExit(fd, r);
+    });
+    harness::Run([] { GameMain(); });
+    return 1;  // the game ended before the frame it waited for
+}
+
+// ---- the parent ----
+
+std::string selfPath;
+
+// A temporary HOME with a settings file naming a player (music and sound on), so that
+// start-up goes straight to the main menu.
+std::string MakeHome() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("quillfen-startup-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home / "Documents");
+    std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
+    const int values[9] = {37, 39, 38, 40, 162, 1, 1, 0, 0};
+    for (int v : values)
+        for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
+    out << "Benchmark\r\n";
+    return home.string();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct ChildResult {
+    Report report;
+    double spawnedNs = 0;
+    double peakMb = 0;  // the child's largest resident size, as the kernel counted it
+    double totalCpuMs = 0;
+};
+
+bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        if (s.rfind("HOME=", 0) == 0 || s.rfind("QUILLFEN_HEADLESS=", 0) == 0) continue;
+        if (mode == "window-menu" && s.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
+        env.push_back(s);
+    }
+    env.push_back("HOME=" + home);
+    if (mode == "window-menu") env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string arg1 = "--child=" + mode, arg2 = std::to_string(fds[1]);
+    char* argv[] = {selfPath.data(), arg1.data(), arg2.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    out.spawnedNs = NowNs(CLOCK_MONOTONIC);
+    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    const ssize_t got = ::read(fds[0], &out.report, sizeof out.report);
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    out.peakMb = double(usage.ru_maxrss) / 1024.0;
+    out.totalCpuMs = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+    return got == sizeof out.report && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Measure(benchmark::State& state, const std::string& mode) {
+    const std::string home = MakeHome();
+    std::vector<double> cpu, mainCpu, wall, peak, rss;
+    for (auto _ : state) {
+        ChildResult r;
+        if (!RunOne(mode, home, r)) {
+            state.SkipWithError(("the child (" + mode + ") did not report").c_str());
+            break;
+        }
+        const double wallMs = (r.report.atNs - r.spawnedNs) / 1e6;
+        state.SetIterationTime(wallMs / 1e3);
+        cpu.push_back(r.report.cpuMs);
+        mainCpu.push_back(r.report.mainMs);
+        wall.push_back(wallMs);
+        peak.push_back(r.peakMb);
+        rss.push_back(r.report.rssMb);
+    }
+    std::filesystem::remove_all(home);
+    if (cpu.empty()) return;
+    if (mode != "menu") {
+        state.counters["cpu_ms"] = Median(cpu);
+        state.counters["wall_ms"] = Median(wall);
+    }
+    if (mode == "first-frame") state.counters["main_ms"] = Median(mainCpu);
+    if (mode != "first-frame") {
+        state.counters["peak_mb"] = Median(peak);
+        state.counters["rss_mb"] = Median(rss);
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) state.counters["load"] = load[0];
+}
+
+void BM_FirstFrame(benchmark::State& state) { Measure(state, "first-frame"); }
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_MenuPeakMemory(benchmark::State& state) { Measure(state, "menu"); }
+BENCHMARK(BM_MenuPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WindowMenuPeakMemory(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: start an X server (Xvfb) first");
+        return;
+    }
+    Measure(state, "window-menu");
+}
+BENCHMARK(BM_WindowMenuPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strncmp(argv[1], "--child=", 8) == 0) return RunChild(argv[1] + 8, std::atoi(argv[2]));
+    selfPath = std::filesystem::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

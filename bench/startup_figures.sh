@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The start-up and memory figures of the README in one go: the headless ones, then the real
+# window's under a private Xvfb (started here and stopped at the end), with the machine's load
+# beside them.
+#
+#   bench/startup_figures.sh [build-dir]        (default: build)
+set -euo pipefail
+build=${1:-build}
+bench=$build/bench_startup_bench
+[ -x "$bench" ] || { echo "no $bench: build first (Google Benchmark must be installed)"; exit 1; }
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$bench" --benchmark_filter='BM_FirstFrame|BM_MenuPeakMemory'
+command -v Xvfb >/dev/null || { echo "no Xvfb: the window figures are left out"; exit 0; }
+disp=:$(( 150 + RANDOM % 100 ))
+Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
+DISPLAY=$disp "$bench" --benchmark_filter='BM_WindowMenuPeakMemory'
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
