@@ -185,14 +185,14 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
         TStream* s = OpenMemoryStream(c.reply);
         SetStreamLineLimit(s, kMaxLineBytes);
         EXPECT_EQ(SkipReplyHeader(s, "t.example"), c.headerOk) << c.reply.substr(0, 30);
-        CloseStream(s);
+        FreeStream(s);
     }
     // A body line that never ends breaks the table off instead of filling memory.
     TStream* s = OpenMemoryStream("ok\n" + std::string(1 << 20, 'x'));
     SetStreamLineLimit(s, kMaxLineBytes);
     EXPECT_FALSE(ReadTableReply(s));
     EXPECT_LE(HighscoreScores[0].size(), kMaxLineBytes);
-    CloseStream(s);
+    FreeStream(s);
 }
 
 }  // namespace
