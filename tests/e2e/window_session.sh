@@ -22,7 +22,9 @@ game_pid=
 xvfb=
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  # Wait for the server to be gone: until it has removed its socket and lock, a server
+  # started next (by the next run) could be handed the same display number.
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -38,8 +40,13 @@ until [ -s "$out/display" ]; do
   sleep 0.1
 done
 export DISPLAY=:$(head -n1 "$out/display")
+until xdpyinfo >/dev/null 2>&1; do
+  in_time && kill -0 "$xvfb" 2>/dev/null || fail "the X server does not answer"
+  sleep 0.1
+done
 
-HOME=$home SDL_AUDIODRIVER=dummy "$game" >"$out/stdout.txt" 2>"$out/stderr.txt" &
+# Only the X11 video driver: without it SDL would fall back to a driver with no window.
+HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >"$out/stdout.txt" 2>"$out/stderr.txt" &
 game_pid=$!
 
 win=
