@@ -32,8 +32,10 @@ trap cleanup EXIT
 fail() { echo "$*" >&2; [ -f "$out/stderr.txt" ] && cat "$out/stderr.txt" >&2; exit 1; }
 in_time() { [ "$SECONDS" -lt "$deadline" ]; }
 
-# A display number nobody else holds: the server picks it and reports it once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+# A display number nobody else holds: the server picks it and reports it.  -noreset: by
+# default the server starts over whenever its last client leaves, and a client that comes
+# in the middle of that (the game, after the check below) is turned away.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 until [ -s "$out/display" ]; do
   in_time && kill -0 "$xvfb" 2>/dev/null || fail "the X server did not start"
