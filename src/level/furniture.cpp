@@ -101,6 +101,14 @@ bool BoardsLift(const lifts& l) {
     return false;
 }
 
+// Only the lift that carries the hero lets him off at its stop.  The other lift's arrival
+// leaves him alone: it must neither break a ride half-way nor cancel the fall of a hero who
+// has just stepped over an empty shaft.
+void ReleaseHeroAtStop(const lifts& l) {
+    if (PlayerLockedOnLift != l.id) return;
+    PlayerLockedOnLift = 0;
+    Falling = 0;
+}
 }  // namespace
 
 void ShowLifts() {
@@ -120,8 +128,7 @@ void ShowLifts() {
                 }
                 l.ypos += 1;
                 if (l.ypos == l.Ystops[size_t(l.stops)]) {
-                    PlayerLockedOnLift = 0;
-                    Falling = 0;
+                    ReleaseHeroAtStop(l);
                     l.StopPointer = l.stops;
                     l.pause = 240;
                     l.dir = 1;
@@ -144,8 +151,7 @@ void ShowLifts() {
                 if (next >= 1 && l.ypos == l.Ystops[size_t(next)]) {
                     l.StopPointer -= 1;
                     l.pause = 240;
-                    PlayerLockedOnLift = 0;
-                    Falling = 0;
+                    ReleaseHeroAtStop(l);
                     if (l.StopPointer == 1) {
                         l.StopPointer = l.stops;
                         l.dir = 0;

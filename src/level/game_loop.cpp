@@ -260,6 +260,7 @@ int MainGame() {
     GameOver = 0;
     Score = 0;
     MineCartInfo = 1;
+    CartInfoBoxFired = 0;
     JumpOutOfCartSNDdelay = 60;
     LevelCompleteSoundPlayed = 0;
     PrepLevel(1);

@@ -56,6 +56,13 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
+// The game's texts are Latin-1 bytes (the settings file and the score service carry them
+// so).  Its letters with a partner of the other case: A-Z and a-z, and 0xC0-0xDE and
+// 0xE0-0xFE, 32 apart, except the signs 0xD7 (multiplication) and 0xF7 (division).  0xDF
+// (sharp s) and 0xFF (y with diaeresis) have no single-byte partner and stay as they are.
+bool Latin1Upper(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+bool Latin1Lower(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7); }
+
 }  // namespace
 
 int IncbinAdd(const std::string& name, const unsigned char* data, size_t length) {
@@ -92,10 +99,15 @@ bool headlessMode = [] {
 }();
 int64_t virtualNow = 0;
 
+// The real clock reads the system clock's milliseconds once, at its first use, and moves on
+// from there with the monotonic clock: every run starts from a different value (start-up
+// seeds the random generator with it), and setting the system time while the game runs
+// never makes the frame pacing jump.
 int64_t RealNow() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
+    using namespace std::chrono;
+    static const auto startSteady = steady_clock::now();
+    static const int64_t startSystem = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return startSystem + duration_cast<milliseconds>(steady_clock::now() - startSteady).count();
 }
 
 }  // namespace
@@ -110,7 +122,9 @@ void plat::AdvanceVirtualClock(int64_t ms) {
 }
 void plat::ResetVirtualClock(int64_t ms) { virtualNow = ms; }
 
-int MilliSecs() { return static_cast<int>(plat::Headless() ? virtualNow : RealNow()); }
+// A 32-bit clock that wraps (the real one every 49.7 days): its users only take differences
+// of two readings, in wrapping arithmetic (plat::MsBetween).
+int MilliSecs() { return static_cast<int>(static_cast<uint32_t>(plat::Headless() ? virtualNow : RealNow())); }
 
 void Delay(int milliseconds) {
     if (milliseconds <= 0) return;
@@ -188,11 +202,16 @@ float Cos(float degrees) { return static_cast<float>(std::cos(degrees * 3.141592
 std::string Upper(const std::string& s) {
     std::string r = s;
     for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (Latin1Lower(static_cast<unsigned char>(c))) c = static_cast<char>(static_cast<unsigned char>(c) - 32);
     return r;
 }
 
-std::string Lower(const std::string& s) { return LowerAscii(s); }
+std::string Lower(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (Latin1Upper(static_cast<unsigned char>(c))) c = static_cast<char>(static_cast<unsigned char>(c) + 32);
+    return r;
+}
 
 std::string Left(const std::string& s, int n) {
     if (n <= 0) return "";

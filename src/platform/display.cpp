@@ -43,7 +43,7 @@ bool SkipDraw() { return drawingSkipped && disp.headless; }
 // checked over the first frames; otherwise the sleeping schedule paces.
 bool vsyncActive = false;
 int vsyncTrialFrames = 0;
-int64_t vsyncTrialStart = 0;
+int vsyncTrialStart = 0;
 constexpr int kVsyncTrialLength = 30;
 
 void DestroyDisplay(Display& d) {
@@ -257,18 +257,19 @@ void SleepMs(int64_t ms) {
 
 int plat::Pacer::FrameLength() const { return 16 + (phase % 3 != 0 ? 1 : 0); }
 
-int64_t plat::Pacer::Next(int64_t now) {
+int plat::Pacer::Next(int now) {
     if (!started) {
         started = true;
         syncTime = now;
         phase = 0;
         return 0;
     }
-    const int64_t slot = syncTime + FrameLength();
-    if (slot >= now) {
+    const int slot = static_cast<int>(static_cast<uint32_t>(syncTime) + static_cast<uint32_t>(FrameLength()));
+    const int ahead = MsBetween(now, slot);
+    if (ahead >= 0) {
         syncTime = slot;
         phase = (phase + 1) % 60;
-        return slot - now;
+        return ahead;
     }
     // Late: the schedule starts again from now, and the lost time is not made up.
     syncTime = now;
@@ -366,6 +367,8 @@ void SetAppTitle(const std::string& title) {
     if (disp.window) SDL_SetWindowTitle(disp.window, title.c_str());
 }
 
+void SetIcon() {}
+
 void plat::RepresentWindow() {
     if (disp.window && disp.renderer) PresentWindow();
 }
@@ -377,12 +380,12 @@ bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 void Flip(int sync) {
     if (disp.window && disp.renderer) PresentWindow();
     if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
-        const int64_t now = MilliSecs();
+        const int now = MilliSecs();
         if (vsyncActive && !plat::Headless()) {
             // The present waited for the display; check it really keeps 60 Hz.
             if (vsyncTrialFrames == 0) vsyncTrialStart = now;
             if (++vsyncTrialFrames == kVsyncTrialLength) {
-                const double perFrame = static_cast<double>(now - vsyncTrialStart) / (kVsyncTrialLength - 1);
+                const double perFrame = static_cast<double>(plat::MsBetween(vsyncTrialStart, now)) / (kVsyncTrialLength - 1);
                 if (perFrame < 15.0 || perFrame > 18.5) {
                     vsyncActive = false;
                     SDL_RenderSetVSync(disp.renderer, 0);
@@ -390,7 +393,7 @@ void Flip(int sync) {
                 }
             }
         } else {
-            const int64_t wait = pacer.Next(now);
+            const int wait = pacer.Next(now);
             if (plat::Headless()) plat::AdvanceVirtualClock(wait);
             else SleepMs(wait);
         }
@@ -527,6 +530,11 @@ int GrabPixel(int x, int y) {
     if (SDL_RenderReadPixels(disp.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
         return static_cast<int>(0xFF000000u);
     return static_cast<int>(0xFF000000u | (pixel & 0x00FFFFFFu));
+}
+
+int GetPixel(int x, int y) {
+    const uint32_t rgb = static_cast<uint32_t>(GrabPixel(x, y)) & 0x00FFFFFFu;
+    return static_cast<int>(rgb << 8 | 0xFFu);
 }
 
 bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -133,16 +133,23 @@ void SetDrawingSkippedForHarness(bool skipped);
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
 void PumpSdlEvents();
 
+// Milliseconds from one MilliSecs reading to a later one, right across the wrap of the
+// 32-bit clock (readings less than 24 days apart).
+inline int MsBetween(int earlier, int later) {
+    return static_cast<int>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
 // ---- pacing (kept apart so that tests can drive it with any clock) ----
+// Times are MilliSecs readings and wrap with it.
 struct Pacer {
     bool started = false;
-    int64_t syncTime = 0;  // the slot the last frame ended on
-    int phase = 0;         // frames since the schedule (re)started, mod 60
+    int syncTime = 0;  // the slot the last frame ended on
+    int phase = 0;     // frames since the schedule (re)started, mod 60
     // Length in ms of the frame at the current phase: 16, plus 1 on 40 of every 60 frames.
     int FrameLength() const;
     // Given the present time, returns how long to wait before presenting (0 when late), and
     // moves the schedule on.  A frame that ends after its slot restarts the schedule at now.
-    int64_t Next(int64_t now);
+    int Next(int now);
     void Reset() { *this = Pacer{}; }
 };
 

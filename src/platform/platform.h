@@ -82,6 +82,7 @@ int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage
 bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 bool GraphicsOpen();
 void SetAppTitle(const std::string& title);
+void SetIcon();  // the window keeps the desktop's own icon: does nothing
 // Presents the target and paces to 60 frames per second (16 ms, plus 1 ms on 40 of every
 // 60 frames; a late frame restarts the schedule; no catch-up); Flip(0) presents without
 // waiting.  Also takes in events.
@@ -103,6 +104,9 @@ void DrawOval(float x, float y, float width, float height);
 void DrawText(const std::string& text, float x, float y);
 // Reads back one pixel of the drawn target (0xFF000000 | r<<16 | g<<8 | b).
 int GrabPixel(int x, int y);
+// The same pixel as packed RGBA: r<<24 | g<<16 | b<<8 | a, alpha 255 (the target is opaque);
+// 0x000000FF (opaque black) outside the target or without a display.
+int GetPixel(int x, int y);
 
 // ---------------------------------------------------------------------------------------
 // Input.  Key codes are the game's numbering (37 left, 38 up, 39 right, 40 down, 13 Return,

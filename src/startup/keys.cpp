@@ -54,9 +54,13 @@ void PressAnyKey() {
     }
 }
 
-void LoopedPressAnyKeyFireCheck() {
+void LoopedPressAnyKey() {
     EndThisFunction = 0;
     Scan();
     if (newkey > 0 && newkey != kEndCode) EndThisFunction = 1;
+}
+
+void LoopedPressAnyKeyFireCheck() {
+    LoopedPressAnyKey();
     if (newkey == firekey) EndThisFunction = 2;
 }

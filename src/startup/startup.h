@@ -32,6 +32,9 @@ const KeyName* KeyNameTableRows();  // 104 rows
 int KeyNameTableSize();
 std::string KeyNameOf(int code);    // name of the first row with that code, "n/a" when none
 void PressAnyKey();
+// One scan: EndThisFunction 1 when a listed key was hit, else 0 (newkey as the scan left it).
+void LoopedPressAnyKey();
+// The same, and EndThisFunction 2 when the key hit is the fire key.
 void LoopedPressAnyKeyFireCheck();
 
 // Music rotation of the in-game tunes (callers check MusicON).

@@ -123,6 +123,8 @@ TEST_F(KeyScreensTest, NameEntryCasesLimitAndEmptyName) {
         {"A", {{8}, {8}, {27}}, "noname", 4},                       // Backspace on empty still dings
         {"  ", {{162}}, "  ", 2},                                   // spaces are not empty
         {"Xy", {{8, 90}, {13}}, "Xz", 4},                           // erase first, then append
+        {"\xC9LAN", {{88}, {13}}, "\xC9lanx", 3},                    // Latin-1 capitals re-cased too
+        {"\xDF\xC0\xD7", {{65}, {13}}, "\xDF\xE0\xD7" "a", 3},          // sharp s has no capital; x sign stays
     };
     for (const Case& c : cases) {
         SetUp();

@@ -53,6 +53,19 @@ TEST_F(LevelTest, BonusStepsEvery181PassesAndRunningOutKillsWithoutDropping) {
     for (const items& it : items_list) EXPECT_EQ(it.falling, 0);
 }
 
+// A game starts with the first-ride notice due again, whatever the last game left.
+TEST_F(LevelTest, AGameStartMakesTheFirstRideNoticeDueAgain) {
+    MineCartInfo = 0, CartInfoBoxFired = 1, JumpOutOfCartSNDdelay = 3;
+    harness::SetFrameCallback([](int) {
+        KeepHeroSafe();
+        throw harness::StopRun{"first frame"};
+    });
+    ASSERT_EQ(harness::Run([] { MainGame(); }), 1) << harness::LastError();
+    EXPECT_EQ(MineCartInfo, 1);
+    EXPECT_EQ(CartInfoBoxFired, 0);
+    EXPECT_EQ(JumpOutOfCartSNDdelay, 60);
+}
+
 struct GameOverCase {
     int best, score, gameOver, bestAfter;
 };

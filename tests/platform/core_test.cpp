@@ -1,11 +1,15 @@
 // The application shell, random numbers, the date and the text helpers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <csignal>
 #include <regex>
 #include <set>
+#include <thread>
 
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,6 +51,31 @@ TEST(Random, RandIncludesBothEndsInEitherOrder) {
     EXPECT_EQ(Rand(0, 1000000), a);
 }
 
+// Start-up seeds the random generator with MilliSecs, so a real run must not start its clock
+// at 0: it reads the system clock's milliseconds (as a wrapping 32-bit value) and goes on
+// from there.  Headless runs keep their virtual clock, and with it their fixed seed.
+TEST(Clock, ARealRunReadsTheSystemClockAndAHeadlessOneItsVirtualClock) {
+    using namespace std::chrono;
+    const bool wasHeadless = plat::Headless();
+    const auto systemMs = [] {
+        return int(uint32_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()));
+    };
+    plat::SetHeadless(false);
+    const int first = MilliSecs();
+    EXPECT_LT(std::abs(plat::MsBetween(systemMs(), first)), 2000) << first;
+    std::this_thread::sleep_for(milliseconds(30));
+    const int later = MilliSecs();
+    EXPECT_GE(plat::MsBetween(first, later), 30);
+    EXPECT_LT(plat::MsBetween(first, later), 10000);
+
+    plat::SetHeadless(true);
+    plat::ResetVirtualClock(0);
+    EXPECT_EQ(MilliSecs(), 0);
+    Delay(250);
+    EXPECT_EQ(MilliSecs(), 250);
+    plat::SetHeadless(wasHeadless);
+}
+
 TEST(Clock, DateIsEnglishWhateverTheLocale) {
     for (const char* loc : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
         std::setlocale(LC_ALL, loc);
@@ -56,6 +85,21 @@ TEST(Clock, DateIsEnglishWhateverTheLocale) {
     }
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(GetEnv("QUILLFEN_SURELY_UNSET_VARIABLE"), "");
+}
+
+// Texts are Latin-1 bytes: every letter with a single-byte partner of the other case is
+// mapped, A-Z and the accented capitals 0xC0-0xDE alike; the two signs among them and the
+// two small letters without a capital stay.  Checked over every byte.
+TEST(Text, CaseMappingCoversTheLatin1Letters) {
+    for (int b = 0; b < 256; ++b) {
+        const bool capital = (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+        const bool small = (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7);
+        const std::string one(1, char(b));
+        EXPECT_EQ(uint8_t(Lower(one)[0]), capital ? b + 32 : b) << "byte " << b;
+        EXPECT_EQ(uint8_t(Upper(one)[0]), small ? b - 32 : b) << "byte " << b;
+    }
+    EXPECT_EQ(Lower("\xC9LAN \xD7 \xDF"), "\xE9lan \xD7 \xDF");
+    EXPECT_EQ(Upper("\xE9lan \xF7 \xFF"), "\xC9LAN \xF7 \xFF");
 }
 
 TEST(Text, HelpersUseOneBasedPositions) {

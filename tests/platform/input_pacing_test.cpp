@@ -1,6 +1,7 @@
 // Frame pacing, key and mouse polling, the close request and the key table.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "platform/harness.h"
@@ -11,11 +12,11 @@ namespace {
 
 TEST(Pacing, SixtyFramesTakeOneSecondInSixteensAndSeventeens) {
     plat::Pacer p;
-    int64_t now = 5000;
+    int now = 5000;
     EXPECT_EQ(p.Next(now), 0);  // the first frame starts the schedule
     int seventeens = 0;
     for (int i = 0; i < 60; ++i) {
-        const int64_t wait = p.Next(now);
+        const int wait = p.Next(now);
         EXPECT_TRUE(wait == 16 || wait == 17) << i;
         seventeens += wait == 17;
         now += wait;
@@ -26,7 +27,7 @@ TEST(Pacing, SixtyFramesTakeOneSecondInSixteensAndSeventeens) {
 
 TEST(Pacing, ALateFrameRestartsTheScheduleWithoutCatchingUp) {
     plat::Pacer p;
-    int64_t now = 0;
+    int now = 0;
     p.Next(now);
     now += p.Next(now);        // a normal frame: slot at 16
     now += 40;                 // this frame took far too long
@@ -39,6 +40,33 @@ TEST(Pacing, ALateFrameRestartsTheScheduleWithoutCatchingUp) {
     q.Next(0);
     EXPECT_EQ(q.Next(16), 0);
     EXPECT_EQ(q.Next(16), 17);
+}
+
+// The real clock is 32 bits of the system clock's milliseconds: it wraps from the largest
+// int to the smallest (and from -1 to 0), and the schedule must not notice.
+TEST(Pacing, TheScheduleHoldsAcrossTheWrapOfTheClock) {
+    const auto after = [](int t, int ms) { return int(uint32_t(t) + uint32_t(ms)); };
+    for (const int start : {INT_MAX - 500, -500}) {
+        plat::Pacer p;
+        int now = start;
+        p.Next(now);
+        int waited = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int wait = p.Next(now);
+            ASSERT_TRUE(wait == 16 || wait == 17) << start << " frame " << i << " wait " << wait;
+            waited += wait;
+            now = after(now, wait);
+        }
+        EXPECT_EQ(waited, 1000) << start;
+        EXPECT_EQ(plat::MsBetween(start, now), 1000) << start;
+        // A frame that uses 5 ms of its slot just before the wrap waits the rest after it.
+        plat::Pacer q;
+        q.Next(after(start, 490));
+        EXPECT_EQ(q.Next(after(start, 495)), 11) << start;
+        // A frame that ends late across the wrap restarts the schedule there.
+        EXPECT_EQ(q.Next(after(start, 540)), 0) << start;
+        EXPECT_EQ(q.Next(after(start, 540)), 16) << start;
+    }
 }
 
 TEST(Pacing, HeadlessFlipAndDelayDriveTheVirtualClock) {

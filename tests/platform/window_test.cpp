@@ -2,12 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "fixtures.h"
+#include "platform/harness.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace {
+
+// GetPixel gives the pixel of the drawn target as packed RGBA, red in the top byte.
+TEST(Target, GetPixelPacksThePixelAsRgba) {
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SetColor(200, 100, 50);
+    DrawRect(10, 20, 4, 4);
+    SetColor(255, 255, 255);
+    EXPECT_EQ(static_cast<uint32_t>(GetPixel(11, 21)), 0xC86432FFu);
+    EXPECT_EQ(static_cast<uint32_t>(GetPixel(9, 21)), 0x000000FFu);
+    for (const auto& [x, y] : {std::pair{-1, 0}, {0, -1}, {1024, 0}, {0, 768}})
+        EXPECT_EQ(static_cast<uint32_t>(GetPixel(x, y)), 0x000000FFu) << x << "," << y;
+    SetIcon();  // a no-op: the drawing state and the target stay as they were
+    EXPECT_EQ(static_cast<uint32_t>(GetPixel(11, 21)), 0xC86432FFu);
+}
 
 TEST(Window, DrawsACellThroughOpenGlAndReadsItBack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -31,6 +48,7 @@ TEST(Window, DrawsACellThroughOpenGlAndReadsItBack) {
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(300, 200)), 0xFF00C000u);
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(301, 200)), 0xFF323C46u);  // masked black
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1023, 767)), 0xFF2040F0u);
+    EXPECT_EQ(static_cast<uint32_t>(GetPixel(1023, 767)), 0x2040F0FFu);
     Flip(0);
     // The present leaves the target alone.
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(300, 201)), 0xFF00C000u);

@@ -1,5 +1,6 @@
 // The hero inside the real game loop: walking onto a lift that waits at a stop, being taken
-// on board when it moves off, centred on the way and let off at the next stop.
+// on board when it moves off, centred on the way and let off at the next stop; stepping over
+// an empty lift shaft in the frames about another lift's arrival.
 #include "hero_fixture.h"
 
 using namespace herotest;
@@ -8,8 +9,11 @@ namespace {
 
 TEST_F(HeroTest, WalkingOntoAWaitingLiftRidesItToTheNextStop) {
     // Lift 1 leaves its bottom stop at once and waits at y 298 from the 96th frame on, level
-    // with corridor 7's floor (row 360).
-    int lockedFrames = 0, arrivedAt = 0, diedAt = 0, fellAt = 0;
+    // with corridor 7's floor (row 360).  It moves on in frame 337 and reaches 178 in frame
+    // 456; lift 2 reaches its stop at 394 on the way, in frame 432, which must not let the
+    // hero off: he carries a present, and the fire press made then must not drop it there.
+    int lockedFrames = 0, firstLocked = 0, arrivedAt = 0, diedAt = 0, fellAt = 0;
+    std::vector<int> lift2Arrivals, letGoAt;
     harness::SetFrameCallback([&](int frame) {
         elfs_list.clear();  // nobody else in the way
         carts_list.clear();
@@ -19,29 +23,82 @@ TEST_F(HeroTest, WalkingOntoAWaitingLiftRidesItToTheNextStop) {
             ASSERT_EQ(lifts_list.front().ypos, 298);
             ASSERT_GT(lifts_list.front().pause, 0);
             PlayerX = 1120, PlayerY = 296, SantaDirection = 1;
+            CarryingItem = 1, MoveSpeed = 2;
             harness::Press(kLeft);
         }
         if (frame == 110) harness::Release(kLeft);
-        if (PlayerLockedOnLift == 1) ++lockedFrames;
-        // His lift's arrival lets him off (another lift's stop may let him off for a frame, and
-        // his moving lift then takes him on again).
-        if (frame > 110 && lockedFrames > 0 && PlayerLockedOnLift == 0 && lifts_list.front().pause > 0) {
+        if (frame == 431 || frame == 432) FirePress();
+        if (firstLocked && lifts_list.back().pause == 240) lift2Arrivals.push_back(frame);
+        if (PlayerLockedOnLift == 1) {
+            ++lockedFrames;
+            if (!firstLocked) firstLocked = frame;
+        }
+        if (firstLocked && CarryingItem != 1) letGoAt.push_back(frame);
+        if (firstLocked && PlayerLockedOnLift == 0) {
+            // Off the lift: only his own lift's arrival may do that.
             arrivedAt = frame;
-            throw harness::StopRun{"arrived"};
+            throw harness::StopRun{lifts_list.front().pause == 240 ? "arrived" : "let off on the way"};
         }
         if (frame > 1000) throw harness::StopRun{"too long"};
     });
     const int how = harness::Run([] { MainGame(); });
     harness::SetFrameCallback(nullptr);
     ASSERT_EQ(how, 1) << harness::LastError();
-    EXPECT_EQ(harness::LastStopReason(), "arrived");
+    EXPECT_EQ(harness::LastStopReason(), "arrived") << "frame " << arrivedAt;
     EXPECT_EQ(diedAt, 0);
     EXPECT_EQ(fellAt, 0);
-    EXPECT_GE(lockedFrames, 110);  // 120 pixels up to the stop at 178
+    EXPECT_EQ(firstLocked, 337);
+    EXPECT_EQ(arrivedAt, 456);
+    EXPECT_EQ(lockedFrames, 456 - 337);  // every frame of the 120-pixel ride up to 178
+    EXPECT_EQ(lift2Arrivals, std::vector<int>{432});
+    EXPECT_TRUE(letGoAt.empty()) << "present let go in frame " << letGoAt.front();
+    EXPECT_EQ(CarryingItem, 1);
     EXPECT_EQ(PlayerY, 176);
     EXPECT_EQ(PlayerX + 32, lifts_list.front().center);
     EXPECT_EQ(PlayerOnLiftFrame, 4.0f);
-    EXPECT_GT(arrivedAt, 336);
+}
+
+// Top floor, right-hand shaft: lift 2 is held at the bottom, so nothing is under the drop
+// edge at the hero's feet.  Lift 1, in the left-hand shaft, reaches its stop at 298 in frame
+// 96.  A single step over the edge starts a fatal fall whether it is made a frame before
+// that arrival, in the same frame or a frame after: the other lift's arrival is nothing to
+// him.
+TEST_F(HeroTest, AStepOverAnEmptyShaftFallsWhenTheOtherLiftArrives) {
+    for (const int stepFrame : {95, 96, 97}) {
+        SetUp();
+        int fellAt = 0, deadAt = 0, landedY = 0;
+        harness::SetFrameCallback([&](int frame) {
+            elfs_list.clear();
+            carts_list.clear();
+            if (frame == 1) {
+                lifts& right = lifts_list.back();
+                right.ypos = 586, right.pause = 100000;
+            }
+            if (frame == 94) {
+                ASSERT_EQ(lifts_list.front().ypos, 300);
+                ASSERT_EQ(lifts_list.front().pause, 0);
+            }
+            if (frame == stepFrame - 1) {
+                PlayerX = 1421, PlayerY = 32, SantaDirection = 0;
+                harness::Press(kRight);  // one walk step, in frame stepFrame
+            }
+            if (frame == stepFrame) harness::Release(kRight);
+            if (Falling && !fellAt) fellAt = frame;
+            if (Dead) {
+                deadAt = frame;
+                landedY = PlayerY;
+                throw harness::StopRun{"dead"};
+            }
+            if (frame > 600) throw harness::StopRun{"still standing"};
+        });
+        ASSERT_EQ(harness::Run([] { MainGame(); }), 1) << harness::LastError();
+        harness::SetFrameCallback(nullptr);
+        EXPECT_EQ(harness::LastStopReason(), "dead") << "step in frame " << stepFrame << ", hero at " << PlayerX
+                                                     << "," << PlayerY;
+        EXPECT_EQ(fellAt, stepFrame) << "step in frame " << stepFrame;
+        EXPECT_EQ(landedY, 584) << "step in frame " << stepFrame;
+        EXPECT_EQ(deadAt - fellAt, 137) << "step in frame " << stepFrame;
+    }
 }
 
 }  // namespace

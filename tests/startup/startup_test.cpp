@@ -274,6 +274,21 @@ TEST_F(Started, TableOrderDecidesWhichKeyAScanReports) {
     LoopedPressAnyKeyFireCheck();
     EXPECT_EQ(EndThisFunction, 1);
 
+    // The poll without the fire check: the fire key is a key like any other.
+    EndThisFunction = 2;
+    LoopedPressAnyKey();
+    EXPECT_EQ(EndThisFunction, 0);
+    EXPECT_EQ(newkey, 0);
+    harness::Tap(162);
+    LoopedPressAnyKey();
+    EXPECT_EQ(EndThisFunction, 1);
+    EXPECT_EQ(newkey, 162);
+    harness::Tap(162);
+    harness::Tap(27);  // Escape's row comes first; the fire press stays pending
+    LoopedPressAnyKey();
+    EXPECT_EQ(newkey, 27);
+    EXPECT_EQ(KeyHit(162), 1);
+
     EXPECT_EQ(KeyNameOf(13), "Return");
     EXPECT_EQ(KeyNameOf(189), "Minus");
     EXPECT_EQ(KeyNameOf(1000), "n/a");
