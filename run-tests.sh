@@ -24,6 +24,6 @@ if [ "${QUILLFEN_SKIP_SANITIZED:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLFEN_SANITIZE=ON -DQUILLFEN_PREBUILT_ASSETS="$PWD/build" \
     -DQUILLFEN_SOAK_FRAMES="${QUILLFEN_SOAK_FRAMES:-200000}" >/dev/null
-  cmake --build build-san -j"$(nproc)" --target soak fuzz_settings fuzz_http_reply
+  cmake --build build-san -j"$(nproc)" --target soak long_name_frame fuzz_settings fuzz_http_reply
   ctest --test-dir build-san -L sanitized --output-on-failure -j3
 fi
