@@ -223,7 +223,11 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         for (png_uint_32 y = 0; y < h; ++y) {
             if (pic.bands.empty()) {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
-                if (y == 16) plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);  // it looks to stay so
+                // Few colours in the first rows (the colour maps, the sprite sheets): it looks to
+                // stay indexed, so the rest of the index is faulted in.  The drawn screens have
+                // dozens by then and pass 256 a few rows later.
+                if (y == 16 && pic.palette.size() <= 16)
+                    plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);
                 pic.index.resize(size_t(y + 1) * w);
                 uint8_t* dst = pic.index.data() + size_t(y) * w;
                 png_uint_32 x = 0;
