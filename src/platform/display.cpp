@@ -18,6 +18,8 @@ struct Display {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* target = nullptr;  // window backend: what every draw goes into
     SDL_Surface* surface = nullptr;  // headless backend: the target itself
+    void* surfacePixels = nullptr;   // its pixels, mapped here (see OpenHeadless)
+    size_t surfaceBytes = 0;
     int width = 1024;
     int height = 768;
     bool fullscreen = false;
@@ -51,6 +53,7 @@ void DestroyDisplay(Display& d) {
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);
     if (d.surface) SDL_FreeSurface(d.surface);
+    plat::UnmapZeroed(d.surfacePixels, d.surfaceBytes);
     d = Display{};
 }
 
@@ -72,9 +75,14 @@ bool DisplayRefreshIs60(SDL_Window* window) {
 
 bool OpenHeadless(Display& d, int w, int h) {
     d.headless = true;
-    d.surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    // The pixels are mapped here rather than by SDL, which would clear them page by page
+    // before they could be faulted in as a whole; a fresh mapping is zero, as SDL's are.
+    const int pitch = w * 4;
+    d.surfaceBytes = static_cast<size_t>(pitch) * h;
+    d.surfacePixels = plat::MapZeroed(d.surfaceBytes);
+    if (!d.surfacePixels) return false;
+    d.surface = SDL_CreateRGBSurfaceWithFormatFrom(d.surfacePixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
     if (!d.surface) return false;
-    plat::FaultIn(d.surface->pixels, static_cast<size_t>(d.surface->pitch) * h);
     d.renderer = SDL_CreateSoftwareRenderer(d.surface);
     return d.renderer != nullptr;
 }

@@ -38,14 +38,60 @@ void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
+namespace {
+
+constexpr uintptr_t kPage = 4096;
+constexpr size_t kHugeUnit = size_t(2) << 20;
+constexpr int kMadvCollapse = 25;  // MADV_COLLAPSE (Linux 6.1), which the C library's headers may lack
+
+size_t RoundedMapping(size_t bytes) { return (bytes + kHugeUnit - 1) / kHugeUnit * kHugeUnit; }
+
+}  // namespace
+
 void plat::FaultIn(const void* buffer, size_t bytes) {
     if (bytes < (size_t(256) << 10)) return;
-    constexpr uintptr_t kPage = 4096;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(kPage - 1);
-#ifdef MADV_POPULATE_WRITE
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: errors do not matter
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t from = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (begin + bytes) & ~(kPage - 1);
+    if (to <= from) return;
+#ifdef MADV_HUGEPAGE
+    // The pages the buffer's ends lie in are resident whatever else they hold (a heap
+    // block's header before it, say), so the units are counted from those pages' bounds.
+    const uintptr_t pagesFrom = begin & ~(kPage - 1);
+    const uintptr_t pagesTo = (begin + bytes + kPage - 1) & ~(kPage - 1);
+    const uintptr_t hugeFrom = (pagesFrom + kHugeUnit - 1) & ~uintptr_t(kHugeUnit - 1);
+    const uintptr_t hugeTo = pagesTo & ~uintptr_t(kHugeUnit - 1);
+    if (hugeTo > hugeFrom) {
+        void* const units = reinterpret_cast<void*>(hugeFrom);
+        madvise(units, hugeTo - hugeFrom, MADV_HUGEPAGE);
+        // A unit whose first page is already in use (the block's header) gets no huge page
+        // at its next fault; collapsing it makes one there and then.
+        madvise(units, hugeTo - hugeFrom, kMadvCollapse);
+    }
 #endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // errors do not matter
+#endif
+}
+
+size_t plat::FillCapacity(size_t n, size_t elementBytes) {
+    const size_t bytes = n * elementBytes;
+    if (elementBytes == 0 || bytes < kHugeUnit) return n;
+    // glibc maps a request of a whole number of units less 32 bytes (its chunk header and
+    // alignment) as exactly that number of units.
+    constexpr size_t kHeader = 32;
+    return (RoundedMapping(bytes + kHeader) - kHeader) / elementBytes;
+}
+
+void* plat::MapZeroed(size_t bytes) {
+    void* p = mmap(nullptr, RoundedMapping(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    FaultIn(p, bytes);
+    return p;
+}
+
+void plat::UnmapZeroed(void* buffer, size_t bytes) {
+    if (buffer) munmap(buffer, RoundedMapping(bytes));
 }
 
 void plat::ReportPngError(const std::string& message) { std::fprintf(stderr, "libpng error: %s\n", message.c_str()); }
@@ -145,7 +191,7 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         pic.bands.resize(bandCount);
         for (size_t b = 0; b < bandCount; ++b) {
             const size_t n = static_cast<size_t>(pic.BandWidth(b)) * h;
-            pic.bands[b].reserve(n);
+            pic.bands[b].reserve(plat::FillCapacity(n, 4));
             plat::FaultIn(pic.bands[b].data(), n * 4);
             pic.bands[b].resize(n);
         }
@@ -177,7 +223,11 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         for (png_uint_32 y = 0; y < h; ++y) {
             if (pic.bands.empty()) {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
-                if (y == 16) plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);  // it looks to stay so
+                // Few colours in the first rows (the colour maps, the sprite sheets): it looks to
+                // stay indexed, so the rest of the index is faulted in.  The drawn screens have
+                // dozens by then and pass 256 a few rows later.
+                if (y == 16 && pic.palette.size() <= 16)
+                    plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);
                 pic.index.resize(size_t(y + 1) * w);
                 uint8_t* dst = pic.index.data() + size_t(y) * w;
                 png_uint_32 x = 0;
@@ -232,7 +282,7 @@ TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = fal
     img->cells.resize(static_cast<size_t>(frames));
     for (auto& cell : img->cells)
         if (!cellsLeftEmpty) {
-            cell.reserve(static_cast<size_t>(w) * h);
+            cell.reserve(plat::FillCapacity(static_cast<size_t>(w) * h, 4));
             plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * 4);
             cell.assign(static_cast<size_t>(w) * h, 0xFF000000u);
         }
@@ -265,7 +315,7 @@ void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, std:
     uint32_t palette[256] = {};
     for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
     cell.clear();
-    cell.reserve(static_cast<size_t>(w) * h);
+    cell.reserve(plat::FillCapacity(static_cast<size_t>(w) * h, sizeof(uint32_t)));
     plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * sizeof(uint32_t));
     for (int y = 0; y < h; ++y) {
         const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;

@@ -50,8 +50,23 @@ namespace plat {
 
 // Fresh memory is slow to touch page by page (on a virtual machine most of start-up's
 // processor time went there), so a large buffer about to be filled is faulted in with one
-// call first.  A hint: nothing changes where the system does not take it.
+// call first.  The whole 2 MB units of the address space that the buffer covers are asked
+// for as huge pages: one fault and one mapping for each instead of 512 (on this kind of
+// virtual machine even a faulted-in page costs more than a microsecond at its first
+// touch, a huge page's 2 MB about as much as ten small pages).  Only units the buffer fills
+// are asked for, so the resident size stays what the buffer uses.  Hints: nothing changes
+// where the system does not take them.
 void FaultIn(const void* buffer, size_t bytes);
+// The capacity to reserve for n elements of elementBytes each that are about to be filled
+// whole: n, or for a buffer of 2 MB or more a little more, so that the allocation is a
+// whole number of 2 MB units, which the system places on a 2 MB boundary (FaultIn can then
+// use every unit the buffer fills).  The spare capacity is address space only, never
+// touched.
+size_t FillCapacity(size_t n, size_t elementBytes);
+// A zero-filled buffer mapped on its own (on a 2 MB boundary where it is that large) and
+// faulted in; UnmapZeroed gives it back.  nullptr when there is no memory.
+void* MapZeroed(size_t bytes);
+void UnmapZeroed(void* buffer, size_t bytes);
 
 // ---- decoded pictures ----
 struct Picture {

@@ -164,7 +164,10 @@ void PrefetchEmbeddedFiles() {
         });
         for (auto& j : added) p.jobs.push_back(std::move(j));
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Half the cores: the decoding is bound by memory (inflating, first touches of fresh
+    // pages), and on every core at once each job ran slower, the level picture's (the one the
+    // first load waits for) most of all; the other half of the jobs still finish before it.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
     std::lock_guard<std::mutex> hold(p.lock);
     size_t pending = 0;
     for (auto& j : p.jobs)

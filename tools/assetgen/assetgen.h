@@ -30,8 +30,15 @@ struct Canvas {
     }
 };
 
+// How a picture's pixels are packed.  Both inflate fast: every row unfiltered (so a decoder
+// has no filter to undo) and each picture at the zlib level whose matches copy quickly.
+enum class PngPacking {
+    Picture,    // drawn pictures: zlib's best compression
+    ColourMap,  // large areas of one colour: zlib's fast matcher (see WritePNG)
+};
+
 // 8-bit RGB PNG, no alpha, no transparency entry.
-void WritePNG(const std::string& path, const Canvas& c);
+void WritePNG(const std::string& path, const Canvas& c, PngPacking packing = PngPacking::Picture);
 
 // Ogg Vorbis from interleaved float samples in -1..1.
 void WriteOgg(const std::string& path, const std::vector<float>& interleaved, int channels, int rate);

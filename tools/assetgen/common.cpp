@@ -17,7 +17,7 @@ struct FileCloser {
 
 }  // namespace
 
-void WritePNG(const std::string& path, const Canvas& c) {
+void WritePNG(const std::string& path, const Canvas& c, PngPacking packing) {
     Check(c.w > 0 && c.h > 0 && c.px.size() == size_t(c.w) * size_t(c.h),
           "WritePNG: the canvas for " + path + " has no pixels");
     const std::string tmp = path + ".tmp";
@@ -39,6 +39,15 @@ void WritePNG(const std::string& path, const Canvas& c) {
     png_init_io(png, f.get());
     png_set_IHDR(png, info, png_uint_32(c.w), png_uint_32(c.h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Decoding speed decides, not size (the files stay about as small as with adaptive
+    // filters).  Filtered rows of a flat area are long runs of zero bytes, which zlib
+    // inflates a byte at a time, each byte waiting for the one before; unfiltered rows repeat
+    // whole pixels and rows instead.  On a colour map zlib's best levels still pick the
+    // nearest match, a pixel back (slow to copy); its fast levels stop indexing inside long
+    // matches and so find matches a row or more back, which copy without waiting: a map
+    // decodes in a fifth of the time, at 30 to 50 KB instead of about 10.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, packing == PngPacking::ColourMap ? 3 : 9);
     png_write_info(png, info);
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {

@@ -14,9 +14,9 @@ void GenerateMaps(const std::string& dir) {
     const maps::Maps m = maps::PaintMaps(t);
     maps::CheckPlayable(m, t);
     const std::filesystem::path d(dir);
-    WritePNG((d / "levelground.png").string(), m.ground);
-    WritePNG((d / "levelwalk.png").string(), m.walk);
-    WritePNG((d / "EnemyWalk3.png").string(), m.paths);
+    WritePNG((d / "levelground.png").string(), m.ground, PngPacking::ColourMap);
+    WritePNG((d / "levelwalk.png").string(), m.walk, PngPacking::ColourMap);
+    WritePNG((d / "EnemyWalk3.png").string(), m.paths, PngPacking::ColourMap);
     WritePNG((d / "level.png").string(), maps::PaintLevelPicture(m, t));
 }
 
