@@ -17,6 +17,7 @@
 #include <string>
 
 #include "level/level.h"
+#include "bench_home.h"
 #include "platform/harness.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
@@ -26,19 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool worldStarted = false;  // this process has run the start-up (it runs once per process)
-
-// A temporary HOME with a settings file naming a player, so that start-up goes to the menu.
-std::string MakeHome() {
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("quillfen-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home / "Documents");
-    std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
-    const int values[9] = {37, 39, 38, 40, 162, 1, 1, 0, 0};
-    for (int v : values)
-        for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
-    out << "Benchmark\r\n";
-    return home.string();
-}
 
 // ---- start-up ----
 
@@ -50,7 +38,7 @@ void BM_StartUpToFirstFlip(benchmark::State& state) {
         state.SkipWithError("start-up already ran in this process; run this benchmark first or alone");
         return;
     }
-    const std::string home = MakeHome();
+    const std::string home = MakeBenchHome("quillfen-bench-");
     double insideTotal = 0;
     int64_t runs = 0;
     for (auto _ : state) {

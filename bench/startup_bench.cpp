@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "bench_home.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
@@ -112,20 +113,6 @@ int RunChild(const std::string& mode, int fd) {
 
 std::string selfPath;
 
-// A temporary HOME with a settings file naming a player (music and sound on), so that
-// start-up goes straight to the main menu.
-std::string MakeHome() {
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("quillfen-startup-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home / "Documents");
-    std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
-    const int values[9] = {37, 39, 38, 40, 162, 1, 1, 0, 0};
-    for (int v : values)
-        for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
-    out << "Benchmark\r\n";
-    return home.string();
-}
-
 double Median(std::vector<double> v) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
@@ -180,7 +167,7 @@ bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) 
 }
 
 void Measure(benchmark::State& state, const std::string& mode) {
-    const std::string home = MakeHome();
+    const std::string home = MakeBenchHome("quillfen-startup-bench-");
     std::vector<double> cpu, mainCpu, wall, peak, rss;
     for (auto _ : state) {
         ChildResult r;
