@@ -186,6 +186,15 @@ bool IsRegularFile(const std::string& path);
 // permissions 0 or more the file gets exactly those bits, else the usual ones.  nullptr when
 // the name is taken or the file cannot be made.
 TStream* CreateNewFile(const std::string& path, int permissions = -1);
+// Creates a file for writing beside target under a name no other caller uses
+// (target + ".tmp." + six letters or digits), never through a link; tempPath gets its path.
+// The file stays locked until its stream is freed, so that no other save takes it for a
+// leftover.  Leftovers of that pattern that no running save holds are removed first.
+// permissions as for CreateNewFile; nullptr when no file can be made there.
+TStream* CreateTempFileBeside(const std::string& target, int permissions, std::string& tempPath);
+// Writes the whole content of the file read by from (from its start, wherever from stands)
+// into the file written by to, leaving runs of zeros as holes; false on an error.
+bool CopyFileContents(TStream* from, TStream* to);
 // Renames from over to and syncs to's folder, so that the new name survives a power cut.
 bool ReplaceFile(const std::string& from, const std::string& to);
 // A line longer than maxBytes ends the read there and marks the stream failed (0: no limit).

@@ -1,13 +1,13 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <system_error>
 
 #include "scores/scores.h"
+#include "startup/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +16,11 @@ namespace {
 // What loading found, which decides what saving may do with the file.
 enum class Found { Nothing, Settings, Damaged, Unreadable };
 Found found = Found::Nothing;
-std::string foundPath;     // the path loading looked at
-std::string damagedBytes;  // a damaged file as it was, kept beside the new one on saving
+std::string foundPath;            // the path loading looked at
+TStream* damagedFile = nullptr;   // a damaged file, held open as it was found, copied beside
+                                  // the new one on saving (held, so that a large one is never
+                                  // read into memory and a file put there meanwhile is not
+                                  // taken for it)
 
 void SetDefaultSettings() {
     leftkey = 37;
@@ -36,6 +39,28 @@ std::string Slashes(std::string path) {
     for (char& ch : path)
         if (ch == '\\') ch = '/';
     return path;
+}
+
+// A key binding the game can have: a key of the key-name table (its end row, "n/a", names
+// no key).  Every binding the key redefinition makes is one.
+bool KnownKey(int code) {
+    const KeyName* rows = KeyNameTableRows();
+    const int keys = KeyNameTableSize() - 1;
+    for (int i = 0; i < keys; ++i)
+        if (rows[i].code == code) return true;
+    return false;
+}
+
+void Damaged(TStream* in, const std::string& path, const char* why) {
+    // A file that says nothing trustworthy: start from the defaults, and keep a copy of it
+    // for when the save replaces it.
+    damagedFile = in;
+    std::fprintf(stderr,
+                 "Warning: the settings file %s is damaged (%s); using the default settings, and it is kept as "
+                 "%s.damaged when the settings are saved\n",
+                 path.c_str(), why, path.c_str());
+    found = Found::Damaged;
+    SetDefaultSettings();
 }
 
 void Unreadable(const std::string& path, const std::string& why) {
@@ -60,43 +85,37 @@ bool FollowLinks(fs::path& p) {
 }
 
 // Writes a whole file anew beside target and renames it into place: a crash or a full disk
-// half-way never damages what was there, and the old file's permission bits stay.
-bool WriteReplacing(const fs::path& target, const std::function<void(TStream*)>& fill) {
+// half-way never damages what was there, and the old file's permission bits stay.  Each save
+// writes a temporary file of its own, so two copies of the game saving at once each put a
+// whole file in place (the last rename wins).
+bool WriteReplacing(const fs::path& target, const std::function<bool(TStream*)>& fill) {
     std::error_code ec;
     const fs::file_status old = fs::status(target, ec);
     const int permissions = fs::is_regular_file(old) ? int(old.permissions() & fs::perms::mask) : -1;
-    const std::string temp = target.string() + ".tmp";
-    TStream* out = CreateNewFile(temp, permissions);
-    if (!out) {
-        // A temporary file left by a crash, or a link planted there: take the name away (a
-        // link's target is untouched) and try once more, again only for a file made new.
-        const fs::file_status there = fs::symlink_status(temp, ec);
-        if (fs::is_symlink(there) || fs::is_regular_file(there)) {
-            fs::remove(temp, ec);
-            out = CreateNewFile(temp, permissions);
-        }
-    }
+    std::string temp;
+    TStream* out = CreateTempFileBeside(target.string(), permissions, temp);
     if (!out) return false;
-    fill(out);
+    bool ok = fill(out);
     Flush(out);
-    const bool failed = StreamFailed(out);
+    ok = ok && !StreamFailed(out) && ReplaceFile(temp, target.string());
+    // Removed while still held, so that no other save can take the name meanwhile.
+    if (!ok) fs::remove(temp, ec);
     FreeStream(out);
-    if (failed || !ReplaceFile(temp, target.string())) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 }  // namespace
 
-std::string SettingsPath() { return Slashes(HomeFolder + "/Documents/QuillfenSettings.dat"); }
+// The home folder is used as the environment gives it (a backslash in a folder's name is part
+// of that name); only the fixed part is written the game's way and turned into slashes.
+std::string SettingsPath() { return HomeFolder + Slashes("\\Documents\\QuillfenSettings.dat"); }
 
 int LoadSettings() {
     const std::string path = SettingsPath();
     found = Found::Nothing;
     foundPath = path;
-    damagedBytes.clear();
+    FreeStream(damagedFile);
+    damagedFile = nullptr;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
@@ -121,22 +140,18 @@ int LoadSettings() {
     try {
         for (int& v : values) v = ReadInt(in);
     } catch (const GameError&) {
-        const bool readError = StreamFailed(in);
-        FreeStream(in);
-        if (readError) {
+        if (StreamFailed(in)) {
+            FreeStream(in);
             Unreadable(path, "a read error");
             return 0;
         }
-        // A file cut short inside the numbers says nothing trustworthy: start from the
-        // defaults, and keep a copy of it for when the save replaces it.
-        std::ifstream copy(path, std::ios::binary);
-        damagedBytes.assign(std::istreambuf_iterator<char>(copy), {});
-        std::fprintf(stderr,
-                     "Warning: the settings file %s is damaged (too short); using the default settings, and it is "
-                     "kept as %s.damaged when the settings are saved\n",
-                     path.c_str(), path.c_str());
-        found = Found::Damaged;
-        SetDefaultSettings();
+        Damaged(in, path, "too short");
+        return 0;
+    }
+    // Bindings that are no key (a file of zeros, what a crash can leave) would leave the hero
+    // unable to move: such a file is no settings file.
+    if (!std::all_of(values, values + 5, KnownKey)) {
+        Damaged(in, path, "its key bindings are not keys the game knows");
         return 0;
     }
     // Everything is read before anything is taken over, so that a read error half-way leaves
@@ -190,7 +205,7 @@ int SaveSettings() {
     bool ok = FollowLinks(target);
     if (ok && found == Found::Damaged && fs::exists(target, ec)) {
         // The damaged file is kept beside the new one before it is replaced.
-        ok = WriteReplacing(path + ".damaged", [](TStream* out) { WriteBytes(out, damagedBytes); });
+        ok = WriteReplacing(path + ".damaged", [](TStream* out) { return CopyFileContents(damagedFile, out); });
     }
     ok = ok && WriteReplacing(target, [](TStream* out) {
         for (int v :
@@ -203,6 +218,7 @@ int SaveSettings() {
             WriteLine(out, HighscoreLevels[row]);
             WriteLine(out, HighscoreDifficulty[row]);
         }
+        return true;
     });
     if (!ok) std::fprintf(stderr, "Warning: could not save the settings to %s\n", path.c_str());
     return 0;

@@ -82,4 +82,5 @@ std::string ReadDataString() {
 }
 
 int DataCursor() { return cursor; }
+void SetDataCursor(int index) { cursor = index; }
 int DataLength() { return int(Seq().values.size()); }

@@ -36,4 +36,6 @@ int ReadDataInt();
 std::string ReadDataString();
 // Where the cursor stands (index into the whole sequence) and the sequence's length.
 int DataCursor();
+// Puts the cursor back where DataCursor said it stood.
+void SetDataCursor(int index);
 int DataLength();

@@ -9,6 +9,9 @@ constexpr int kEndCode = 255;
 
 const std::vector<KeyName>& Table() {
     static const std::vector<KeyName> rows = [] {
+        // Built on first use, which may come between a reader's reads (the settings check
+        // the bindings against it): the shared cursor is left where it stood.
+        const int cursorBefore = DataCursor();
         std::vector<KeyName> r;
         RestoreData(DataLabel::KeyNames);
         for (int i = 0; i < kKeyRows; ++i) {
@@ -17,6 +20,7 @@ const std::vector<KeyName>& Table() {
             r.push_back({code, name});
         }
         if (r.back().code != kEndCode) RuntimeError("key-name table: the end row is missing");
+        SetDataCursor(cursorBefore);
         return r;
     }();
     return rows;

@@ -4,6 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +18,7 @@
 #include <iterator>
 
 #include "scores/scores.h"
+#include "startup/startup.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +53,15 @@ protected:
         std::ofstream out(File(), std::ios::binary);
         out << bytes;
     }
+    // Names in Documents other than the settings file and its damaged copy: what saves left.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(home / "Documents")) {
+            const std::string name = e.path().filename().string();
+            if (name != "QuillfenSettings.dat" && name != "QuillfenSettings.dat.damaged") names.push_back(name);
+        }
+        return names;
+    }
 };
 
 std::string Le(int v) {
@@ -57,6 +74,25 @@ TEST_F(SettingsFile, PathUsesForwardSlashes) {
     EXPECT_EQ(SettingsPath(), home.string() + "/Documents/QuillfenSettings.dat");
 }
 
+// The home folder is taken as it stands: a backslash in its name stays, and the file is found
+// and saved there.
+TEST_F(SettingsFile, AHomeFolderWithABackslashIsUsedAsItStands) {
+    const fs::path odd = home / "snow\\drift";
+    fs::create_directories(odd / "Documents");
+    HomeFolder = odd.string();
+    EXPECT_EQ(SettingsPath(), odd.string() + "/Documents/QuillfenSettings.dat");
+    LoadSettings();
+    Playername = "Drifter";
+    testing::internal::CaptureStderr();
+    SaveSettings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(fs::exists(odd / "Documents" / "QuillfenSettings.dat"));
+    EXPECT_FALSE(fs::exists(home / "snow"));
+    Playername = "x";
+    LoadSettings();
+    EXPECT_EQ(Playername, "Drifter");
+}
+
 TEST_F(SettingsFile, DefaultsAreSavedByteForByte) {
     LoadSettings();  // no file: defaults, nothing created
     EXPECT_FALSE(fs::exists(File()));
@@ -65,7 +101,7 @@ TEST_F(SettingsFile, DefaultsAreSavedByteForByte) {
     for (int i = 0; i < 10; ++i) expected += "..........\r\n-\r\n-\r\n \r\n";
     EXPECT_EQ(Bytes().size(), 255u);
     EXPECT_EQ(Bytes(), expected);
-    EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(SettingsFile, EveryFieldSurvivesARoundTrip) {
@@ -117,9 +153,9 @@ TEST_F(SettingsFile, LineEndingsAndStrayCarriageReturns) {
 
 TEST_F(SettingsFile, ShortOrStrangeFilesGiveDefaults) {
     // 36 bytes: the numbers load, every text is empty.
-    Write(Le(1) + Le(2) + Le(3) + Le(4) + Le(5) + Le(0) + Le(0) + Le(1) + Le(7));
+    Write(Le(65) + Le(68) + Le(87) + Le(83) + Le(32) + Le(0) + Le(0) + Le(1) + Le(7));
     LoadSettings();
-    EXPECT_EQ(leftkey, 1);
+    EXPECT_EQ(leftkey, 65);
     EXPECT_EQ(PersonalHighScore, 7);
     EXPECT_EQ(Playername, "");
 
@@ -150,10 +186,16 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
     Playername = "Keeper";
     SaveSettings();
     const std::string before = Bytes();
-    // A read-only folder: the temporary file cannot be made, so nothing is replaced.
+    // A read-only folder: the temporary file cannot be made, so nothing is replaced.  Root
+    // ignores folder permissions: for root the writing fails instead, at a file size limit.
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit before_limit = limit;
+    void (*before_signal)(int) = SIG_DFL;
     if (::geteuid() == 0) {
-        // root ignores folder permissions; make the temporary name a folder instead.
-        fs::create_directories(File().string() + ".tmp");
+        before_signal = std::signal(SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     } else {
         fs::permissions(home / "Documents", fs::perms::owner_read | fs::perms::owner_exec);
     }
@@ -161,7 +203,12 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
     testing::internal::CaptureStderr();
     SaveSettings();
     std::string err = testing::internal::GetCapturedStderr();
+    if (::geteuid() == 0) {
+        ::setrlimit(RLIMIT_FSIZE, &before_limit);
+        std::signal(SIGXFSZ, before_signal);
+    }
     fs::permissions(home / "Documents", fs::perms::owner_all);
+    EXPECT_TRUE(Leftovers().empty());
     EXPECT_EQ(Bytes(), before);
     EXPECT_NE(err.find("could not save"), std::string::npos);
 }
@@ -169,6 +216,15 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets a file's (or a link's own) modification time back by age.
+void AgeBy(const fs::path& p, std::chrono::seconds age) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= age.count();
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 unsigned Mode(const fs::path& p) {
@@ -179,6 +235,7 @@ unsigned Mode(const fs::path& p) {
 // What the save does with what it finds where the settings go: nothing that was there is
 // lost, nothing outside the settings file is written through, the file keeps its mode.
 TEST_F(SettingsFile, SavingKeepsWhatWasThere) {
+    int heldOpen = -1;
     const std::string good = Le(65) + Le(68) + Le(87) + Le(83) + Le(32) + Le(1) + Le(0) + Le(0) + Le(4242) + "Old\r\n";
     struct Case {
         const char* what;
@@ -235,14 +292,53 @@ TEST_F(SettingsFile, SavingKeepsWhatWasThere) {
              EXPECT_EQ(Bytes().substr(36, 7), "Saved\r\n");
              EXPECT_FALSE(fs::exists(fs::symlink_status(File().string() + ".tmp")));
          }},
-        {"stale temporary file",
+        {"stale temporary file of an earlier version",
          [&] {
              Write(good);
              std::ofstream(File().string() + ".tmp", std::ios::binary) << "half a save";
+             AgeBy(File().string() + ".tmp", std::chrono::hours(1));
          },
          [&](const std::string&, const std::string&) {
              EXPECT_EQ(Bytes().substr(36, 7), "Saved\r\n");
              EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+         }},
+        {"fresh temporary file of an earlier version",
+         [&] {
+             Write(good);
+             std::ofstream(File().string() + ".tmp", std::ios::binary) << "being written";
+         },
+         [&](const std::string&, const std::string&) {
+             EXPECT_EQ(Bytes().substr(36, 7), "Saved\r\n");
+             EXPECT_EQ(ReadAll(File().string() + ".tmp"), "being written");
+         }},
+        {"leftovers of killed saves",
+         [&] {
+             Write(good);
+             std::ofstream(File().string() + ".tmp.k1LLed", std::ios::binary) << "half a save";
+             std::ofstream(File().string() + ".tmp.0ldone", std::ios::binary) << "half a save";
+             AgeBy(File().string() + ".tmp.0ldone", std::chrono::hours(24));
+             fs::create_directories(elsewhere);
+             std::ofstream(elsewhere / "victim", std::ios::binary) << "precious";
+             fs::create_symlink(elsewhere / "victim", File().string() + ".tmp.pl4nt3");
+         },
+         [&](const std::string&, const std::string&) {
+             EXPECT_EQ(Bytes().substr(36, 7), "Saved\r\n");
+             EXPECT_TRUE(Leftovers().empty());
+             EXPECT_EQ(ReadAll(elsewhere / "victim"), "precious");
+         }},
+        {"temporary file another save is writing",
+         [&] {
+             Write(good);
+             const std::string other = File().string() + ".tmp.Other1";
+             std::ofstream(other, std::ios::binary) << "another copy's save";
+             heldOpen = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(heldOpen, LOCK_EX), 0);
+         },
+         [&](const std::string&, const std::string&) {
+             EXPECT_EQ(Bytes().substr(36, 7), "Saved\r\n");
+             EXPECT_EQ(ReadAll(File().string() + ".tmp.Other1"), "another copy's save");
+             EXPECT_EQ(Leftovers(), std::vector<std::string>{"QuillfenSettings.dat.tmp.Other1"});
+             ::close(heldOpen);
          }},
     };
     for (const Case& c : cases) {
@@ -300,6 +396,181 @@ TEST_F(SettingsFile, AnUnreadableFileIsNeverWrittenOver) {
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_NE(err.find(File().string(), first + 1), std::string::npos) << err;
     EXPECT_NE(err.find("not saved"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Ints(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += Le(v);
+    return s;
+}
+
+// Which files are settings and which are damaged: a file whose key bindings are no keys of
+// the game (all zeros above all, what a crash can leave) gives the defaults with a warning and
+// is kept aside when saving, as a file too short to hold the numbers is; any file of keys the
+// game knows loads as it stands, however odd its other values.
+TEST_F(SettingsFile, KeyBindingsThatAreNoKeysMakeAFileDamaged) {
+    const std::string texts = "Odd\xE9\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;     // the file; empty: made by grow instead
+        off_t grow;            // a sparse file of zeros of this size
+        bool damaged;
+        int left, fire, sound;  // what loads when not damaged
+    };
+    const Case cases[] = {
+        {"zeros, small", std::string(255, '\0'), 0, true, 0, 0, 0},
+        {"zeros, 1 GB sparse", "", off_t(1) << 30, true, 0, 0, 0},
+        {"left key 0", Ints({0, 39, 38, 40, 162, 1, 1, 0, 0}) + texts, 0, true, 0, 0, 0},
+        {"fire key 1000", Ints({37, 39, 38, 40, 1000, 1, 1, 0, 0}) + texts, 0, true, 0, 0, 0},
+        {"down key -40", Ints({37, 39, 38, -40, 162, 1, 1, 0, 0}) + texts, 0, true, 0, 0, 0},
+        {"up key 58, between the digits and the letters", Ints({37, 39, 58, 40, 162, 1, 1, 0, 0}) + texts, 0,
+         true, 0, 0, 0},
+        {"right key 255, the table's end row", Ints({37, 255, 38, 40, 162, 1, 1, 0, 0}) + texts, 0, true, 0, 0, 0},
+        {"odd keys the game knows", Ints({8, 226, 13, 191, 163, 1, 0, 1, 99}) + texts, 0, false, 8, 163, 1},
+        {"odd switches and score", Ints({65, 68, 87, 83, 32, 7, -1, 2, INT32_MIN}) + texts, 0, false, 65, 32, 7},
+        {"keys only, nothing after", Ints({192, 189, 187, 219, 221, 0, 0, 0, 0}), 0, false, 192, 221, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.grow) {
+            std::ofstream(File(), std::ios::binary).close();
+            ASSERT_EQ(::truncate(File().c_str(), c.grow), 0);
+        } else {
+            Write(c.bytes);
+        }
+        HighscoreNames[0] = "Kept";
+        testing::internal::CaptureStderr();
+        LoadSettings();
+        const std::string loadErr = testing::internal::GetCapturedStderr();
+        if (c.damaged) {
+            EXPECT_NE(loadErr.find("damaged"), std::string::npos) << loadErr;
+            EXPECT_EQ(leftkey, 37);
+            EXPECT_EQ(firekey, 162);
+            EXPECT_EQ(SoundON, 1);
+            EXPECT_EQ(Playername, "player1");
+            EXPECT_EQ(HighscoreNames[0], "Kept");  // the table keeps start-up's rows
+        } else {
+            EXPECT_EQ(loadErr, "");
+            EXPECT_EQ(leftkey, c.left);
+            EXPECT_EQ(firekey, c.fire);
+            EXPECT_EQ(SoundON, c.sound);
+        }
+        SaveSettings();
+        const fs::path kept = File().string() + ".damaged";
+        EXPECT_EQ(fs::exists(kept), c.damaged);
+        if (c.damaged && c.grow) {
+            // The copy is whole, yet its zeros take no room on the disk.
+            struct stat st {};
+            ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, c.grow);
+            EXPECT_LT(st.st_blocks * 512, 1 << 20);
+        } else if (c.damaged) {
+            EXPECT_EQ(ReadAll(kept), c.bytes);
+        }
+        // What was saved loads as settings again.
+        testing::internal::CaptureStderr();
+        LoadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(leftkey, c.damaged ? 37 : c.left);
+    }
+}
+
+// Every binding the key redefinition can make is a key of the table, so every file the game
+// writes loads back as it was.
+TEST_F(SettingsFile, EveryKeyOfTheTableLoadsAsABinding) {
+    const KeyName* rows = KeyNameTableRows();
+    for (int i = 0; i + 1 < KeyNameTableSize(); ++i) {
+        leftkey = rightkey = upkey = downkey = firekey = rows[i].code;
+        SaveSettings();
+        leftkey = rightkey = upkey = downkey = firekey = 0;
+        testing::internal::CaptureStderr();
+        LoadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << rows[i].name;
+        EXPECT_EQ(firekey, rows[i].code) << rows[i].name;
+        EXPECT_EQ(leftkey, rows[i].code) << rows[i].name;
+    }
+    EXPECT_FALSE(fs::exists(File().string() + ".damaged"));
+}
+
+}  // namespace
+
+namespace {
+
+// The file as SaveSettings writes it with the start-up table and this name.
+std::string SavedBytes(const std::string& name) {
+    std::string bytes = Ints({37, 39, 38, 40, 162, 1, 1, 0, 0}) + name + "\r\n";
+    for (int i = 0; i < 10; ++i) bytes += "..........\r\n-\r\n-\r\n \r\n";
+    return bytes;
+}
+
+// Two copies of the game saving at once, over and over, while one or the other is killed at
+// a random moment: the file is always one copy's whole file and loads as it, no save that
+// ran to its end reports a failure, and what killed saves leave behind is cleared by the next
+// save.  Each round is bounded in saves; the whole test in rounds and in time.
+TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
+    const std::string names[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
+    const std::string whole[2] = {SavedBytes(names[0]), SavedBytes(names[1])};
+    constexpr int kSavesPerCopy = 12;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t rnd = 0x51ED5EEDu;
+    int rounds = 0, kills = 0, completed = 0;
+    for (; rounds < 30 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); ++rounds) {
+        pid_t copies[2];
+        for (int c = 0; c < 2; ++c) {
+            const fs::path errFile = home / ("stderr-" + std::to_string(c) + ".txt");
+            copies[c] = ::fork();
+            ASSERT_GE(copies[c], 0);
+            if (copies[c] == 0) {
+                const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                ::dup2(fd, 2);
+                Playername = names[c];
+                for (int i = 0; i < kSavesPerCopy; ++i) SaveSettings();
+                ::_exit(0);
+            }
+        }
+        // Every third round both copies run to their end; otherwise one is killed part-way.
+        const int victim = rounds % 3 == 2 ? -1 : rounds % 3;
+        if (victim >= 0) {
+            rnd = rnd * 6364136223846793005ull + 1442695040888963407ull;
+            ::usleep(useconds_t(2000 + (rnd >> 33) % 40000));
+            ::kill(copies[victim], SIGKILL);
+        }
+        for (int c = 0; c < 2; ++c) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(copies[c], &status, 0), copies[c]);
+            if (WIFSIGNALED(status)) {
+                ++kills;
+                continue;
+            }
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ++completed;
+            const std::string err = ReadAll(home / ("stderr-" + std::to_string(c) + ".txt"));
+            EXPECT_EQ(err.find("could not save"), std::string::npos) << "round " << rounds << ": " << err;
+        }
+        const std::string now = Bytes();
+        ASSERT_TRUE(now == whole[0] || now == whole[1]) << "round " << rounds << ": a file of " << now.size()
+                                                        << " bytes, not a whole save";
+        Playername.clear();
+        testing::internal::CaptureStderr();
+        LoadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(Playername == names[0] || Playername == names[1]) << Playername.size();
+        // At most one unfinished file per killed save, and none once a save has run after it.
+        EXPECT_LE(Leftovers().size(), size_t(victim >= 0 ? 1 : 0)) << "round " << rounds;
+    }
+    EXPECT_GT(completed, 0);
+    Playername = "Last";
+    SaveSettings();
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(Bytes(), SavedBytes("Last"));
+    RecordProperty("rounds", rounds);
+    RecordProperty("kills", kills);
 }
 
 }  // namespace
