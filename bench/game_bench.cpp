@@ -1,6 +1,7 @@
 // Speed of the game as a whole, headless: start-up to the first Flip, one full frame of play
 // on level 5 (logic and software rendering), the same frame with the draw calls made cheap
-// (the frame's logic), and the pixel-exact collision test of two 64 by 64 cells.
+// (the frame's logic), the pixel-exact collision test of two 64 by 64 cells, a score-screen frame and
+// a visit of the name entry with short and very long names.
 //
 //   ./build/bench_game                       all of them
 //   ./build/bench_game --benchmark_filter=Frame
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "frontend/frontend.h"
 #include "level/level.h"
 #include "bench_home.h"
 #include "platform/harness.h"
@@ -228,5 +230,26 @@ void BM_ScoreScreenFrame(benchmark::State& state) {
     Playername = HighscoreNames[0] = "Holly";
 }
 BENCHMARK(BM_ScoreScreenFrame)->Arg(5)->Arg(20 << 20)->Unit(benchmark::kMicrosecond);
+
+// ---- the player-name entry ----
+
+// One visit of the name entry with a name of the given length: two frames, a Backspace in
+// the second, then Enter.  Erasing a character of a long name must cost about what it does
+// on a short one.
+void BM_NameEntryBackspace(benchmark::State& state) {
+    StartWorld();
+    const std::string name(size_t(state.range(0)), 'q');
+    for (auto _ : state) {
+        state.PauseTiming();
+        harness::Reset(5);
+        Playername = name;
+        harness::SetFrameCallback([](int frame) { harness::Tap(frame == 1 ? 8 : 13); });
+        state.ResumeTiming();
+        harness::Run([] { SetPlayerName(0); });
+    }
+    harness::SetFrameCallback(nullptr);
+    Playername = "Holly";
+}
+BENCHMARK(BM_NameEntryBackspace)->Arg(5)->Arg(100 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

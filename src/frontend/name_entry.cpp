@@ -43,7 +43,9 @@ void SetPlayerName(int warn) {
 
         if (KeyHit(8) > 0) {
             PlaySfx(DingSND);
-            if (!Playername.empty()) Playername = Left(Playername, int(Playername.size()) - 1);
+            // Dropped in place: a name read from the settings file may be very long, and a
+            // copy of it on every press would cost a frame each.
+            if (!Playername.empty()) Playername.pop_back();
         }
 
         const int code = ScanNameKey();

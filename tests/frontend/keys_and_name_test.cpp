@@ -141,6 +141,28 @@ TEST_F(KeyScreensTest, NameEntryCasesLimitAndEmptyName) {
     }
 }
 
+// A name from the settings file may be of any length: Backspace erases its last character in
+// place, as on a short name, never by copying the rest of it.
+TEST_F(KeyScreensTest, BackspaceOnAVeryLongNameErasesInPlace) {
+    std::string name(16 << 20, 'q');
+    name[0] = 'Q';
+    Playername = name;
+    const char* buffer = Playername.data();
+    std::vector<size_t> sizes;
+    bool sameBuffer = true;
+    harness::SetFrameCallback([&](int frame) {
+        sizes.push_back(Playername.size());
+        sameBuffer = sameBuffer && Playername.data() == buffer;
+        if (frame <= 3) harness::Tap(8);
+        else harness::Tap(13);
+    });
+    ASSERT_EQ(harness::Run([] { SetPlayerName(0); }), 0);
+    EXPECT_TRUE(sameBuffer);
+    EXPECT_EQ(sizes, (std::vector<size_t>{name.size(), name.size() - 1, name.size() - 2, name.size() - 3}));
+    EXPECT_EQ(Playername, name.substr(0, name.size() - 3));  // casing untouched
+    EXPECT_EQ(harness::CountPlays(kDing), 5);
+}
+
 TEST_F(KeyScreensTest, NameEntryWarningRowsOnlyWhenAsked) {
     for (int warn : {0, 1}) {
         SetUp();
