@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -87,10 +88,31 @@ bool OpenHeadless(Display& d, int w, int h) {
     return d.renderer != nullptr;
 }
 
+// True when the video driver SDL settled on shows a window someone can see.  With no display
+// to reach SDL falls back to drivers that draw into memory only, and the game would run
+// unseen for ever; such a driver counts only when the user asked for it by name.
+bool DriverShowsAWindow() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* unseen : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, unseen) == 0) return false;
+    return true;
+}
+
 bool OpenWindow(Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (!DriverShowsAWindow()) {
+            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetError("no display to show a window on (SDL offered only its \"%s\" video driver; set "
+                         "SDL_VIDEODRIVER to use it anyway)",
+                         driver.c_str());
+            return false;
+        }
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
