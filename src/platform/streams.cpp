@@ -316,14 +316,13 @@ void ClearLeftovers(const std::string& folder, const std::string& file) {
 }
 
 // Six letters and digits no other save is likely to pick; the game's own random generator is
-// left alone (its sequence belongs to the game).
+// left alone (its sequence belongs to the game).  The process and the moment are mixed into
+// every pick, so that copies forked from one process do not pick alike.
 std::string TempSuffix() {
-    static uint64_t state = [] {
-        const uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        return t ^ (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(std::time(nullptr));
-    }();
+    static uint64_t state = static_cast<uint64_t>(std::time(nullptr));
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    const uint64_t now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull) ^ now ^ (static_cast<uint64_t>(::getpid()) << 40);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;

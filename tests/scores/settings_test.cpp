@@ -272,6 +272,8 @@ TEST_F(SettingsFile, SavingKeepsWhatWasThere) {
              EXPECT_EQ(Mode(elsewhere / "real.dat"), 0600u);
              EXPECT_FALSE(fs::exists(elsewhere / "real.dat.tmp"));
              EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+             EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+             EXPECT_TRUE(Leftovers().empty());
          }},
         {"damaged file",
          [&] { Write(std::string("\x25\x00\x00\x00\x27\x00", 6)); },
@@ -520,6 +522,7 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
     const auto start = std::chrono::steady_clock::now();
     uint64_t rnd = 0x51ED5EEDu;
     int rounds = 0, kills = 0, completed = 0;
+    int cutShort = 0;  // kills that left a half-written file behind: the kill came mid-save
     for (; rounds < 30 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); ++rounds) {
         pid_t copies[2];
         for (int c = 0; c < 2; ++c) {
@@ -534,12 +537,13 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
                 ::_exit(0);
             }
         }
-        // Every third round both copies run to their end; otherwise one is killed part-way.
-        const int victim = rounds % 3 == 2 ? -1 : rounds % 3;
-        if (victim >= 0) {
+        // Round by round: one copy is killed part-way, both are (one after the other), or
+        // both run to their end.
+        const int killed = rounds % 3 == 0 ? 1 : rounds % 3 == 1 ? 2 : 0;
+        for (int k = 0; k < killed; ++k) {
             rnd = rnd * 6364136223846793005ull + 1442695040888963407ull;
             ::usleep(useconds_t(2000 + (rnd >> 33) % 40000));
-            ::kill(copies[victim], SIGKILL);
+            ::kill(copies[(rounds / 3 + k) % 2], SIGKILL);
         }
         for (int c = 0; c < 2; ++c) {
             int status = 0;
@@ -561,8 +565,10 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
         LoadSettings();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(Playername == names[0] || Playername == names[1]) << Playername.size();
-        // At most one unfinished file per killed save, and none once a save has run after it.
-        EXPECT_LE(Leftovers().size(), size_t(victim >= 0 ? 1 : 0)) << "round " << rounds;
+        // At most one unfinished file per killed copy, and none once a save has run after it.
+        const size_t left = Leftovers().size();
+        EXPECT_LE(left, size_t(killed)) << "round " << rounds;
+        cutShort += int(left);
     }
     EXPECT_GT(completed, 0);
     Playername = "Last";
@@ -571,6 +577,7 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
     EXPECT_EQ(Bytes(), SavedBytes("Last"));
     RecordProperty("rounds", rounds);
     RecordProperty("kills", kills);
+    RecordProperty("kills_mid_save", cutShort);
 }
 
 }  // namespace
