@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.h"
 #include "level/level.h"
 #include "bench_home.h"
 #include "platform/harness.h"
