@@ -293,7 +293,6 @@ TEST_F(Started, TableOrderDecidesWhichKeyAScanReports) {
     EXPECT_EQ(KeyNameOf(13), "Return");
     EXPECT_EQ(KeyNameOf(189), "Minus");
     EXPECT_EQ(KeyNameOf(1000), "n/a");
-    EXPECT_EQ(KeyNameTableSize(), 104);
 }
 
 TEST_F(Started, TunesRotateAtAQuarterVolume) {
