@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
-# Sets up (packages, configure, build) and runs every test: the unit and headless game tests,
+# Installs the packages, configures and builds (./build.sh; the game is not installed into
+# the system, ./setup.sh does that), and runs every test: the unit and headless game tests,
 # the window tests and the end-to-end session under Xvfb, then a sanitizer build (clang,
 # AddressSanitizer + UndefinedBehaviorSanitizer) for the random-input soak and the fuzzers.
 #   QUILLFEN_SKIP_SANITIZED=1 ./run-tests.sh   skips the sanitizer build
 #   QUILLFEN_SOAK_FRAMES=N ./run-tests.sh      makes the soak run N frames (default 200000)
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
+./build.sh
 
 # Window tests need a display: use the one we have, or a private Xvfb.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  disp=:$(( 90 + RANDOM % 20 ))
-  Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=$disp
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
+  . tests/support/private_xvfb.sh
+  trap stop_private_xvfb EXIT
+  start_private_xvfb
 fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 ctest --test-dir build --output-on-failure -j"$(nproc)"

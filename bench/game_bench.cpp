@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.h"
 #include "frontend/frontend.h"
 #include "level/level.h"
 #include "bench_home.h"

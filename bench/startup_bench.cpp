@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "frontend/frontend.h"
 #include "bench_home.h"
 #include "platform/harness.h"

@@ -11,10 +11,8 @@ bench=$build/bench_startup_bench
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$bench" --benchmark_filter='BM_FirstFrame|BM_MenuPeakMemory'
 command -v Xvfb >/dev/null || { echo "no Xvfb: the window figures are left out"; exit 0; }
-disp=:$(( 150 + RANDOM % 100 ))
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${disp#:}" ] && break; sleep 0.1; done
-DISPLAY=$disp "$bench" --benchmark_filter='BM_WindowMenuPeakMemory'
+. "$(dirname "$0")/../tests/support/private_xvfb.sh"
+trap stop_private_xvfb EXIT
+start_private_xvfb
+"$bench" --benchmark_filter='BM_WindowMenuPeakMemory'
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

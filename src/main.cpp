@@ -1,4 +1,4 @@
+#include "app/app.h"
 #include "platform/platform.h"
-#include "startup/startup.h"
 
 int main() { return RunApplication(GameMain); }

@@ -176,7 +176,9 @@ int AddEnemies(int count, int where) {
         e.Ypos = p.y;
         e.frame = Rand(0, 3);
         e.framedelay = Rand(0, 4);
-        e.moves = Rand(1, 100) < 50 ? "<" : ">";
+        // Assigned as one character: assigning the literal here makes GCC 12 report a false
+        // overlap (-Wrestrict) inside the standard library's string copy.
+        e.moves.assign(1, Rand(1, 100) < 50 ? '<' : '>');
         elfs_list.push_back(e);
         AddPoof(p.x, p.y, 0);
     }

@@ -48,14 +48,12 @@ struct TPixmap {
 
 namespace plat {
 
-// Fresh memory is slow to touch page by page (on a virtual machine most of start-up's
-// processor time went there), so a large buffer about to be filled is faulted in with one
-// call first.  The whole 2 MB units of the address space that the buffer covers are asked
-// for as huge pages: one fault and one mapping for each instead of 512 (on this kind of
-// virtual machine even a faulted-in page costs more than a microsecond at its first
-// touch, a huge page's 2 MB about as much as ten small pages).  Only units the buffer fills
-// are asked for, so the resident size stays what the buffer uses.  Hints: nothing changes
-// where the system does not take them.
+// Fresh memory is slow to touch page by page, so a large buffer about to be filled is
+// faulted in with one call first.  The whole 2 MB units of the address space that the buffer
+// covers are asked for as huge pages: one fault and one mapping for each instead of 512 (what
+// that saves was measured by the start-up benchmark: see the README's figures).  Only units
+// the buffer fills are asked for, so the resident size stays what the buffer uses.  Hints:
+// nothing changes where the system does not take them.
 void FaultIn(const void* buffer, size_t bytes);
 // The capacity to reserve for n elements of elementBytes each that are about to be filled
 // whole: n, or for a buffer of 2 MB or more a little more, so that the allocation is a

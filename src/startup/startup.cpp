@@ -1,9 +1,5 @@
 #include "startup/startup.h"
 
-#include "enemies/enemies.h"
-#include "frontend/frontend.h"
-#include "level/level.h"
-#include "scores/scores.h"
 #include "startup/embedded.h"
 
 namespace {
@@ -27,8 +23,6 @@ TPixmap* Map(const char* registered) {
 TSound* Sound(const char* registered, int loop) {
     return Must(LoadSound(std::string("Incbin::") + registered, loop), registered);
 }
-
-bool servicesStarted = false;
 
 }  // namespace
 
@@ -107,67 +101,4 @@ void LoadAllSounds() {
     Music2ingame2 = Sound("snd\\Music2ingame2-loop.ogg", 1);
     Music2ingame3 = Sound("snd\\Music2ingame3-loop.ogg", 1);
     Music2ingame4 = Sound("snd\\Music2ingame4-loop.ogg", 1);
-}
-
-void StartUpServices() {
-    if (servicesStarted) return;
-    servicesStarted = true;
-
-    RegisterEmbeddedFiles();
-    incl_soundwrapper();
-    SetAppTitle("Quillfen: The Tinselgrab - v" + Version);
-    HomeFolder = GetEnv("HOME");
-    SeedRnd(MilliSecs());
-
-    LoadLevelPictureAndMaps();
-    ReadColourMasks();
-    LoadOtherPictures();
-
-    for (int i = 0; i < 10; ++i) {
-        HighscoreNames[i] = "..........";
-        HighscoreScores[i] = "-";
-        HighscoreLevels[i] = "-";
-        HighscoreDifficulty[i] = " ";
-    }
-
-    if (!Graphics(1024, 768, 0, 60, 0)) RuntimeError("Could not open the 1024 by 768 game window");
-    SetBlend(ALPHABLEND);
-
-    for (auto& column : Grid)
-        for (float& cell : column) cell = 0.0f;
-    ReadInPathfindingGridData();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
-
-    SoundSystem = TSoundSystem::Create();
-    SoundSystem->init(100);
-    LoadAllSounds();
-
-    items_list.clear();
-    particles_list.clear();
-    carts_list.clear();
-    ladders_list.clear();
-    lamps_list.clear();
-    handles_list.clear();
-    elfs_list.clear();
-    lifts_list.clear();
-    junctions_list.clear();
-    poofs_list.clear();
-
-    PreGameSetup_RunOnce();
-    LoadLevel();
-}
-
-int GameMain() {
-    static bool ran = false;
-    if (ran) return 0;
-    ran = true;
-
-    StartUpServices();
-    LoadSettings();
-    if (Lower(Playername) == "player1") SetPlayerName(1);
-    MainMenu();
-    SaveSettings();
-    return 0;
 }

@@ -1,12 +1,10 @@
-// Start-up and the services every screen shares: the program's entry, the colour-map
-// probes, the bitmap font, key waits and the music rotation.
+// The services every screen shares: loading the embedded files, the colour-map probes, the
+// bitmap font, key waits and the music rotation.  The start-up sequence that puts them and
+// the modules together is in app/.
 #pragma once
 #include <string>
 
 #include "startup/globals.h"
-
-// The program: runs the whole start-up, the menus and saving once; a second call returns 0.
-int GameMain();
 
 // Reads the eleven colour masks from the maps' legend pixels.
 void ReadColourMasks();
@@ -65,12 +63,8 @@ extern TSoundSystem* SoundSystem;
 // The facade's module start: prints every audio driver's name on its own line (once).
 void incl_soundwrapper();
 
-// The steps of start-up, exposed so that tests and benchmarks can start the game's services
-// (everything up to the settings) without running the menus.
+// The loading steps of start-up (app/ runs them in order, with the rest of start-up).
 void RegisterEmbeddedFiles();
 void LoadLevelPictureAndMaps();
 void LoadOtherPictures();
 void LoadAllSounds();
-// Registration, pictures, masks, window, grid, pathfinder, sounds, lists, junctions and the
-// level grid: everything before the settings are read.  Runs once per process.
-void StartUpServices();

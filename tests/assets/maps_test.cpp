@@ -1,6 +1,6 @@
 // The three embedded colour maps and the level picture, read through the platform layer the
 // way the game reads them: their legends, the probe points the hero and the elves rely on,
-// and agreement with the built-in junction and spawn tables.
+// and agreement with the built-in spawn table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,24 +141,10 @@ TEST_F(Maps, ProbePointsTheHeroReliesOn) {
     }
 }
 
-TEST_F(Maps, JunctionPixelsAreExactlyTheJunctionTable) {
-    RestoreData(DataLabel::Junctions);
-    int nodes = 0;
-    for (int i = 1; i <= 61; ++i) {
-        const int x = ReadDataInt(), y = ReadDataInt();
-        ReadDataInt();  // id
-        ReadDataInt();  // cell column
-        ReadDataInt();  // cell row
-        EXPECT_EQ(ReadPixel(paths, x, y), kRed) << "record " << i << " at " << x << "," << y;
-        if (i == 22) {
-            EXPECT_TRUE(x == 0 && y == 0);
-        }
-    }
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 2048; ++x) nodes += ReadPixel(paths, x, y) == kRed;
-    EXPECT_EQ(nodes, 61);
-
-    // the eleven spawn points AddEnemies draws from lie on horizontal path runs
+// (That the path map's junction pixels are exactly the junction table is checked with the
+// elves, on the list the game builds from it.)
+TEST_F(Maps, SpawnPointsLieOnHorizontalPathRuns) {
+    // the eleven spawn points AddEnemies draws from
     RestoreData(DataLabel::ElfSpawns);
     for (int i = 1; i <= 11; ++i) {
         const int x = ReadDataInt(), y = ReadDataInt();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,14 @@ double Rms(const Decoded& d) {
 }
 
 TEST(EmbeddedSounds, EveryTabledSoundDecodesWithItsChannelsRateAndLength) {
+    // Every embedded sound is one of the table's, so none goes unchecked.
+    for (const EmbeddedFile& f : kEmbeddedFiles) {
+        if (std::strncmp(f.name, "snd\\", 4) != 0) continue;
+        EXPECT_EQ(std::count_if(std::begin(kSounds), std::end(kSounds),
+                                [&](const Expected& e) { return std::strcmp(e.name, f.name) == 0; }),
+                  1)
+            << f.name;
+    }
     for (const Expected& e : kSounds) {
         SCOPED_TRACE(e.name);
         const EmbeddedFile* f = Find(e.name);

@@ -39,7 +39,12 @@ TEST_F(RealMapTest, SpawnPointsLieOnHorizontalPathsAwayFromJunctions) {
     }
 }
 
+// Every junction pixel of the path map is one junction of the list built from the table, and
+// every junction of the list stands on one: the table and the map agree both ways.
 TEST_F(RealMapTest, JunctionPixelsAreExactlyTheTable) {
+    ASSERT_EQ(junctions_list.size(), 61u);
+    for (const junctions& j : junctions_list)
+        EXPECT_EQ(ReadPixel(EnemyPaths, j.xpixel, j.ypixel), nodemask) << "junction " << j.id;
     int nodes = 0;
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 2048; ++x)

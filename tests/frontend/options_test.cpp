@@ -64,8 +64,12 @@ TEST_F(OptionsTest, MusicOffAndOnRestartsTheMenuTuneAtAQuarterVolume) {
     for (const auto& e : harness::SoundLog()) {
         if (e.channel == first && e.action == "stop") actions.push_back("stop old");
         if (e.channel == menutunevar) {
-            if (e.action == "volume") EXPECT_FLOAT_EQ(e.volume, 0.25f);
-            if (e.action == "cue" || e.action == "play") EXPECT_EQ(e.sound, kMenuTune);
+            if (e.action == "volume") {
+                EXPECT_FLOAT_EQ(e.volume, 0.25f);
+            }
+            if (e.action == "cue" || e.action == "play") {
+                EXPECT_EQ(e.sound, kMenuTune);
+            }
             actions.push_back(e.action);
         }
     }

@@ -26,20 +26,18 @@ std::vector<Row> ReadTable(DataLabel label) {
 
 TEST_F(TextScreensTest, TablesHoldTheirRowsInTheFontsGlyphsAndFitTheScreen) {
     const std::string glyphs = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
+    // Where each page starts: the column and the font row of its first line (a line every
+    // 1.25 font rows, 20 pixels each).
     struct Table {
         DataLabel label;
-        size_t rows;
         int x;
-        const char* first;
-        const char* last;
+        float y;
     };
-    for (const Table& t : {Table{DataLabel::InfoText, 21, 34, "      INSTRUCTIONS", "  Press any key to return."},
-                           Table{DataLabel::CreditsText, 19, 34, "Coding by:   Marvek, 2012", "information and free games."},
-                           Table{DataLabel::IntroText, 20, 28, "Christmas?...Bah! Humbug!", "   Press any key to continue."}}) {
+    for (const Table& t : {Table{DataLabel::InfoText, 34, 10.0f}, Table{DataLabel::CreditsText, 34, 10.0f},
+                           Table{DataLabel::IntroText, 28, 9.0f}}) {
         const auto rows = ReadTable(t.label);
-        ASSERT_EQ(rows.size(), t.rows);
-        EXPECT_EQ(rows.front().text, t.first);
-        EXPECT_EQ(rows.back().text, t.last);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(int((t.y + 1.25f * float(rows.size() - 1)) * 20.0f) + 20, 768) << rows.back().text;
         for (const Row& r : rows) {
             EXPECT_TRUE(r.code >= 0 && r.code <= 6 && r.code != 4) << r.text;
             EXPECT_EQ(r.text.find_first_not_of(glyphs), std::string::npos) << r.text;

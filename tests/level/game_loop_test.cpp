@@ -100,7 +100,10 @@ TEST_P(GameOverTest, ThreeDeathsEndTheGameAgainstThePersonalBest) {
 
 INSTANTIATE_TEST_SUITE_P(Best, GameOverTest,
                          ::testing::Values(GameOverCase{500, 500, 6, 500}, GameOverCase{500, 501, 7, 501},
-                                           GameOverCase{0, 0, 6, 0}));
+                                           GameOverCase{0, 0, 6, 0}),
+                         [](const ::testing::TestParamInfo<GameOverCase>& info) {
+                             return "Best" + std::to_string(info.param.best) + "Score" + std::to_string(info.param.score);
+                         });
 
 TEST_F(LevelTest, ExitDialogNoWinsOverYesInOnePassThenEnterEndsTheGame) {
     std::map<int, int> ticks, over;

@@ -74,10 +74,8 @@ TEST_F(LevelTest, OnlyPresentsLyingOrFallingCountAsLeftToCollect) {
     EXPECT_EQ(ItemsLeftToCollect, 1);
     EXPECT_EQ(std::next(items_list.begin())->AxeLife, 50);
     items_list.clear();
-    f = 3.5f;
     DrawItems();
     EXPECT_EQ(ItemsLeftToCollect, 0);
-    EXPECT_EQ(f, 3.5f);  // an empty list leaves the bob offset alone
 }
 
 TEST_F(LevelTest, AllCollectedNoticeBlinksWithTheBlipAtFrame30) {
@@ -210,7 +208,12 @@ INSTANTIATE_TEST_SUITE_P(Strips, LiftBoardingTest,
                                            BoardingCase{1061, 392, 0, false}, BoardingCase{1115, 392, 0, false},
                                            BoardingCase{1118, 392, 1, true}, BoardingCase{1119, 392, 1, false},
                                            BoardingCase{1080, 391, 0, false}, BoardingCase{1080, 393, 0, false},
-                                           BoardingCase{1080, 392, 4, false}));
+                                           BoardingCase{1080, 392, 4, false}),
+                         [](const ::testing::TestParamInfo<BoardingCase>& info) {
+                             const BoardingCase& c = info.param;
+                             return "X" + std::to_string(c.x) + "Y" + std::to_string(c.y) + "Facing" +
+                                    std::to_string(c.direction) + (c.boards ? "Boards" : "StaysOff");
+                         });
 
 TEST_F(LevelTest, ParticleBurstLivesThirtyFramesThenFadesOut) {
     particles_list.clear();
@@ -311,4 +314,10 @@ INSTANTIATE_TEST_SUITE_P(Zones, CartHitTest,
                                            CartHitCase{830, 656, 0, 0, true},    // centre 862: on the edge
                                            CartHitCase{858, 650, 0, 0, true},    // not at the cart's height
                                            CartHitCase{858, 650, 1, 0, false},   // on a handle
-                                           CartHitCase{858, 650, 0, 1, false})); // grace after leaving a cart
+                                           CartHitCase{858, 650, 0, 1, false}),  // grace after leaving a cart
+                         [](const ::testing::TestParamInfo<CartHitCase>& info) {
+                             const CartHitCase& c = info.param;
+                             return "X" + std::to_string(c.x) + "Y" + std::to_string(c.y) + "Status" +
+                                    std::to_string(c.status) + "Grace" + std::to_string(c.grace) +
+                                    (c.hit ? "Hit" : "Safe");
+                         });

@@ -48,7 +48,10 @@ TEST_P(NewLevelTest, LayoutBarrowAndElvesFollowTheLevelNumber) {
 INSTANTIATE_TEST_SUITE_P(Levels, NewLevelTest,
                          ::testing::Values(LevelCase{1, 106, 352, 1, 260, 4}, LevelCase{2, 58, 64, 1, 670, 4},
                                            LevelCase{3, 848, 592, 2, 1240, 5}, LevelCase{4, 60, 542, 1, 1600, 5},
-                                           LevelCase{5, 106, 352, 1, 260, 6}, LevelCase{21, 106, 352, 1, 260, 14}));
+                                           LevelCase{5, 106, 352, 1, 260, 6}, LevelCase{21, 106, 352, 1, 260, 14}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST_F(LevelTest, RetryKeepsItemsWallAndBarrowAndResetsTheRest) {
     items_list.pop_front();

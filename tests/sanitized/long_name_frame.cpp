@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "platform/harness.h"
 #include "scores/scores.h"
 #include "startup/startup.h"

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "frontend/frontend.h"
 #include "level/level.h"
 #include "platform/harness.h"

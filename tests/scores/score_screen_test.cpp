@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/app.h"
 #include "frontend/frontend.h"
 #include "platform/harness.h"
 #include "scores/http.h"

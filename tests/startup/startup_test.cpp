@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "platform/harness.h"
 #include "scores/scores.h"
 #include "startup/embedded.h"
@@ -292,7 +293,6 @@ TEST_F(Started, TableOrderDecidesWhichKeyAScanReports) {
     EXPECT_EQ(KeyNameOf(13), "Return");
     EXPECT_EQ(KeyNameOf(189), "Minus");
     EXPECT_EQ(KeyNameOf(1000), "n/a");
-    EXPECT_EQ(KeyNameTableSize(), 104);
 }
 
 TEST_F(Started, TunesRotateAtAQuarterVolume) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "platform/harness.h"
 #include "startup/startup.h"
 

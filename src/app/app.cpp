@@ -1,0 +1,78 @@
+// Puts the program together: start-up in the order the modules need it, then the settings,
+// the name prompt on a first run, the menus and the save.
+#include "app/app.h"
+
+#include "enemies/enemies.h"
+#include "frontend/frontend.h"
+#include "level/level.h"
+#include "scores/scores.h"
+#include "startup/startup.h"
+
+namespace {
+
+bool servicesStarted = false;
+
+}  // namespace
+
+void StartUpServices() {
+    if (servicesStarted) return;
+    servicesStarted = true;
+
+    RegisterEmbeddedFiles();
+    incl_soundwrapper();
+    SetAppTitle("Quillfen: The Tinselgrab - v" + Version);
+    HomeFolder = GetEnv("HOME");
+    SeedRnd(MilliSecs());
+
+    LoadLevelPictureAndMaps();
+    ReadColourMasks();
+    LoadOtherPictures();
+
+    for (int i = 0; i < 10; ++i) {
+        HighscoreNames[i] = "..........";
+        HighscoreScores[i] = "-";
+        HighscoreLevels[i] = "-";
+        HighscoreDifficulty[i] = " ";
+    }
+
+    if (!Graphics(1024, 768, 0, 60, 0)) RuntimeError("Could not open the 1024 by 768 game window");
+    SetBlend(ALPHABLEND);
+
+    for (auto& column : Grid)
+        for (float& cell : column) cell = 0.0f;
+    ReadInPathfindingGridData();
+    TPathfinder::Diagonals = 0;
+    TPathfinder::Randomity = 0.0f;
+    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+
+    SoundSystem = TSoundSystem::Create();
+    SoundSystem->init(100);
+    LoadAllSounds();
+
+    items_list.clear();
+    particles_list.clear();
+    carts_list.clear();
+    ladders_list.clear();
+    lamps_list.clear();
+    handles_list.clear();
+    elfs_list.clear();
+    lifts_list.clear();
+    junctions_list.clear();
+    poofs_list.clear();
+
+    PreGameSetup_RunOnce();
+    LoadLevel();
+}
+
+int GameMain() {
+    static bool ran = false;
+    if (ran) return 0;
+    ran = true;
+
+    StartUpServices();
+    LoadSettings();
+    if (Lower(Playername) == "player1") SetPlayerName(1);
+    MainMenu();
+    SaveSettings();
+    return 0;
+}
