@@ -152,6 +152,14 @@ int PreGameSetup_RunOnce() {
     return 0;
 }
 
+void LoadRoutingFromTables() {
+    LoadLevel();
+    TPathfinder::Diagonals = 0;
+    TPathfinder::Randomity = 0.0f;
+    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+    PreGameSetup_RunOnce();
+}
+
 int AddEnemies(int count, int where) {
     if (count <= 0) return 0;
     const auto points = ReadSpawnPoints();
@@ -306,13 +314,7 @@ int ShowElfs() {
                           e.frame + e.dir)) {
             Dead = 1;
             PlaySfx(DeadSND);
-            if (CarryingItem > 0) {
-                AddParticles(PlayerX + 16, PlayerY + 16, 3);
-                PlaySfx(DropPackage);
-                AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-                CarryingItem = 0;
-                MoveSpeed = 3;
-            }
+            DropCarriedLoad();
         }
     });
     return 0;

@@ -3,6 +3,7 @@
 #include "frontend/frontend.h"
 #include "level/level.h"
 #include "scores/scores.h"
+#include "startup/dialog.h"
 #include "startup/startup.h"
 
 int MenuOption = 0;
@@ -58,34 +59,6 @@ void Play() {
     MainGame();
     if (MusicON == 1) StopIngameTune();
     if (MusicON == 1) StartMenuTune();
-}
-
-// The "really leave?" dialog over a dimmed copy of what the screen holds.  Returns the
-// answer: true to leave, false to go back to the menu.
-bool QuitDialog() {
-    bool leave = false;
-    for (;;) {
-        TextFrame();  // the grey checker layer over the whole screen and the empty box
-        // The key names and the sentences around them share positions and interleave.
-        SetColor(255, 0, 128);
-        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
-        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
-        SetColor(255, 255, 255);
-        WriteFont("Exit from Windows?", 23.0f, 16.5f, 16);
-        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
-        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
-        Flip(-1);
-
-        const bool yes = KeyHit(89) > 0 || KeyHit(39) > 0 || KeyHit(rightkey) > 0 || KeyHit(13) > 0;
-        const bool no = KeyHit(78) > 0 || KeyHit(27) > 0 || KeyHit(37) > 0 || KeyHit(leftkey) > 0;
-        if (yes || no) {
-            leave = !no;
-            break;
-        }
-    }
-    Delay(125);
-    FlushKeys();
-    return leave;
 }
 
 }  // namespace
@@ -166,7 +139,7 @@ int MainMenu() {
             }
         }
 
-        if (KeyHit(27) > 0 || quitRequest) quitRequest = QuitDialog();
+        if (KeyHit(27) > 0 || quitRequest) quitRequest = YesNoDialog("Exit from Windows?");
 
         Flip(-1);
 

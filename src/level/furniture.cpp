@@ -1,4 +1,5 @@
 // The level's moving furniture: mine carts, lifts, snow puffs, lamps and the wheelbarrow.
+#include "enemies/enemies.h"
 #include "level/level.h"
 #include "startup/data.h"
 #include "startup/startup.h"
@@ -45,14 +46,32 @@ void ShowCarts() {
         PlaySfx(HitMineCart);
         PlaySfx(DeadSND);
         Dead = 1;
-        if (CarryingItem > 0) {
-            AddParticles(PlayerX + 16, PlayerY + 16, 3);
-            PlaySfx(DropPackage);
-            AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-            CarryingItem = 0;
-            MoveSpeed = 3;
-        }
+        DropCarriedLoad();
     });
+}
+
+// The notice of the game's first cart ride: one frame of the carts and elves with the
+// notice over them, a wait for a key, then the box's area put back as it was.
+void FirstRideNotice() {
+    static TImage* saved = nullptr;
+    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
+    GrabImage(saved, 284, 284);
+    ShowCarts();
+    ShowElfs();
+    DrawImage(CartInfoGFX, 284, 284);
+    PlaySfx(CartInfoSND);
+    Flip(-1);
+    Delay(100);
+    FlushKeys();
+    PressAnyKey();
+    Delay(50);
+    FlushKeys();
+    DrawImage(saved, 284, 284);
+    MineCartInfo = 0;
+    CartInfoBoxFired = 1;
+    TimeSpentInCart = 120;
+    // A catch or a cart hit seen while the notice was drawn does not count.
+    Dead = 0;
 }
 
 // ---- lifts ----
@@ -109,44 +128,43 @@ void ReleaseHeroAtStop(const lifts& l) {
     PlayerLockedOnLift = 0;
     Falling = 0;
 }
+
+// One frame of a lift's travel by dy (1 down, -1 up): a pause at a stop counts down first;
+// otherwise the hero may board, the cage moves a pixel and carries a hero on board with it.
+// Returns false while the lift pauses.
+bool TravelOnePixel(lifts& l, int dy) {
+    if (l.pause > 0) {
+        l.pause -= 1;
+        return false;
+    }
+    if (BoardsLift(l)) {
+        PlayerLockedOnLift = l.id;
+        Falling = 0;
+        // Boarding a lift on its way down lets go of the wheelbarrow; going up keeps it.
+        if (dy > 0) WheelbarrowActive = 0;
+    }
+    if (PlayerLockedOnLift == l.id) {
+        PlayerY += dy;
+        Falling = 0;
+    }
+    l.ypos += dy;
+    return true;
+}
 }  // namespace
 
 void ShowLifts() {
     ForEachIn(lifts_list, [](lifts& l) {
         if (l.dir == 0) {
-            if (l.pause > 0) {
-                l.pause -= 1;
-            } else {
-                if (BoardsLift(l)) {
-                    PlayerLockedOnLift = l.id;
-                    Falling = 0;
-                    WheelbarrowActive = 0;
-                }
-                if (PlayerLockedOnLift == l.id) {
-                    PlayerY += 1;
-                    Falling = 0;
-                }
-                l.ypos += 1;
-                if (l.ypos == l.Ystops[size_t(l.stops)]) {
-                    ReleaseHeroAtStop(l);
-                    l.StopPointer = l.stops;
-                    l.pause = 240;
-                    l.dir = 1;
-                }
+            // Down without a halt to the bottom stop, then up.
+            if (TravelOnePixel(l, 1) && l.ypos == l.Ystops[size_t(l.stops)]) {
+                ReleaseHeroAtStop(l);
+                l.StopPointer = l.stops;
+                l.pause = 240;
+                l.dir = 1;
             }
         } else if (l.dir == 1) {
-            if (l.pause > 0) {
-                l.pause -= 1;
-            } else {
-                if (BoardsLift(l)) {
-                    PlayerLockedOnLift = l.id;
-                    Falling = 0;
-                }
-                if (PlayerLockedOnLift == l.id) {
-                    PlayerY -= 1;
-                    Falling = 0;
-                }
-                l.ypos -= 1;
+            // Up with a halt at every stop; at the top, down again.
+            if (TravelOnePixel(l, -1)) {
                 const int next = l.StopPointer - 1;
                 if (next >= 1 && l.ypos == l.Ystops[size_t(next)]) {
                     l.StopPointer -= 1;

@@ -5,6 +5,7 @@
 #include "level/level.h"
 #include "player/player.h"
 #include "scores/scores.h"
+#include "startup/dialog.h"
 #include "startup/startup.h"
 
 // ---- level drawing and the status line ----
@@ -35,11 +36,10 @@ void GameInfo() {
              0.0f, 750.0f);
 }
 
-// ---- death, lives and game over ----
-
-namespace {
-
-void DeathAnimationFrame() {
+// The scene of the modal loops (the fatal fall, the death animation): the level, its objects,
+// the hero in the given DrawPlayer mode and the elves, on a cleared screen, in the order
+// those loops have always drawn them (not the game loop's order).
+void RedrawScene(int playerMode) {
     Cls();
     DrawLevel();
     ShowLamps();
@@ -47,10 +47,18 @@ void DeathAnimationFrame() {
     ShowParticles();
     ShowLifts();
     ShowWheelbarrow();
-    DrawPlayer(1);
+    DrawPlayer(playerMode);
     ShowCarts();
     ShowElfs();
     ShowPoofs();
+}
+
+// ---- death, lives and game over ----
+
+namespace {
+
+void DeathAnimationFrame() {
+    RedrawScene(1);
     Dead += 1;
     Flip(-1);
 }
@@ -194,37 +202,14 @@ void BonusCountdown() {
     });
 }
 
-// Polls the keys in order and stops at the first one that was pressed.
-bool AnyHit(std::initializer_list<int> keys) {
-    for (int k : keys)
-        if (KeyHit(k)) return true;
-    return false;
-}
-
 void ExitDialog() {
     PlaySfx(BlipSND);
     Delay(100);
     FlushKeys();
-    int answer = 0;
-    while (answer == 0) {
-        TextFrame();
-        SetColor(255, 0, 128);
-        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
-        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
-        SetColor(255, 255, 255);
-        WriteFont("Exit back to menu?", 23.0f, 16.5f, 16);
-        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
-        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
-        Flip(-1);
-        if (AnyHit({89, 39, rightkey, 13})) answer = 1;
-        if (AnyHit({78, 27, 37, leftkey})) answer = 2;
-    }
-    if (answer == 1)
+    if (YesNoDialog("Exit back to menu?"))
         GameOver = 5;
     else if (GameOver < 5)
         GameOver = 0;
-    Delay(125);
-    FlushKeys();
 }
 
 }  // namespace

@@ -64,6 +64,15 @@ void AddAxe(int x, int y, int life) {
     items_list.push_back(r);
 }
 
+void DropCarriedLoad() {
+    if (CarryingItem <= 0) return;
+    AddParticles(PlayerX + 16, PlayerY + 16, 3);
+    PlaySfx(DropPackage);
+    AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
+    CarryingItem = 0;
+    MoveSpeed = 3;
+}
+
 void DrawItems() {
     ItemsLeftToCollect = 0;
     ForEachIn(items_list, [](items& it) {

@@ -16,6 +16,17 @@ void ReadInPathfindingGridData();  // fills Grid from the tunnel table
 // Grid lookup that counts cells outside 43 by 16 as rock (1.0).
 float GridAt(int x, int y);
 
+// The whole scene, as the fatal fall and the death animation redraw it every frame: the
+// cleared screen, the level and its objects, the hero drawn with DrawPlayer(playerMode), the
+// elves.  No Flip.
+void RedrawScene(int playerMode);
+// A hero caught, hit by a cart or landed from a fall loses what he carries: a burst, the drop
+// sound and the load as a falling item where he stood (the axe too, with a new axe's life).
+// Nothing happens when he carries nothing.
+void DropCarriedLoad();
+// The first cart ride's notice over the scene, with a wait for a key (disarms MineCartInfo).
+void FirstRideNotice();
+
 void DrawLevel();
 void ShowLamps();
 void ShowParticles();

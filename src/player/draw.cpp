@@ -1,7 +1,6 @@
-// Drawing the hero and what happens while he is drawn: his grid cell for the elves, the
+// Drawing the hero and what happens while he is drawn: his last good grid cell, the
 // centring on a lift, the axe blows on the wall, the handle sequence with the boarding of a
 // cart, and the dying and falling poses with the fatal fall.
-#include "enemies/enemies.h"
 #include "level/level.h"
 #include "player/player.h"
 #include "player/probes.h"
@@ -17,7 +16,9 @@ void DrawHero(int cell, int dx = 0, int dy = 0) {
     DrawImage(SantaGFX, ScreenX() + static_cast<float>(dx), static_cast<float>(PlayerY + dy), cell);
 }
 
-// The open grid cell the hero stands in, for the elves; cells outside the grid are rock.
+// The open grid cell the hero stands in (cells outside the grid are rock), kept in
+// LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
+// own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
     const int cx = (PlayerX + 32) / 48;
     const int cy = (PlayerY + 48) / 48;
@@ -70,28 +71,6 @@ int AxeSwing() {
         }
     }
     return 1;
-}
-
-void FirstRideNotice() {
-    static TImage* saved = nullptr;
-    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
-    GrabImage(saved, 284, 284);
-    ShowCarts();
-    ShowElfs();
-    DrawImage(CartInfoGFX, 284, 284);
-    PlaySfx(CartInfoSND);
-    Flip(-1);
-    Delay(100);
-    FlushKeys();
-    PressAnyKey();
-    Delay(50);
-    FlushKeys();
-    DrawImage(saved, 284, 284);
-    MineCartInfo = 0;
-    CartInfoBoxFired = 1;
-    TimeSpentInCart = 120;
-    // A catch or a cart hit seen while the notice was drawn does not count.
-    Dead = 0;
 }
 
 // At the end of a let-go, a cart passing under the hero takes him in.
@@ -210,26 +189,10 @@ int DrawPlayer(int mode) {
 void PlayerFalling() {
     if (Falling != 1) return;
     do {
-        Cls();
-        DrawLevel();
-        ShowLamps();
-        DrawItems();
-        ShowParticles();
-        ShowLifts();
-        ShowWheelbarrow();
-        DrawPlayer(2);
-        ShowCarts();
-        ShowElfs();
-        ShowPoofs();
+        RedrawScene(2);
         Flip(-1);
     } while (Dead <= 0);
 
     PlaySfx(HitMineCart);
-    if (CarryingItem > 0) {
-        AddParticles(PlayerX + 16, PlayerY + 16, 3);
-        PlaySfx(DropPackage);
-        AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-        CarryingItem = 0;
-        MoveSpeed = 3;
-    }
+    DropCarriedLoad();
 }
