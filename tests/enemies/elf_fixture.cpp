@@ -79,15 +79,6 @@ void LoadRealAssets() {
 
 int Plays(const std::string& sound) { return harness::CountPlays(sound); }
 
-void LoadGridAndJunctions() {
-    LoadLevel();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
-    junctions_list.clear();
-    PreGameSetup_RunOnce();
-}
-
 void ResetWorld() {
     EnsureAssets();
     harness::ClearSoundLog();

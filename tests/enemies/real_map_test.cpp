@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         elftest::ResetWorld();
         elftest::LoadRealAssets();
-        elftest::LoadGridAndJunctions();
+        LoadRoutingFromTables();
     }
     void TearDown() override { elftest::ResetWorld(); }
 
