@@ -103,12 +103,12 @@ int MainMenu() {
             faceFrame = 1 - faceFrame;
         }
 
-        if (KeyHit(40) > 0 || KeyHit(39) > 0) {
+        if (KeyHit(kKeyDown) > 0 || KeyHit(kKeyRight) > 0) {
             MenuOption += 1;
             if (MenuOption > 5) MenuOption = 0;
             PlaySfx(BlipSND);
         }
-        if (KeyHit(38) > 0 || KeyHit(37) > 0) {
+        if (KeyHit(kKeyUp) > 0 || KeyHit(kKeyLeft) > 0) {
             MenuOption -= 1;
             if (MenuOption < 0) MenuOption = 5;
             PlaySfx(BlipSND);
@@ -127,7 +127,7 @@ int MainMenu() {
         const int clicks = MouseHit(1);
         if (clicks > 0 && PointerOver(kPanel)) PlaySfx(BlipSND);
 
-        if (KeyHit(13) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
+        if (KeyHit(kKeyEnter) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
             switch (MenuOption) {
                 case 0: Play(); break;
                 case 1: MenuInfo(); break;
@@ -139,7 +139,7 @@ int MainMenu() {
             }
         }
 
-        if (KeyHit(27) > 0 || quitRequest) quitRequest = YesNoDialog("Exit from Windows?");
+        if (KeyHit(kKeyEscape) > 0 || quitRequest) quitRequest = YesNoDialog("Exit from Windows?");
 
         Flip(-1);
 

@@ -37,7 +37,7 @@ void ShowCarts() {
         if (c.ManInside == 5) PlayerX = c.xpos;
         if (TimeSpentInCart > 0) TimeSpentInCart -= 1;
 
-        if (ManInMineCart != 0 || PlayerStatus != 0 || GracePeriod != 0 || Dead != 0) return;
+        if (ManInMineCart != 0 || PlayerStatus != kOnFoot || GracePeriod != 0 || Dead != 0) return;
         if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, AxeAdd + 5 * SantaDirection, CartGFX, c.xpos, c.ypos, 0))
             return;
         const int centre = PlayerX + 32;
@@ -114,9 +114,11 @@ namespace {
 // his centre line touches the cage; on a ladder he has no strip.
 bool BoardsLift(const lifts& l) {
     if (PlayerLockedOnLift != 0) return false;
-    if (PlayerY + 64 != l.ypos + 62) return false;
-    if (SantaDirection == 0) return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, 48, 68) == 1;
-    if (SantaDirection == 1) return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, 48, 68) == 1;
+    if (PlayerY + 64 != l.ypos + kLiftFloorRow) return false;
+    if (SantaDirection == kFacingRight)
+        return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+    if (SantaDirection == kFacingLeft)
+        return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
     return false;
 }
 
@@ -196,7 +198,7 @@ void AddPoof(int x, int y, int withsound) {
     r.frame = 0;
     r.framedelay = 0;
     poofs_list.push_back(r);
-    AddParticles(x + 16, y + 16, 0);
+    AddParticles(x + 16, y + 16, kBurstSnow);
     if (withsound == 1) PlaySfx(PoofSND);
 }
 

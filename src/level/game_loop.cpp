@@ -18,7 +18,7 @@ std::string ScoreText(int score) {
 
 void DrawLevel() {
     DrawImage(LevelGFX, 0.0f, 0.0f, Screen);
-    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, 808.0f, 570.0f, WallHP);
+    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, float(kWallPictureX), float(kWallPictureY), WallHP);
     WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, 16);
     WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, 16);
     WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, 16);
@@ -58,17 +58,17 @@ void RedrawScene(int playerMode) {
 namespace {
 
 void DeathAnimationFrame() {
-    RedrawScene(1);
+    RedrawScene(kDrawDying);
     Dead += 1;
     Flip(-1);
 }
 
 void GameOverMessage() {
     TextFrame();
-    GameOver = 6;
+    GameOver = kGameOverLost;
     if (Score > PersonalHighScore) {
         PersonalHighScore = Score;
-        GameOver = 7;
+        GameOver = kGameOverNewBest;
     }
     SetColor(255, 255, 0);
     CentreText("GAME OVER!", 15.0f, 16);
@@ -78,7 +78,7 @@ void GameOverMessage() {
     CentreText("effort to twart it. Bummer.", 18.5f, 15);
     PlaySfx(GameOverSND);
     SetColor(0, 255, 255);
-    if (GameOver == 7) {
+    if (GameOver == kGameOverNewBest) {
         CentreText("you've beaten your highscore", 20.0f, 15);
         CentreText("press fire to sync or any", 21.0f, 15);
         CentreText("other key to return to menu.", 22.0f, 15);
@@ -147,7 +147,7 @@ void DeathCheck() {
 // ---- level completion ----
 
 void CheckForEndOfLevel() {
-    if (ItemsLeftToCollect == 0 && CarryingItem == 0) {
+    if (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) {
         GoToExit += 1;
         if (GoToExit == 30) PlaySfx(BlipSND);
         if (GoToExit > 60) GoToExit = 0;
@@ -160,7 +160,7 @@ void CheckForEndOfLevel() {
 
     // A game that ended in this frame (the last life lost as the barrow rolled out) is over:
     // no level-complete screen and no next level.
-    if (LevelCompleted <= 0 || GameOver >= 5) return;
+    if (LevelCompleted <= 0 || GameOver >= kGameQuit) return;
 
     TextFrame();
     SetColor(255, 0, 128);
@@ -195,7 +195,7 @@ void BonusCountdown() {
     if (Bonus > 0) return;
     Dead = 1;
     ManInMineCart = 0;
-    GrabbingDirection = 0;
+    GrabbingDirection = kGrabNone;
     PlaySfx(DeadSND);
     ForEachIn(carts_list, [](carts& c) {
         if (c.ManInside > 0) c.ManInside = 0;
@@ -207,9 +207,9 @@ void ExitDialog() {
     Delay(100);
     FlushKeys();
     if (YesNoDialog("Exit back to menu?"))
-        GameOver = 5;
-    else if (GameOver < 5)
-        GameOver = 0;
+        GameOver = kGameQuit;
+    else if (GameOver < kGameQuit)
+        GameOver = kGamePlaying;
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ void PlayFrame() {
     MoveEnemies();
     ShowElfs();
     DrawItems();
-    DrawPlayer(0);
+    DrawPlayer(kDrawPlaying);
     ShowPoofs();
     PlayerFalling();
     DeathCheck();
@@ -235,27 +235,31 @@ void PlayFrame() {
     BonusCountdown();
 }
 
-int MainGame() {
+void NewGame(int firstLevel) {
     Dead = 0;
-    Lives = 3;
-    Level = 1;
-    Bonus = 4000;
+    Lives = kStartLives;
+    Level = firstLevel;
+    Bonus = kBonusStart;
     BonusTicks = 0;
     Falling = 0;
-    GameOver = 0;
+    GameOver = kGamePlaying;
     Score = 0;
     MineCartInfo = 1;
     CartInfoBoxFired = 0;
     JumpOutOfCartSNDdelay = 60;
     LevelCompleteSoundPlayed = 0;
     PrepLevel(1);
+}
+
+int MainGame() {
+    NewGame();
 
     for (;;) {
         PlayFrame();
         // Once the game is over there is nothing to go back to: no exit dialog.
-        if (GameOver < 5 && KeyHit(27)) ExitDialog();
+        if (GameOver < kGameQuit && KeyHit(kKeyEscape)) ExitDialog();
         Flip(-1);
-        if (GameOver >= 5) break;
+        if (GameOver >= kGameQuit) break;
         if (AppTerminate()) break;
     }
 

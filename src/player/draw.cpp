@@ -10,6 +10,18 @@ using namespace hero;
 
 namespace {
 
+// The sheet's cells: five per facing (walk 0..4 + 5 * SantaDirection), then the other poses.
+constexpr int kAxeCells = 25;      // AxeAdd: the same cells carrying the axe
+constexpr int kSwingCells = 16;    // the four axe swing cells, + PlayerAxeFrame
+constexpr int kDyingRight = 35, kDyingLeft = 50;  // the five dying cells of each facing
+constexpr int kHandleRight = 40, kHandleLeft = 45;
+constexpr int kFallingCells = 55;
+constexpr int kLiftPoseCells = 60;  // + the lift pose + 5 * SantaDirection
+constexpr int kDyingShift = 10;     // the dying pose is drawn this far toward his facing
+constexpr int kFallingShift = 16;   // the falling pose too, and the landing probe with it
+constexpr int kFatalFallRow = 720;  // a fall that passes this row ends on the floor of the map
+constexpr int kHandleDrop = 2;      // the handle cells hang 2 pixels lower
+
 float ScreenX() { return static_cast<float>(PlayerX - 1024 * Screen); }
 
 void DrawHero(int cell, int dx = 0, int dy = 0) {
@@ -20,7 +32,7 @@ void DrawHero(int cell, int dx = 0, int dy = 0) {
 // LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
 // own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
-    const int cx = (PlayerX + 32) / 48;
+    const int cx = (PlayerX + kCentre) / 48;
     const int cy = (PlayerY + 48) / 48;
     const int rows[3] = {cy, cy - 1, cy + 1};
     for (int row : rows) {
@@ -53,21 +65,24 @@ void LiftCentring() {
 // Returns 1 when the swing cell was drawn (it replaces the ordinary cells this frame).
 int AxeSwing() {
     if (UsingAxe != 1) return 0;
-    DrawHero(16 + PlayerAxeFrame);
+    DrawHero(kSwingCells + PlayerAxeFrame);
+    // The blow lands on the fourth frame of the swing's last cell; the chips fly from the
+    // wall's face at the hero's x, 20 rows below his top (and 20 above and below that when
+    // it breaks).
     if (PlayerAxeFrame == 0 && PlayerAxeFrameDelay == 4) {
         PlaySfx(WallHit);
-        AddParticles(823, 580, 1);
+        AddParticles(kWallX, kWallFloorY + 20, kBurstChips);
         WallHP -= 1;
         if (WallHP < 0) {
             // The blow after the wall's last: the axe is left where the hero stands.
             WallHP = 0;
-            AddAxe(PlayerX + 32, PlayerY + 32, AxeLife);
+            AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
             PlaySfx(DropAxe);
-            CarryingItem = 0;
+            CarryingItem = kCarryNothing;
             MoveSpeed = 3;
             UsingAxe = 0;
-            AddParticles(823, 560, 1);
-            AddParticles(823, 600, 1);
+            AddParticles(kWallX, kWallFloorY, kBurstChips);
+            AddParticles(kWallX, kWallFloorY + 40, kBurstChips);
         }
     }
     return 1;
@@ -76,7 +91,7 @@ int AxeSwing() {
 // At the end of a let-go, a cart passing under the hero takes him in.
 void BoardCart() {
     ForEachIn(carts_list, [](carts& k) {
-        if (PlayerY != k.ypos || k.xpos > PlayerX + 32 || PlayerX + 32 > k.xpos + 64) return;
+        if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + 64) return;
         if (MineCartInfo == 1) FirstRideNotice();
         k.ManInside = 5;
         ManInMineCart = 1;
@@ -84,30 +99,30 @@ void BoardCart() {
 }
 
 void DrawHandleCell(int offset) {
-    if (SantaDirection == 0)
-        DrawHero(PlayerFrame + 40 + offset, 0, 2);
-    else if (SantaDirection == 1)
-        DrawHero(PlayerFrame + 45 + offset, 0, 2);
+    if (SantaDirection == kFacingRight)
+        DrawHero(PlayerFrame + kHandleRight + offset, 0, kHandleDrop);
+    else if (SantaDirection == kFacingLeft)
+        DrawHero(PlayerFrame + kHandleLeft + offset, 0, kHandleDrop);
 }
 
 void HandleSequence() {
-    if (GrabbingDirection == 1) {
+    if (GrabbingDirection == kGrabReaching) {
         GrabbingFrame += 1;
         DrawHandleCell(GrabbingFrame / 5);
-        if (GrabbingFrame == 11) GrabbingDirection = 3;
+        if (GrabbingFrame == 11) GrabbingDirection = kGrabHanging;
     }
-    if (GrabbingDirection == 2) {
+    if (GrabbingDirection == kGrabLettingGo) {
         GrabbingFrame -= 1;
         DrawHandleCell(GrabbingFrame / 5);
         if (GrabbingFrame == 0) {
-            GrabbingDirection = 0;
-            PlayerStatus = 0;
+            GrabbingDirection = kGrabNone;
+            PlayerStatus = kOnFoot;
             PlayerFrame = 0;
             ManInMineCart = 0;
             BoardCart();
         }
     }
-    if (GrabbingDirection == 3) {
+    if (GrabbingDirection == kGrabHanging) {
         if (Rand(1, 60) == 8 && BlinkWhileGrabbing == 0) BlinkWhileGrabbing = 1;
         if (BlinkWhileGrabbing == 1) AnimateGrabbingPlayer();
         DrawHandleCell(2);
@@ -120,24 +135,25 @@ void StandingOrWalking() {
         return;
     }
     DrawHero(AxeAdd + PlayerFrame + 5 * SantaDirection);
-    if (CarryingItem == 3 && PlayerFrame == 3 && PlayerFrameDelay == 5) PlaySfx(FloorAxeHit);
+    if (CarryingItem == kCarryAxe && PlayerFrame == 3 && PlayerFrameDelay == 5) PlaySfx(FloorAxeHit);
 }
 
 void DrawMode0() {
     AxeAdd = 0;
     int swung = 0;
-    if (CarryingItem == 3 && (SantaDirection == 0 || SantaDirection == 1)) {
-        AxeAdd = 25;
+    if (CarryingItem == kCarryAxe && (SantaDirection == kFacingRight || SantaDirection == kFacingLeft)) {
+        AxeAdd = kAxeCells;
         swung = AxeSwing();
     }
-    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + 36;
+    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + 36;  // the barrow rolls ahead of him
     if (swung || ManInMineCart != 0) return;
-    if (PlayerStatus == 0) {
+    if (PlayerStatus == kOnFoot) {
         if (PlayerOnLiftFrame > 0.0f && PlayerOnLift == 1)
-            DrawHero(static_cast<int>(60.0f + PlayerOnLiftFrame + static_cast<float>(5 * SantaDirection)), 2, 0);
+            DrawHero(static_cast<int>(float(kLiftPoseCells) + PlayerOnLiftFrame + static_cast<float>(5 * SantaDirection)),
+                     2, 0);
         else
             StandingOrWalking();
-    } else if (PlayerStatus == 1) {
+    } else if (PlayerStatus == kOnHandle) {
         HandleSequence();
     }
 }
@@ -145,9 +161,9 @@ void DrawMode0() {
 void DrawDying() {
     // A hero who died on a ladder is shown facing right, with the right-facing offset
     // throughout the animation.
-    if (SantaDirection > 1) SantaDirection = 0;
-    c = SantaDirection == 0 ? 10 : -10;
-    DrawHero(SantaDirection == 0 ? PlayerFrame + 35 : PlayerFrame + 50, c, 0);
+    if (SantaDirection > kFacingLeft) SantaDirection = kFacingRight;
+    const int shift = SantaDirection == kFacingRight ? kDyingShift : -kDyingShift;
+    DrawHero(SantaDirection == kFacingRight ? PlayerFrame + kDyingRight : PlayerFrame + kDyingLeft, shift, 0);
     AnimatePlayerSlow();
 }
 
@@ -158,15 +174,17 @@ int FallFloorAt(int x, int y) {
 }
 
 void DrawFalling() {
-    c = SantaDirection == 0 ? 16 : (SantaDirection == 1 ? -16 : 0);
-    DrawHero(PlayerFrame + 55, c, 0);
+    const int shift =
+        SantaDirection == kFacingRight ? kFallingShift : (SantaDirection == kFacingLeft ? -kFallingShift : 0);
+    DrawHero(PlayerFrame + kFallingCells, shift, 0);
     AnimatePlayerSlow2();
+    // Four pixels a frame, each tested for the floor under the shifted pose's middle.
     int landed = 0;
     for (int i = 0; i < 4 && !landed; ++i) {
         PlayerY += 1;
-        landed = FallFloorAt(PlayerX + 31 + c, PlayerY + 64);
+        landed = FallFloorAt(PlayerX + kCentre - 1 + shift, PlayerY + kSpriteSize);
     }
-    if (landed || PlayerY > 720) {
+    if (landed || PlayerY > kFatalFallRow) {
         Dead = 1;
         PlaySfx(DeadSND);
     }
@@ -177,11 +195,11 @@ void DrawFalling() {
 int DrawPlayer(int mode) {
     RecordLastGoodCell();
     if (Dead == 0) LiftCentring();
-    if (mode == 0)
+    if (mode == kDrawPlaying)
         DrawMode0();
-    else if (mode == 1)
+    else if (mode == kDrawDying)
         DrawDying();
-    else if (mode == 2)
+    else if (mode == kDrawFalling)
         DrawFalling();
     return 0;
 }
@@ -189,7 +207,7 @@ int DrawPlayer(int mode) {
 void PlayerFalling() {
     if (Falling != 1) return;
     do {
-        RedrawScene(2);
+        RedrawScene(kDrawFalling);
         Flip(-1);
     } while (Dead <= 0);
 

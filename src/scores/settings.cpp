@@ -19,18 +19,7 @@ Found found = Found::Nothing;
 std::string foundPath;     // the path loading looked at
 std::string damagedBytes;  // a damaged file as it was, kept beside the new one on saving
 
-void SetDefaultSettings() {
-    leftkey = 37;
-    rightkey = 39;
-    upkey = 38;
-    downkey = 40;
-    firekey = 162;
-    SoundON = 1;
-    MusicON = 1;
-    Fullscreen = 0;
-    PersonalHighScore = 0;
-    Playername = "player1";
-}
+void SetDefaultSettings() { ApplyDefaultSettings(); }
 
 std::string Slashes(std::string path) {
     for (char& ch : path)

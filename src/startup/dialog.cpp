@@ -31,8 +31,8 @@ bool YesNoDialog(const std::string& question) {
         WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
         Flip(-1);
 
-        yes = AnyHit({89, 39, rightkey, 13});
-        const bool no = AnyHit({78, 27, 37, leftkey});
+        yes = AnyHit({kKeyY, kKeyRight, rightkey, kKeyEnter});
+        const bool no = AnyHit({kKeyN, kKeyEscape, kKeyLeft, leftkey});
         if (no) yes = false;
         if (yes || no) break;
     }

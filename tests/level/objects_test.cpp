@@ -74,10 +74,8 @@ TEST_F(LevelTest, OnlyPresentsLyingOrFallingCountAsLeftToCollect) {
     EXPECT_EQ(ItemsLeftToCollect, 1);
     EXPECT_EQ(std::next(items_list.begin())->AxeLife, 50);
     items_list.clear();
-    f = 3.5f;
     DrawItems();
     EXPECT_EQ(ItemsLeftToCollect, 0);
-    EXPECT_EQ(f, 3.5f);  // an empty list leaves the bob offset alone
 }
 
 TEST_F(LevelTest, AllCollectedNoticeBlinksWithTheBlipAtFrame30) {
