@@ -77,9 +77,9 @@ void BM_ElfFrameLevel21(benchmark::State& state) {
     SoundON = 0;
     Screen = 0;
     Dead = 0;
-    CarryingItem = 0;
-    PlayerX = 84;
-    PlayerY = 656;
+    CarryingItem = kCarryNothing;
+    PlayerX = kHeroStartX;  // where a level starts him
+    PlayerY = kHeroStartY;
     SeedRnd(21);
     elfs_list.clear();
     Level = 21;
