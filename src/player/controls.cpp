@@ -27,10 +27,8 @@ constexpr int kPresentScore = 250, kBigPresentScore = 1000;
 constexpr int kCartGrace = 15;        // frames after leaving a cart that no cart can hit him
 constexpr int kCartExitSoundPause = 40;
 constexpr int kCartExitStep = 16;     // how far he jumps out of a cart
-// The barrow: where its handle is taken (a strip of his sprite against its left edge) and
-// how far ahead of him it rolls while pushed.
+// The barrow's handle is taken with a strip of his sprite against its left edge.
 constexpr int kBarrowGripX = 28, kBarrowGripWidth = 12, kBarrowHandleWidth = 10;
-constexpr int kBarrowAhead = 36;
 // A delivery counts with his centre over the barrow's middle and his row within 4 of its.
 constexpr int kBarrowRowSlack = 4, kBarrowMiddleFrom = 16, kBarrowMiddleTo = 48;
 constexpr int kLadderMiddle = 18;     // a ladder's middle column from its left edge (every one is 36 wide)

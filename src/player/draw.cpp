@@ -21,6 +21,11 @@ constexpr int kDyingShift = 10;     // the dying pose is drawn this far toward h
 constexpr int kFallingShift = 16;   // the falling pose too, and the landing probe with it
 constexpr int kFatalFallRow = 720;  // a fall that passes this row ends on the floor of the map
 constexpr int kHandleDrop = 2;      // the handle cells hang 2 pixels lower
+constexpr int kCell = 48;           // Grid's cell size in pixels
+constexpr int kCellProbeRow = 48;   // the row of his sprite whose grid cell counts as his
+constexpr int kReachedHandle = 11;  // the reaching count at which he hangs
+constexpr int kBlinkChance = 60;    // one frame in 60 of hanging starts a blink
+constexpr int kCartWidth = 64;
 
 float ScreenX() { return static_cast<float>(PlayerX - 1024 * Screen); }
 
@@ -32,8 +37,8 @@ void DrawHero(int cell, int dx = 0, int dy = 0) {
 // LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
 // own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
-    const int cx = (PlayerX + kCentre) / 48;
-    const int cy = (PlayerY + 48) / 48;
+    const int cx = (PlayerX + kCentre) / kCell;
+    const int cy = (PlayerY + kCellProbeRow) / kCell;
     const int rows[3] = {cy, cy - 1, cy + 1};
     for (int row : rows) {
         if (GridAt(cx, row) == 0.0f) {
@@ -49,16 +54,16 @@ void LiftCentring() {
     if (PlayerLockedOnLift == 0) return;
     for (const lifts& l : lifts_list) {
         if (l.pause != 0 || l.id != PlayerLockedOnLift) continue;
-        if (PlayerX + 32 < l.center) {
+        if (PlayerX + kCentre < l.center) {
             PlayerX += 1;
             PlayerOnLiftFrame += 0.075f;
         }
-        if (PlayerX + 32 > l.center) {
+        if (PlayerX + kCentre > l.center) {
             PlayerX -= 1;
             PlayerOnLiftFrame += 0.075f;
         }
         if (PlayerOnLiftFrame > 4.0f) PlayerOnLiftFrame = 4.0f;
-        if (PlayerX + 32 == l.center) PlayerOnLiftFrame = 4.0f;
+        if (PlayerX + kCentre == l.center) PlayerOnLiftFrame = 4.0f;
     }
 }
 
@@ -91,7 +96,7 @@ int AxeSwing() {
 // At the end of a let-go, a cart passing under the hero takes him in.
 void BoardCart() {
     ForEachIn(carts_list, [](carts& k) {
-        if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + 64) return;
+        if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + kCartWidth) return;
         if (MineCartInfo == 1) FirstRideNotice();
         k.ManInside = 5;
         ManInMineCart = 1;
@@ -109,7 +114,7 @@ void HandleSequence() {
     if (GrabbingDirection == kGrabReaching) {
         GrabbingFrame += 1;
         DrawHandleCell(GrabbingFrame / 5);
-        if (GrabbingFrame == 11) GrabbingDirection = kGrabHanging;
+        if (GrabbingFrame == kReachedHandle) GrabbingDirection = kGrabHanging;
     }
     if (GrabbingDirection == kGrabLettingGo) {
         GrabbingFrame -= 1;
@@ -123,7 +128,7 @@ void HandleSequence() {
         }
     }
     if (GrabbingDirection == kGrabHanging) {
-        if (Rand(1, 60) == 8 && BlinkWhileGrabbing == 0) BlinkWhileGrabbing = 1;
+        if (Rand(1, kBlinkChance) == 8 && BlinkWhileGrabbing == 0) BlinkWhileGrabbing = 1;
         if (BlinkWhileGrabbing == 1) AnimateGrabbingPlayer();
         DrawHandleCell(2);
     }
@@ -145,7 +150,7 @@ void DrawMode0() {
         AxeAdd = kAxeCells;
         swung = AxeSwing();
     }
-    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + 36;  // the barrow rolls ahead of him
+    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + kBarrowAhead;
     if (swung || ManInMineCart != 0) return;
     if (PlayerStatus == kOnFoot) {
         if (PlayerOnLiftFrame > 0.0f && PlayerOnLift == 1)

@@ -13,6 +13,7 @@ constexpr int kSpriteSize = 64;
 constexpr int kCentre = 32;      // his centre column (the probes to his left use kCentre - 1)
 constexpr int kFeetRow = 63;     // the row his feet stand on
 constexpr int kHandOffset = 16;  // where a carried load is held: PlayerX/PlayerY + 16
+constexpr int kBarrowAhead = 36; // the pushed barrow's x is his + 36
 
 inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
