@@ -89,14 +89,14 @@ void ResetWorld() {
     PlayerX = 300;
     PlayerY = 700;
     PlayerFrame = 0;
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     AxeAdd = 0;
     Screen = 0;
     Dead = 0;
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     AxeLife = 0;
     MoveSpeed = 3;
-    GrabbingDirection = 0;
+    GrabbingDirection = kGrabNone;
     ManInMineCart = 0;
     Score = 0;
     SoundON = 0;
