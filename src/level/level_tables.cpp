@@ -9,8 +9,9 @@ namespace {
 // value is not a number (every value of these tables is one).
 constexpr int TableLength(DataLabel label) {
     const int n = DataTableLength(label);
+    const int first = DataLabelIndex(label) + 1;  // looked up once: the walks below stay short
     for (int i = 0; i < n; ++i)
-        if (DataTableValue(label, i).kind != DataValue::Int) return -1;
+        if (kDataValues[first + i].kind != DataValue::Int) return -1;
     return n;
 }
 
@@ -81,8 +82,9 @@ constexpr bool LiftsOk() {
 
 constexpr bool GridOk(DataLabel label, int highestCode) {
     if (TableLength(label) != 43 * 16) return false;
+    const int first = DataLabelIndex(label) + 1;
     for (int i = 0; i < 43 * 16; ++i) {
-        const int v = Value(label, i);
+        const int v = kDataValues[first + i].i;
         if (v < 0 || v > highestCode) return false;
     }
     return true;
