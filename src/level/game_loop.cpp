@@ -8,6 +8,14 @@
 #include "startup/dialog.h"
 #include "startup/startup.h"
 
+namespace {
+constexpr int kDeathFrames = 120;      // the death animation's length (Dead counts 2..121)
+constexpr int kBonusStepFrames = 180;  // the bonus drops once BonusTicks passes this
+constexpr int kBonusStep = 100;
+constexpr int kExitBlinkHalf = 30;     // the all-collected notice: 30 frames off, 30 on
+constexpr int kCartExitSoundStart = 60;  // JumpOutOfCartSNDdelay at the game start
+}  // namespace
+
 // ---- level drawing and the status line ----
 
 std::string ScoreText(int score) {
@@ -129,7 +137,7 @@ void DeathCheck() {
     if (MusicON == 1) StopIngameTune();
     do {
         DeathAnimationFrame();
-    } while (Dead <= 120);
+    } while (Dead <= kDeathFrames);
 
     Dead = 0;
     if (InfiniteLives == 0) Lives -= 1;
@@ -149,9 +157,9 @@ void DeathCheck() {
 void CheckForEndOfLevel() {
     if (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) {
         GoToExit += 1;
-        if (GoToExit == 30) PlaySfx(BlipSND);
-        if (GoToExit > 60) GoToExit = 0;
-        if (GoToExit > 30) {
+        if (GoToExit == kExitBlinkHalf) PlaySfx(BlipSND);
+        if (GoToExit > 2 * kExitBlinkHalf) GoToExit = 0;
+        if (GoToExit > kExitBlinkHalf) {
             SetColor(255, 255, 0);
             WriteFont("All packages collected. You can exit level now.", 12.0f, 1.25f, 15);
             SetColor(255, 255, 255);
@@ -189,9 +197,9 @@ namespace {
 
 void BonusCountdown() {
     BonusTicks += 1;
-    if (BonusTicks <= 180) return;
+    if (BonusTicks <= kBonusStepFrames) return;
     BonusTicks = 0;
-    Bonus -= 100;
+    Bonus -= kBonusStep;
     if (Bonus > 0) return;
     Dead = 1;
     ManInMineCart = 0;
@@ -246,7 +254,7 @@ void NewGame(int firstLevel) {
     Score = 0;
     MineCartInfo = 1;
     CartInfoBoxFired = 0;
-    JumpOutOfCartSNDdelay = 60;
+    JumpOutOfCartSNDdelay = kCartExitSoundStart;
     LevelCompleteSoundPlayed = 0;
     PrepLevel(1);
 }

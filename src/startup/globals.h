@@ -174,8 +174,9 @@ constexpr int kOnLiftMark = 12345;
 // the hero down to the ground only while it still equals walkmask (so never on a lift).
 // Written and read only by the player code, within one step.
 extern int StepPixel;
-// The elf routing's last handed-out direction ("<", ">", "^", "|"), which it hands out again
-// when a junction yields no route; carries from one call to the next.
+// The elf routing's remembered result: the direction ("<", ">", "^", "|") of the latest
+// junction choice that found a route, handed out again by a choice that finds none; empty
+// until the first route, never reset.  Carries from one call to the next (elves.cpp).
 extern std::string TempS;
 
 // Plays an effect (fire and forget) only while SoundON is 1.
