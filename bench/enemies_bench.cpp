@@ -15,15 +15,6 @@
 
 namespace {
 
-void LoadGrid() {
-    LoadLevel();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
-    junctions_list.clear();
-    PreGameSetup_RunOnce();
-}
-
 void LoadWorld() {
     static bool loaded = false;
     if (loaded) return;
@@ -39,7 +30,7 @@ void LoadWorld() {
     if (!EnemyPaths || !SantaGFX || !ElfGFX) throw std::runtime_error("assets did not load");
     ReadColourMasks();
     if (!Graphics(1024, 768, 0, 60, 0)) throw std::runtime_error("no headless display");
-    LoadGrid();
+    LoadRoutingFromTables();
 }
 
 const junctions& JunctionAt(int position) { return *std::next(junctions_list.begin(), position - 1); }
@@ -86,9 +77,9 @@ void BM_ElfFrameLevel21(benchmark::State& state) {
     SoundON = 0;
     Screen = 0;
     Dead = 0;
-    CarryingItem = 0;
-    PlayerX = 84;
-    PlayerY = 656;
+    CarryingItem = kCarryNothing;
+    PlayerX = kHeroStartX;  // where a level starts him
+    PlayerY = kHeroStartY;
     SeedRnd(21);
     elfs_list.clear();
     Level = 21;

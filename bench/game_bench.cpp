@@ -113,32 +113,16 @@ void PrepLevel5() {
     harness::SetIdleLimit(0);
     // A lost life waits for a key; answer it at once so the run goes on.
     harness::SetIdleCallback([](int round) {
-        if (round == 1) harness::Tap(32);
+        if (round == 1) harness::Tap(kKeySpace);
     });
     SetBlend(ALPHABLEND);
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
-    SoundON = 1;
+    ApplyDefaultSettings();
     MusicON = 0;
-    InfiniteLives = 1;
-    Lives = 3;
-    Level = 5;
-    Score = 0;
-    GameOver = 0;
+    InfiniteLives = 1;  // a death costs its frames but never ends the run
     Screen = 0;
-    Dead = 0;
-    Bonus = 4000;
-    BonusTicks = 0;
-    Falling = 0;
-    MineCartInfo = 1;
-    JumpOutOfCartSNDdelay = 60;
-    LevelCompleteSoundPlayed = 0;
-    leftkey = 37;
-    rightkey = 39;
-    upkey = 38;
-    downkey = 40;
-    firekey = 162;
-    PrepLevel(1);
+    NewGame(5);
 }
 
 // The hero's walk: right for two seconds, left for two, so frames include walking, turning
@@ -146,11 +130,11 @@ void PrepLevel5() {
 void SteerHero(int frame) {
     const int phase = frame % 240;
     if (phase == 0) {
-        harness::Release(37);
-        harness::Press(39);
+        harness::Release(kKeyLeft);
+        harness::Press(kKeyRight);
     } else if (phase == 120) {
-        harness::Release(39);
-        harness::Press(37);
+        harness::Release(kKeyRight);
+        harness::Press(kKeyLeft);
     }
 }
 

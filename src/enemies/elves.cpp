@@ -126,7 +126,7 @@ void StuckTest(elfs& e) {
     }
     if (stuck) {
         PlaySfx(teleport);
-        AddParticles(e.Xpos, e.Ypos, 2);
+        AddParticles(e.Xpos, e.Ypos, kBurstRed);
         SpawnNewEnemies += 1;
         ListRemove(elfs_list, e);
     }
@@ -150,6 +150,14 @@ int PreGameSetup_RunOnce() {
         junctions_list.push_back(j);
     }
     return 0;
+}
+
+void LoadRoutingFromTables() {
+    LoadLevel();
+    TPathfinder::Diagonals = 0;
+    TPathfinder::Randomity = 0.0f;
+    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+    PreGameSetup_RunOnce();
 }
 
 int AddEnemies(int count, int where) {
@@ -255,7 +263,7 @@ int offtherailscheck() {
         if (PathPixel(e.Xpos, e.Ypos) == backmask) e.RailCheck += 1;
         if (e.RailCheck > kOffPathLimit) {
             PlaySfx(teleport);
-            AddParticles(e.Xpos, e.Ypos, 2);
+            AddParticles(e.Xpos, e.Ypos, kBurstRed);
             ListRemove(elfs_list, e);
             AddEnemies(1, 1);
         }
@@ -291,30 +299,24 @@ int ShowElfs() {
         }
 
         // The axe is tested with the hero's walking cell without the axe.
-        if (CarryingItem == 3 && e.Stunned == 0 &&
+        if (CarryingItem == kCarryAxe && e.Stunned == 0 &&
             ImagesCollide(SantaGFX, PlayerX, PlayerY, PlayerFrame + 5 * SantaDirection, ElfGFX, e.Xpos, e.Ypos,
                           e.frame + e.dir)) {
             e.Stunned = kStunTime;
             PlaySfx(Crunch);
             AxeLife = 0;
             MoveSpeed = 3;
-            CarryingItem = 0;
+            CarryingItem = kCarryNothing;
             Score += kAxeStunScore;
         }
 
         // The catch is tested with the standing cell of the hero's facing.
-        if (CarryingItem != 3 && GrabbingDirection == 0 && ManInMineCart == 0 && e.Stunned == 0 && Dead == 0 &&
+        if (CarryingItem != kCarryAxe && GrabbingDirection == kGrabNone && ManInMineCart == 0 && e.Stunned == 0 && Dead == 0 &&
             ImagesCollide(SantaGFX, PlayerX, PlayerY, AxeAdd + 5 * SantaDirection, ElfGFX, e.Xpos, e.Ypos,
                           e.frame + e.dir)) {
             Dead = 1;
             PlaySfx(DeadSND);
-            if (CarryingItem > 0) {
-                AddParticles(PlayerX + 16, PlayerY + 16, 3);
-                PlaySfx(DropPackage);
-                AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-                CarryingItem = 0;
-                MoveSpeed = 3;
-            }
+            DropCarriedLoad();
         }
     });
     return 0;

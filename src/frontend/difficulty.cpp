@@ -24,7 +24,7 @@ int SelectDifficulty() {
             Difficulty = 2;
             PlaySfx(BlipSND);
         }
-        const bool confirmed = KeyHit(firekey) > 0 || KeyHit(13) > 0 || KeyHit(27) > 0;
+        const bool confirmed = KeyHit(firekey) > 0 || KeyHit(kKeyEnter) > 0 || KeyHit(kKeyEscape) > 0;
         Flip(-1);
         if (confirmed) break;
     }

@@ -3,6 +3,7 @@
 #include "frontend/frontend.h"
 #include "level/level.h"
 #include "scores/scores.h"
+#include "startup/dialog.h"
 #include "startup/startup.h"
 
 int MenuOption = 0;
@@ -60,34 +61,6 @@ void Play() {
     if (MusicON == 1) StartMenuTune();
 }
 
-// The "really leave?" dialog over a dimmed copy of what the screen holds.  Returns the
-// answer: true to leave, false to go back to the menu.
-bool QuitDialog() {
-    bool leave = false;
-    for (;;) {
-        TextFrame();  // the grey checker layer over the whole screen and the empty box
-        // The key names and the sentences around them share positions and interleave.
-        SetColor(255, 0, 128);
-        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
-        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
-        SetColor(255, 255, 255);
-        WriteFont("Exit from Windows?", 23.0f, 16.5f, 16);
-        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
-        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
-        Flip(-1);
-
-        const bool yes = KeyHit(89) > 0 || KeyHit(39) > 0 || KeyHit(rightkey) > 0 || KeyHit(13) > 0;
-        const bool no = KeyHit(78) > 0 || KeyHit(27) > 0 || KeyHit(37) > 0 || KeyHit(leftkey) > 0;
-        if (yes || no) {
-            leave = !no;
-            break;
-        }
-    }
-    Delay(125);
-    FlushKeys();
-    return leave;
-}
-
 }  // namespace
 
 int MainMenu() {
@@ -130,12 +103,12 @@ int MainMenu() {
             faceFrame = 1 - faceFrame;
         }
 
-        if (KeyHit(40) > 0 || KeyHit(39) > 0) {
+        if (KeyHit(kKeyDown) > 0 || KeyHit(kKeyRight) > 0) {
             MenuOption += 1;
             if (MenuOption > 5) MenuOption = 0;
             PlaySfx(BlipSND);
         }
-        if (KeyHit(38) > 0 || KeyHit(37) > 0) {
+        if (KeyHit(kKeyUp) > 0 || KeyHit(kKeyLeft) > 0) {
             MenuOption -= 1;
             if (MenuOption < 0) MenuOption = 5;
             PlaySfx(BlipSND);
@@ -154,7 +127,7 @@ int MainMenu() {
         const int clicks = MouseHit(1);
         if (clicks > 0 && PointerOver(kPanel)) PlaySfx(BlipSND);
 
-        if (KeyHit(13) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
+        if (KeyHit(kKeyEnter) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
             switch (MenuOption) {
                 case 0: Play(); break;
                 case 1: MenuInfo(); break;
@@ -166,7 +139,7 @@ int MainMenu() {
             }
         }
 
-        if (KeyHit(27) > 0 || quitRequest) quitRequest = QuitDialog();
+        if (KeyHit(kKeyEscape) > 0 || quitRequest) quitRequest = YesNoDialog("Exit from Windows?");
 
         Flip(-1);
 

@@ -73,12 +73,12 @@ int MenuOptions() {
         DrawImage(MenuoptionsGFX, 407, 156);
         DrawImage(MenuheadersGFX, 64, 48, 1);
 
-        if (KeyHit(40) > 0) {
+        if (KeyHit(kKeyDown) > 0) {
             PlaySfx(BlipSND);
             Option += 1;
             if (Option > 4) Option = 0;
         }
-        if (KeyHit(38) > 0) {
+        if (KeyHit(kKeyUp) > 0) {
             PlaySfx(BlipSND);
             Option -= 1;
             if (Option < 0) Option = 4;
@@ -89,7 +89,7 @@ int MenuOptions() {
 
         DrawSwitches();
 
-        if (KeyHit(13) > 0) {
+        if (KeyHit(kKeyEnter) > 0) {
             PlaySfx(BlipSND);  // judged before the press acts: switching sound off still blips
             ActOnRow();
         }
@@ -97,7 +97,7 @@ int MenuOptions() {
         const bool clicked = MenuButton();
         Flip(-1);
 
-        if (KeyHit(27) > 0) break;
+        if (KeyHit(kKeyEscape) > 0) break;
         if (AppTerminate() == 1) break;
         if (clicked) break;
     }

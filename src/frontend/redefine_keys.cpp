@@ -101,9 +101,9 @@ int RedefineKeys() {
         ShowAllRows();
         WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, 16);
         WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, 16);
-        if (KeyHit(9) > 0) RedefineKeys2();
+        if (KeyHit(kKeyTab) > 0) RedefineKeys2();
         Flip(-1);
-        if (KeyHit(27) > 0) break;
+        if (KeyHit(kKeyEscape) > 0) break;
     }
     PlaySfx(DingSND);
     FlushKeys();

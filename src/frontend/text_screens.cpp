@@ -35,7 +35,7 @@ void TextPage(int headerCell, DataLabel table) {
         Flip(-1);
         LoopedPressAnyKeyFireCheck();
         if (EndThisFunction > 0) break;
-        if (KeyHit(27) > 0) break;
+        if (KeyHit(kKeyEscape) > 0) break;
         if (AppTerminate() == 1) break;
         if (clicked) break;
     }

@@ -1,4 +1,5 @@
 // The level's moving furniture: mine carts, lifts, snow puffs, lamps and the wheelbarrow.
+#include "enemies/enemies.h"
 #include "level/level.h"
 #include "startup/data.h"
 #include "startup/startup.h"
@@ -36,7 +37,7 @@ void ShowCarts() {
         if (c.ManInside == 5) PlayerX = c.xpos;
         if (TimeSpentInCart > 0) TimeSpentInCart -= 1;
 
-        if (ManInMineCart != 0 || PlayerStatus != 0 || GracePeriod != 0 || Dead != 0) return;
+        if (ManInMineCart != 0 || PlayerStatus != kOnFoot || GracePeriod != 0 || Dead != 0) return;
         if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, AxeAdd + 5 * SantaDirection, CartGFX, c.xpos, c.ypos, 0))
             return;
         const int centre = PlayerX + 32;
@@ -45,14 +46,32 @@ void ShowCarts() {
         PlaySfx(HitMineCart);
         PlaySfx(DeadSND);
         Dead = 1;
-        if (CarryingItem > 0) {
-            AddParticles(PlayerX + 16, PlayerY + 16, 3);
-            PlaySfx(DropPackage);
-            AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-            CarryingItem = 0;
-            MoveSpeed = 3;
-        }
+        DropCarriedLoad();
     });
+}
+
+// The notice of the game's first cart ride: one frame of the carts and elves with the
+// notice over them, a wait for a key, then the box's area put back as it was.
+void FirstRideNotice() {
+    static TImage* saved = nullptr;
+    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
+    GrabImage(saved, 284, 284);
+    ShowCarts();
+    ShowElfs();
+    DrawImage(CartInfoGFX, 284, 284);
+    PlaySfx(CartInfoSND);
+    Flip(-1);
+    Delay(100);
+    FlushKeys();
+    PressAnyKey();
+    Delay(50);
+    FlushKeys();
+    DrawImage(saved, 284, 284);
+    MineCartInfo = 0;
+    CartInfoBoxFired = 1;
+    TimeSpentInCart = 120;
+    // A catch or a cart hit seen while the notice was drawn does not count.
+    Dead = 0;
 }
 
 // ---- lifts ----
@@ -95,9 +114,11 @@ namespace {
 // his centre line touches the cage; on a ladder he has no strip.
 bool BoardsLift(const lifts& l) {
     if (PlayerLockedOnLift != 0) return false;
-    if (PlayerY + 64 != l.ypos + 62) return false;
-    if (SantaDirection == 0) return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, 48, 68) == 1;
-    if (SantaDirection == 1) return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, 48, 68) == 1;
+    if (PlayerY + 64 != l.ypos + kLiftFloorRow) return false;
+    if (SantaDirection == kFacingRight)
+        return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+    if (SantaDirection == kFacingLeft)
+        return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
     return false;
 }
 
@@ -109,44 +130,43 @@ void ReleaseHeroAtStop(const lifts& l) {
     PlayerLockedOnLift = 0;
     Falling = 0;
 }
+
+// One frame of a lift's travel by dy (1 down, -1 up): a pause at a stop counts down first;
+// otherwise the hero may board, the cage moves a pixel and carries a hero on board with it.
+// Returns false while the lift pauses.
+bool TravelOnePixel(lifts& l, int dy) {
+    if (l.pause > 0) {
+        l.pause -= 1;
+        return false;
+    }
+    if (BoardsLift(l)) {
+        PlayerLockedOnLift = l.id;
+        Falling = 0;
+        // Boarding a lift on its way down lets go of the wheelbarrow; going up keeps it.
+        if (dy > 0) WheelbarrowActive = 0;
+    }
+    if (PlayerLockedOnLift == l.id) {
+        PlayerY += dy;
+        Falling = 0;
+    }
+    l.ypos += dy;
+    return true;
+}
 }  // namespace
 
 void ShowLifts() {
     ForEachIn(lifts_list, [](lifts& l) {
         if (l.dir == 0) {
-            if (l.pause > 0) {
-                l.pause -= 1;
-            } else {
-                if (BoardsLift(l)) {
-                    PlayerLockedOnLift = l.id;
-                    Falling = 0;
-                    WheelbarrowActive = 0;
-                }
-                if (PlayerLockedOnLift == l.id) {
-                    PlayerY += 1;
-                    Falling = 0;
-                }
-                l.ypos += 1;
-                if (l.ypos == l.Ystops[size_t(l.stops)]) {
-                    ReleaseHeroAtStop(l);
-                    l.StopPointer = l.stops;
-                    l.pause = 240;
-                    l.dir = 1;
-                }
+            // Down without a halt to the bottom stop, then up.
+            if (TravelOnePixel(l, 1) && l.ypos == l.Ystops[size_t(l.stops)]) {
+                ReleaseHeroAtStop(l);
+                l.StopPointer = l.stops;
+                l.pause = 240;
+                l.dir = 1;
             }
         } else if (l.dir == 1) {
-            if (l.pause > 0) {
-                l.pause -= 1;
-            } else {
-                if (BoardsLift(l)) {
-                    PlayerLockedOnLift = l.id;
-                    Falling = 0;
-                }
-                if (PlayerLockedOnLift == l.id) {
-                    PlayerY -= 1;
-                    Falling = 0;
-                }
-                l.ypos -= 1;
+            // Up with a halt at every stop; at the top, down again.
+            if (TravelOnePixel(l, -1)) {
                 const int next = l.StopPointer - 1;
                 if (next >= 1 && l.ypos == l.Ystops[size_t(next)]) {
                     l.StopPointer -= 1;
@@ -178,7 +198,7 @@ void AddPoof(int x, int y, int withsound) {
     r.frame = 0;
     r.framedelay = 0;
     poofs_list.push_back(r);
-    AddParticles(x + 16, y + 16, 0);
+    AddParticles(x + 16, y + 16, kBurstSnow);
     if (withsound == 1) PlaySfx(PoofSND);
 }
 

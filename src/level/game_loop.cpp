@@ -5,7 +5,16 @@
 #include "level/level.h"
 #include "player/player.h"
 #include "scores/scores.h"
+#include "startup/dialog.h"
 #include "startup/startup.h"
+
+namespace {
+constexpr int kDeathFrames = 120;      // the death animation's length (Dead counts 2..121)
+constexpr int kBonusStepFrames = 180;  // the bonus drops once BonusTicks passes this
+constexpr int kBonusStep = 100;
+constexpr int kExitBlinkHalf = 30;     // the all-collected notice: 30 frames off, 30 on
+constexpr int kCartExitSoundStart = 60;  // JumpOutOfCartSNDdelay at the game start
+}  // namespace
 
 // ---- level drawing and the status line ----
 
@@ -17,7 +26,7 @@ std::string ScoreText(int score) {
 
 void DrawLevel() {
     DrawImage(LevelGFX, 0.0f, 0.0f, Screen);
-    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, 808.0f, 570.0f, WallHP);
+    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, float(kWallPictureX), float(kWallPictureY), WallHP);
     WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, 16);
     WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, 16);
     WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, 16);
@@ -35,11 +44,10 @@ void GameInfo() {
              0.0f, 750.0f);
 }
 
-// ---- death, lives and game over ----
-
-namespace {
-
-void DeathAnimationFrame() {
+// The scene of the modal loops (the fatal fall, the death animation): the level, its objects,
+// the hero in the given DrawPlayer mode and the elves, on a cleared screen, in the order
+// those loops have always drawn them (not the game loop's order).
+void RedrawScene(int playerMode) {
     Cls();
     DrawLevel();
     ShowLamps();
@@ -47,20 +55,28 @@ void DeathAnimationFrame() {
     ShowParticles();
     ShowLifts();
     ShowWheelbarrow();
-    DrawPlayer(1);
+    DrawPlayer(playerMode);
     ShowCarts();
     ShowElfs();
     ShowPoofs();
+}
+
+// ---- death, lives and game over ----
+
+namespace {
+
+void DeathAnimationFrame() {
+    RedrawScene(kDrawDying);
     Dead += 1;
     Flip(-1);
 }
 
 void GameOverMessage() {
     TextFrame();
-    GameOver = 6;
+    GameOver = kGameOverLost;
     if (Score > PersonalHighScore) {
         PersonalHighScore = Score;
-        GameOver = 7;
+        GameOver = kGameOverNewBest;
     }
     SetColor(255, 255, 0);
     CentreText("GAME OVER!", 15.0f, 16);
@@ -70,7 +86,7 @@ void GameOverMessage() {
     CentreText("effort to twart it. Bummer.", 18.5f, 15);
     PlaySfx(GameOverSND);
     SetColor(0, 255, 255);
-    if (GameOver == 7) {
+    if (GameOver == kGameOverNewBest) {
         CentreText("you've beaten your highscore", 20.0f, 15);
         CentreText("press fire to sync or any", 21.0f, 15);
         CentreText("other key to return to menu.", 22.0f, 15);
@@ -121,7 +137,7 @@ void DeathCheck() {
     if (MusicON == 1) StopIngameTune();
     do {
         DeathAnimationFrame();
-    } while (Dead <= 120);
+    } while (Dead <= kDeathFrames);
 
     Dead = 0;
     if (InfiniteLives == 0) Lives -= 1;
@@ -139,11 +155,11 @@ void DeathCheck() {
 // ---- level completion ----
 
 void CheckForEndOfLevel() {
-    if (ItemsLeftToCollect == 0 && CarryingItem == 0) {
+    if (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) {
         GoToExit += 1;
-        if (GoToExit == 30) PlaySfx(BlipSND);
-        if (GoToExit > 60) GoToExit = 0;
-        if (GoToExit > 30) {
+        if (GoToExit == kExitBlinkHalf) PlaySfx(BlipSND);
+        if (GoToExit > 2 * kExitBlinkHalf) GoToExit = 0;
+        if (GoToExit > kExitBlinkHalf) {
             SetColor(255, 255, 0);
             WriteFont("All packages collected. You can exit level now.", 12.0f, 1.25f, 15);
             SetColor(255, 255, 255);
@@ -152,7 +168,7 @@ void CheckForEndOfLevel() {
 
     // A game that ended in this frame (the last life lost as the barrow rolled out) is over:
     // no level-complete screen and no next level.
-    if (LevelCompleted <= 0 || GameOver >= 5) return;
+    if (LevelCompleted <= 0 || GameOver >= kGameQuit) return;
 
     TextFrame();
     SetColor(255, 0, 128);
@@ -181,50 +197,27 @@ namespace {
 
 void BonusCountdown() {
     BonusTicks += 1;
-    if (BonusTicks <= 180) return;
+    if (BonusTicks <= kBonusStepFrames) return;
     BonusTicks = 0;
-    Bonus -= 100;
+    Bonus -= kBonusStep;
     if (Bonus > 0) return;
     Dead = 1;
     ManInMineCart = 0;
-    GrabbingDirection = 0;
+    GrabbingDirection = kGrabNone;
     PlaySfx(DeadSND);
     ForEachIn(carts_list, [](carts& c) {
         if (c.ManInside > 0) c.ManInside = 0;
     });
 }
 
-// Polls the keys in order and stops at the first one that was pressed.
-bool AnyHit(std::initializer_list<int> keys) {
-    for (int k : keys)
-        if (KeyHit(k)) return true;
-    return false;
-}
-
 void ExitDialog() {
     PlaySfx(BlipSND);
     Delay(100);
     FlushKeys();
-    int answer = 0;
-    while (answer == 0) {
-        TextFrame();
-        SetColor(255, 0, 128);
-        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
-        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
-        SetColor(255, 255, 255);
-        WriteFont("Exit back to menu?", 23.0f, 16.5f, 16);
-        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
-        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
-        Flip(-1);
-        if (AnyHit({89, 39, rightkey, 13})) answer = 1;
-        if (AnyHit({78, 27, 37, leftkey})) answer = 2;
-    }
-    if (answer == 1)
-        GameOver = 5;
-    else if (GameOver < 5)
-        GameOver = 0;
-    Delay(125);
-    FlushKeys();
+    if (YesNoDialog("Exit back to menu?"))
+        GameOver = kGameQuit;
+    else if (GameOver < kGameQuit)
+        GameOver = kGamePlaying;
 }
 
 }  // namespace
@@ -240,7 +233,7 @@ void PlayFrame() {
     MoveEnemies();
     ShowElfs();
     DrawItems();
-    DrawPlayer(0);
+    DrawPlayer(kDrawPlaying);
     ShowPoofs();
     PlayerFalling();
     DeathCheck();
@@ -250,27 +243,31 @@ void PlayFrame() {
     BonusCountdown();
 }
 
-int MainGame() {
+void NewGame(int firstLevel) {
     Dead = 0;
-    Lives = 3;
-    Level = 1;
-    Bonus = 4000;
+    Lives = kStartLives;
+    Level = firstLevel;
+    Bonus = kBonusStart;
     BonusTicks = 0;
     Falling = 0;
-    GameOver = 0;
+    GameOver = kGamePlaying;
     Score = 0;
     MineCartInfo = 1;
     CartInfoBoxFired = 0;
-    JumpOutOfCartSNDdelay = 60;
+    JumpOutOfCartSNDdelay = kCartExitSoundStart;
     LevelCompleteSoundPlayed = 0;
     PrepLevel(1);
+}
+
+int MainGame() {
+    NewGame();
 
     for (;;) {
         PlayFrame();
         // Once the game is over there is nothing to go back to: no exit dialog.
-        if (GameOver < 5 && KeyHit(27)) ExitDialog();
+        if (GameOver < kGameQuit && KeyHit(kKeyEscape)) ExitDialog();
         Flip(-1);
-        if (GameOver >= 5) break;
+        if (GameOver >= kGameQuit) break;
         if (AppTerminate()) break;
     }
 

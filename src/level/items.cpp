@@ -30,7 +30,7 @@ void FallStep(items& it) {
     ForEachIn(elfs_list, [&](elfs& e) {
         if (e.Stunned != 0) return;
         if (RectsOverlap(e.Xpos + 14, e.Ypos + 14, 34, 50, it.x, it.y, 32, 32)) {
-            AddParticles(it.x + 16, it.y + 16, 0);
+            AddParticles(it.x + 16, it.y + 16, kBurstSnow);
             e.Stunned = 240;
             Score += 300;
             PlaySfx(Crunch);
@@ -49,7 +49,7 @@ void AddItems(int x, int y, int whichtype, int falling) {
     r.whichtype = whichtype;
     r.falling = falling;
     r.bounce = Rand(1, 180);
-    r.AxeLife = (whichtype == 3) ? 400 : 0;
+    r.AxeLife = (whichtype == kCarryAxe) ? 400 : 0;
     items_list.push_back(r);
 }
 
@@ -57,25 +57,35 @@ void AddAxe(int x, int y, int life) {
     items r;
     r.x = x;
     r.y = y;
-    r.whichtype = 3;
+    r.whichtype = kCarryAxe;
     r.AxeLife = life;
     r.bounce = 0;
     r.falling = 0;
     items_list.push_back(r);
 }
 
+void DropCarriedLoad() {
+    if (CarryingItem <= kCarryNothing) return;
+    AddParticles(PlayerX + 16, PlayerY + 16, kBurstYellow);
+    PlaySfx(DropPackage);
+    AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
+    CarryingItem = kCarryNothing;
+    MoveSpeed = 3;
+}
+
 void DrawItems() {
     ItemsLeftToCollect = 0;
     ForEachIn(items_list, [](items& it) {
-        if (it.whichtype == 1) ItemsLeftToCollect += 1;
+        if (it.whichtype == kCarryPresent) ItemsLeftToCollect += 1;
         it.bounce += 6;
         if (it.bounce > 359) it.bounce = 0;
-        f = 8.0f * Sin(float(it.bounce));
-        if (it.whichtype == 3 || it.falling == 1) f = -8.0f;
+        // The bob: a lying present floats on a sine, an axe or a falling item sits 8 lower.
+        float bob = 8.0f * Sin(float(it.bounce));
+        if (it.whichtype == kCarryAxe || it.falling == 1) bob = -8.0f;
         if (it.falling == 1) FallStep(it);
 
         const int cell = it.whichtype > 3 ? 4 : it.whichtype;
-        const float drawY = float(it.y - 8) - f;
+        const float drawY = float(it.y - 8) - bob;
         if (Screen == 0 && it.x < 1024)
             DrawImage(ItemsGFX, float(it.x), drawY, cell);
         else if (Screen == 1 && it.x >= 1024)

@@ -56,7 +56,7 @@ void PrepLevel(int newlevel) {
             const int whichtype = ReadDataInt();
             AddItems(x, y, whichtype, 0);
         }
-        WallHP = 5;
+        WallHP = kWallStartHP;
     }
 
     carts_list.clear();
@@ -96,23 +96,24 @@ void PrepLevel(int newlevel) {
     TimeSpentInCart = 0;
     GracePeriod = 0;
     GoToExit = 0;
-    Bonus = 4000;
+    Bonus = kBonusStart;
     BonusTicks = 0;
     WheelbarrowActive = 0;
     PlayerLockedOnLift = 0;
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     AxeLife = 0;
     PlayerFrame = 0;
     PlayerFrameDelay = 0;
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     PlayerAxeFrame = 0;
     PlayerAxeFrameDelay = 0;
     Falling = 0;
-    GrabbingDirection = 0;
-    PlayerStatus = 0;
+    GrabbingDirection = kGrabNone;
+    PlayerStatus = kOnFoot;
     Dead = 0;
-    PlayerX = 84;
-    PlayerY = 656;
+    PlayerX = kHeroStartX;
+    PlayerY = kHeroStartY;
+    // The grid cell the start position stands in.
     LastGoodXcoord = 2;
     LastGoodYcoord = 14;
     MoveSpeed = 3;

@@ -1,81 +1,41 @@
 // Shape checks of the level's built-in tables, made when the program is built: a table
 // with a wrong record count, a lift with more stops than its record holds, or a cart that
 // could never reach its turning points fails the build instead of overrunning at run time.
-#include "startup/data.h"
+#include "startup/data_values.h"
 
 namespace {
 
-struct Entry {
-    int kind;   // 0 label, 1 number, 2 text
-    int value;  // the number, or the label's index
-};
-
-#define DATA_LABEL(name) Entry{0, int(DataLabel::name)},
-#define DI(v) Entry{1, (v)},
-#define DS(v) Entry{2, 0},
-
-constexpr Entry kLevelData[] = {
-#include "level/tables/level_data.inc"
-    Entry{0, int(DataLabel::Count)},
-};
-constexpr Entry kFurnitureData[] = {
-#include "level/tables/furniture_data.inc"
-    Entry{0, int(DataLabel::Count)},
-};
-constexpr Entry kGridData[] = {
-#include "level/tables/grid_data.inc"
-    Entry{0, int(DataLabel::Count)},
-};
-
-#undef DATA_LABEL
-#undef DI
-#undef DS
-
-template <int N>
-constexpr int LabelAt(const Entry (&data)[N], DataLabel label) {
-    for (int i = 0; i < N; ++i)
-        if (data[i].kind == 0 && data[i].value == int(label)) return i;
-    return -1;
-}
-
-// Number of values from a label up to the next label.
-template <int N>
-constexpr int TableLength(const Entry (&data)[N], DataLabel label) {
-    int i = LabelAt(data, label);
-    if (i < 0) return -1;
-    int n = 0;
-    for (++i; i < N && data[i].kind != 0; ++i) {
-        if (data[i].kind != 1) return -1;  // every value of these tables is a number
-        ++n;
-    }
+// Number of values from a label up to the next label; -1 when the label is missing or a
+// value is not a number (every value of these tables is one).
+constexpr int TableLength(DataLabel label) {
+    const int n = DataTableLength(label);
+    const int first = DataLabelIndex(label) + 1;  // looked up once: the walks below stay short
+    for (int i = 0; i < n; ++i)
+        if (kDataValues[first + i].kind != DataValue::Int) return -1;
     return n;
 }
 
-template <int N>
-constexpr int Value(const Entry (&data)[N], DataLabel label, int index) {
-    return data[LabelAt(data, label) + 1 + index].value;
-}
+constexpr int Value(DataLabel label, int index) { return DataTableValue(label, index).i; }
 
 // A counted table: its first value is the record count, then count records of `width`.
-template <int N>
-constexpr bool CountedTableOk(const Entry (&data)[N], DataLabel label, int count, int width) {
-    const int length = TableLength(data, label);
-    return length == 1 + count * width && Value(data, label, 0) == count;
+constexpr bool CountedTableOk(DataLabel label, int count, int width) {
+    const int length = TableLength(label);
+    return length == 1 + count * width && Value(label, 0) == count;
 }
 
 constexpr bool LaddersOk() {
-    if (!CountedTableOk(kLevelData, DataLabel::Ladders, 18, 4)) return false;
+    if (!CountedTableOk(DataLabel::Ladders, 18, 4)) return false;
     for (int r = 0; r < 18; ++r)
-        if (Value(kLevelData, DataLabel::Ladders, 1 + 4 * r + 2) <= 0 ||
-            Value(kLevelData, DataLabel::Ladders, 1 + 4 * r + 3) <= 0)
+        if (Value(DataLabel::Ladders, 1 + 4 * r + 2) <= 0 ||
+            Value(DataLabel::Ladders, 1 + 4 * r + 3) <= 0)
             return false;
     return true;
 }
 
 constexpr bool LayoutOk(DataLabel label) {
-    if (!CountedTableOk(kLevelData, label, 23, 3)) return false;
+    if (!CountedTableOk(label, 23, 3)) return false;
     for (int r = 0; r < 23; ++r) {
-        const int type = Value(kLevelData, label, 1 + 3 * r + 2);
+        const int type = Value(label, 1 + 3 * r + 2);
         if (type < 1 || type > 3) return false;
     }
     return true;
@@ -84,12 +44,12 @@ constexpr bool LayoutOk(DataLabel label) {
 // Carts move 2 pixels a frame and turn on exact equality, so the start must lie an even
 // distance from both turning points, between them.
 constexpr bool CartsOk() {
-    if (TableLength(kFurnitureData, DataLabel::Carts) != 3 * 5) return false;
+    if (TableLength(DataLabel::Carts) != 3 * 5) return false;
     for (int r = 0; r < 3; ++r) {
-        const int xmin = Value(kFurnitureData, DataLabel::Carts, 5 * r);
-        const int right = Value(kFurnitureData, DataLabel::Carts, 5 * r + 1) - 16;
-        const int x = Value(kFurnitureData, DataLabel::Carts, 5 * r + 3);
-        const int speed = Value(kFurnitureData, DataLabel::Carts, 5 * r + 4);
+        const int xmin = Value(DataLabel::Carts, 5 * r);
+        const int right = Value(DataLabel::Carts, 5 * r + 1) - 16;
+        const int x = Value(DataLabel::Carts, 5 * r + 3);
+        const int speed = Value(DataLabel::Carts, 5 * r + 4);
         if (!(xmin < right && xmin <= x && x <= right)) return false;
         if ((x - xmin) % 2 != 0 || (right - x) % 2 != 0) return false;
         if (speed != 2 && speed != -2) return false;
@@ -97,23 +57,23 @@ constexpr bool CartsOk() {
     return true;
 }
 
-constexpr bool LampsOk() { return TableLength(kFurnitureData, DataLabel::Lamps) == 5 * 2; }
+constexpr bool LampsOk() { return TableLength(DataLabel::Lamps) == 5 * 2; }
 
 // Two lifts, each with 2 to 6 stops from its top bound down to its bottom bound.
 constexpr bool LiftsOk() {
-    const int length = TableLength(kFurnitureData, DataLabel::Lifts);
+    const int length = TableLength(DataLabel::Lifts);
     int at = 0;
     for (int id = 1; id <= 2; ++id) {
         if (at + 4 > length) return false;
-        const int ymin = Value(kFurnitureData, DataLabel::Lifts, at + 1);
-        const int ymax = Value(kFurnitureData, DataLabel::Lifts, at + 2);
-        const int stops = Value(kFurnitureData, DataLabel::Lifts, at + 3);
+        const int ymin = Value(DataLabel::Lifts, at + 1);
+        const int ymax = Value(DataLabel::Lifts, at + 2);
+        const int stops = Value(DataLabel::Lifts, at + 3);
         at += 4;
         if (stops < 2 || stops > 6 || at + stops > length) return false;
-        if (Value(kFurnitureData, DataLabel::Lifts, at) != ymin) return false;
-        if (Value(kFurnitureData, DataLabel::Lifts, at + stops - 1) != ymax) return false;
+        if (Value(DataLabel::Lifts, at) != ymin) return false;
+        if (Value(DataLabel::Lifts, at + stops - 1) != ymax) return false;
         for (int s = 1; s < stops; ++s)
-            if (Value(kFurnitureData, DataLabel::Lifts, at + s) <= Value(kFurnitureData, DataLabel::Lifts, at + s - 1))
+            if (Value(DataLabel::Lifts, at + s) <= Value(DataLabel::Lifts, at + s - 1))
                 return false;
         at += stops;
     }
@@ -121,9 +81,10 @@ constexpr bool LiftsOk() {
 }
 
 constexpr bool GridOk(DataLabel label, int highestCode) {
-    if (TableLength(kGridData, label) != 43 * 16) return false;
+    if (TableLength(label) != 43 * 16) return false;
+    const int first = DataLabelIndex(label) + 1;
     for (int i = 0; i < 43 * 16; ++i) {
-        const int v = Value(kGridData, label, i);
+        const int v = kDataValues[first + i].i;
         if (v < 0 || v > highestCode) return false;
     }
     return true;

@@ -9,78 +9,103 @@ using namespace hero;
 
 namespace {
 
-// Puts the hero's feet on the first solid row at or below PlayerY + 45 in column c.  The
+// ---- the fixed places and measures of his moves ----
+
+constexpr int kSnapFromRow = 45;      // the ground search below a step starts this far down
+constexpr int kWalkProbeRow = 60;     // the walk-map row a step is tested on
+constexpr int kLeftLimit = 4;         // he never walks left of x 4
+constexpr int kRightLimit = 2000;     // ... nor right of 2000,
+constexpr int kRightLimitOpen = 2020; // or of 2020 once every present is delivered,
+constexpr int kLevelExitX = 2010;     // and the barrow pushed past 2010 ends the level
+constexpr int kRightScreenFrom = 995; // PlayerX above this shows the right half
+// The wall holds him while his x is strictly between these, on its floor.
+constexpr int kWallHoldFrom = 810, kWallHoldTo = 824;
+constexpr int kAxeWallWear = 10;      // axe life one blow on the wall costs
+constexpr int kHandleProbeRow = 5;    // the walk-map row a handle is found on
+constexpr int kAxeSetDownProbeRow = 70;  // the ground-map row under him where an axe may lie
+constexpr int kPresentScore = 250, kBigPresentScore = 1000;
+constexpr int kCartGrace = 15;        // frames after leaving a cart that no cart can hit him
+constexpr int kCartExitSoundPause = 40;
+constexpr int kCartExitStep = 16;     // how far he jumps out of a cart
+// The barrow's handle is taken with a strip of his sprite against its left edge.
+constexpr int kBarrowGripX = 28, kBarrowGripWidth = 12, kBarrowHandleWidth = 10;
+// A delivery counts with his centre over the barrow's middle and his row within 4 of its.
+constexpr int kBarrowRowSlack = 4, kBarrowMiddleFrom = 16, kBarrowMiddleTo = 48;
+constexpr int kLadderMiddle = 18;     // a ladder's middle column from its left edge (every one is 36 wide)
+
+// Puts the hero's feet on the first solid row at or below PlayerY + kSnapFromRow in column c.  The
 // search stops at the map's last row; with nothing solid there he keeps his row.
 void SnapToGround(int c) {
     const int column = ClampInt(c, 0, kMapWidth - 1);
-    for (int y = PlayerY + 45; y < kMapHeight; ++y) {
+    for (int y = PlayerY + kSnapFromRow; y < kMapHeight; ++y) {
         if (y < 0) continue;
         if (WallCheck(column, y) == 1) {
-            PlayerY = y - 64;
+            PlayerY = y - kSpriteSize;
             return;
         }
     }
 }
 
 void RightStep(int rightLimit) {
-    const int c = PlayerX + 32 + MoveSpeed;
-    const int w = WalkPixel(c, PlayerY + 60);
-    const int g = GroundPixel(c, PlayerY + 63);
+    const int c = PlayerX + kCentre + MoveSpeed;
+    const int w = WalkPixel(c, PlayerY + kWalkProbeRow);
+    const int g = GroundPixel(c, PlayerY + kFeetRow);
     if (!(w == walkmask || w == purplemask || g == yellowmask)) return;
-    if (PlayerStatus != 0 || !KeyDown(rightkey) || PlayerX >= rightLimit) return;
+    if (PlayerStatus != kOnFoot || !KeyDown(rightkey) || PlayerX >= rightLimit) return;
 
     StepSound();
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     HasSantaMoved = 1;
     PlayerOnLiftFrame = 0.0f;
     AxeLife -= 1;
     if (g == yellowmask) Falling = 1;
-    // The step's walk pixel stays in a; finding the hero on a lift overwrites it, so a step
-    // on a lift never snaps him down onto the drop edge below.
-    a = w;
+    // The step's walk pixel goes into StepPixel; finding the hero on a lift overwrites it
+    // with kOnLiftMark, so a step on a lift never snaps him down onto the drop edge below.
+    StepPixel = w;
     if (IsPlayerCurrentlyOnLift() == 1) Falling = 0;
-    if (a == walkmask) SnapToGround(c);
+    if (StepPixel == walkmask) SnapToGround(c);
     if (WheelbarrowActive == 1) AnimateAxe();
     PlayerX += MoveSpeed;
 }
 
 void LeftStep() {
-    const int c = PlayerX + 31 - MoveSpeed;
-    const int w = WalkPixel(c, PlayerY + 60);
-    const int g = GroundPixel(c, PlayerY + 63);
+    const int c = PlayerX + kCentre - 1 - MoveSpeed;
+    const int w = WalkPixel(c, PlayerY + kWalkProbeRow);
+    const int g = GroundPixel(c, PlayerY + kFeetRow);
     if (!(w == walkmask || w == purplemask || g == yellowmask)) return;
-    if (PlayerStatus != 0 || !KeyDown(leftkey) || PlayerX <= 4 || Falling != 0) return;
+    if (PlayerStatus != kOnFoot || !KeyDown(leftkey) || PlayerX <= kLeftLimit || Falling != 0) return;
 
     StepSound();
-    SantaDirection = 1;
+    SantaDirection = kFacingLeft;
     HasSantaMoved = 1;
     PlayerOnLiftFrame = 0.0f;
     // Walking left along the wall's row or column never wears the axe.
-    if (UsingAxe == 0 && AxeLife > 0 && PlayerX != 823 && PlayerY != 560) AxeLife -= 1;
+    if (UsingAxe == 0 && AxeLife > 0 && PlayerX != kWallX && PlayerY != kWallFloorY) AxeLife -= 1;
     if (g == yellowmask) Falling = 1;
-    a = w;
+    // The lift test may overwrite the step's pixel, as in RightStep.
+    StepPixel = w;
     if (IsPlayerCurrentlyOnLift() == 1) Falling = 0;
-    if (a == walkmask) SnapToGround(c);
+    if (StepPixel == walkmask) SnapToGround(c);
     if (WheelbarrowActive == 1) AnimateAxe();
     PlayerX -= MoveSpeed;
 }
 
-// The breakable wall holds the hero at 823 on its floor; holding fire with the axe swings it.
+// The breakable wall holds the hero at kWallX on its floor; holding fire with the axe swings it.
 void WallStop() {
-    if (!(PlayerX > 810 && PlayerX < 824 && PlayerY == 560 && WallHP > 0)) return;
-    PlayerX = 823;
+    if (!(PlayerX > kWallHoldFrom && PlayerX < kWallHoldTo && PlayerY == kWallFloorY && WallHP > 0)) return;
+    PlayerX = kWallX;
     PlayerFrame = 0;
     UsingAxe = 0;
-    if (KeyDown(firekey) && CarryingItem == 3) {
+    if (KeyDown(firekey) && CarryingItem == kCarryAxe) {
         UsingAxe = 1;
         AnimateAxe();
-        if (PlayerAxeFrameDelay == 0) AxeLife -= 10;
+        if (PlayerAxeFrameDelay == 0) AxeLife -= kAxeWallWear;
     }
 }
 
 void ClimbStep(int dy) {
     StepSound();
-    SantaDirection = 4;
+    SantaDirection = kOnLadder;
     HasSantaMoved = 1;
     PlayerY += dy;
     LadderAutoCorrect();
@@ -89,11 +114,11 @@ void ClimbStep(int dy) {
 
 void Climb() {
     if (KeyDown(upkey)) {
-        const int p = WalkPixel(PlayerX + 32, PlayerY + 63 - MoveSpeed);
+        const int p = WalkPixel(PlayerX + kCentre, PlayerY + kFeetRow - MoveSpeed);
         if ((p == climbmask || p == purplemask) && WheelbarrowActive == 0) ClimbStep(-MoveSpeed);
     }
     if (KeyDown(downkey)) {
-        const int p = WalkPixel(PlayerX + 32, PlayerY + 63 + MoveSpeed);
+        const int p = WalkPixel(PlayerX + kCentre, PlayerY + kFeetRow + MoveSpeed);
         if ((p == climbmask || p == purplemask || p == yellowmask2) && WheelbarrowActive == 0) {
             ClimbStep(MoveSpeed);
             if (p == yellowmask2) {
@@ -103,37 +128,38 @@ void Climb() {
                 PlayerFrameDelay = 0;
                 PlayerAxeFrame = 0;
                 PlayerAxeFrameDelay = 0;
-                SantaDirection = 0;
+                SantaDirection = kFacingRight;
             }
         }
     }
 }
 
 void AxeExpiry() {
-    if (CarryingItem == 3 && AxeLife < 0) {
+    if (CarryingItem == kCarryAxe && AxeLife < 0) {
         AxeLife = 0;
         MoveSpeed = 3;
-        CarryingItem = 0;
+        CarryingItem = kCarryNothing;
     }
 }
 
 // Returns 1 when the hero stands at a handle (the press then takes nothing from the floor).
 int HandleStep() {
-    if (WalkPixel(PlayerX + 32, PlayerY + 5) != handlemask) return 0;
+    if (WalkPixel(PlayerX + kCentre, PlayerY + kHandleProbeRow) != handlemask) return 0;
     PlaySfx(HandleUp);
-    if (PlayerStatus == 0) PlayerStatus = 1;
-    if (PlayerStatus == 1 && GrabbingDirection == 0) {
+    if (PlayerStatus == kOnFoot) PlayerStatus = kOnHandle;
+    if (PlayerStatus == kOnHandle && GrabbingDirection == kGrabNone) {
         GrabbingFrame = 0;
-        GrabbingDirection = 1;
-    } else if (PlayerStatus == 1 && GrabbingDirection == 3) {
-        GrabbingFrame = 12;
-        GrabbingDirection = 2;
+        GrabbingDirection = kGrabReaching;
+    } else if (PlayerStatus == kOnHandle && GrabbingDirection == kGrabHanging) {
+        GrabbingFrame = 12;  // counts down to 0 through the reaching cells, 5 frames each
+        GrabbingDirection = kGrabLettingGo;
         PlaySfx(HandleDown);
     }
     PlayerFrame = 0;
-    if (CarryingItem == 3 && AxeLife > 0) {
-        AddAxe(PlayerX + 48, PlayerY + 32, AxeLife);
-        CarryingItem = 0;
+    // An axe is let go to take the handle: it lies by his right hand.
+    if (CarryingItem == kCarryAxe && AxeLife > 0) {
+        AddAxe(PlayerX + 48, PlayerY + kCentre, AxeLife);
+        CarryingItem = kCarryNothing;
         PlaySfx(DropAxe);
         PlaySfx(HandleUp);
         MoveSpeed = 3;
@@ -142,71 +168,75 @@ int HandleStep() {
 }
 
 void WheelbarrowStep() {
-    if (RectsOverlap(PlayerX + 28, PlayerY, 12, 64, WheelbarrowX, WheelbarrowY, 10, 64) != 1) return;
-    if (SantaDirection != 0) return;
+    if (RectsOverlap(PlayerX + kBarrowGripX, PlayerY, kBarrowGripWidth, kSpriteSize, WheelbarrowX, WheelbarrowY,
+                     kBarrowHandleWidth, kSpriteSize) != 1)
+        return;
+    if (SantaDirection != kFacingRight) return;
     WheelbarrowActive = 1 - WheelbarrowActive;
     PlaySfx(WheelbarrowActive == 1 ? HandleUp : HandleDown);
-    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + 36;
+    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + kBarrowAhead;
 }
 
 void PickUp() {
     ForEachIn(items_list, [](items& it) {
-        if (CarryingItem != 0) return;
-        if (RectsOverlap(PlayerX + 8, PlayerY, 48, 64, it.x, it.y, 32, 32) != 1) return;
+        if (CarryingItem != kCarryNothing) return;
+        // His hands reach 8 pixels in from either side of his sprite; an item cell is 32 square.
+        if (RectsOverlap(PlayerX + 8, PlayerY, 48, kSpriteSize, it.x, it.y, 32, 32) != 1) return;
         if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, SantaDirection * 5, ItemsGFX, it.x, it.y, 0)) return;
 
         // The burst starts where the item is drawn, bob included.
-        const float bob = (it.whichtype == 3 || it.falling == 1)
+        const float bob = (it.whichtype == kCarryAxe || it.falling == 1)
                               ? -8.0f
                               : 8.0f * Sin(static_cast<float>(it.bounce));
         const int yb = static_cast<int>(static_cast<float>(it.y) - 8.0f - bob);
-        AddParticles(it.x, yb, 0);
+        AddParticles(it.x, yb, kBurstSnow);
         CarryingItem = it.whichtype;
         MoveSpeed = SpeedFor(CarryingItem);
-        if (it.whichtype == 3) AxeLife = it.AxeLife;
+        if (it.whichtype == kCarryAxe) AxeLife = it.AxeLife;
         ListRemove(items_list, it);
         if (SoundON == 1) {
             int presentsLeft = 0;
             for (const items& other : items_list)
-                if (other.whichtype == 1) ++presentsLeft;
+                if (other.whichtype == kCarryPresent) ++presentsLeft;
             PlaySound(presentsLeft == 0 ? FinalItemCollectSND : ItemCollectSND);
         }
     });
 }
 
 void AxeSetDown() {
-    if (CarryingItem != 3) return;
+    if (CarryingItem != kCarryAxe) return;
+    // Only facing right or left (the codes below 2), never on a ladder.
     if (AxeLife <= 0 || SantaDirection >= 2) return;
-    if (GroundPixel(PlayerX + 32, PlayerY + 70) != whitemask) return;
-    if (PlayerX == 823 && PlayerY == 560) return;
-    AddAxe(PlayerX + 32, PlayerY + 32, AxeLife);
+    if (GroundPixel(PlayerX + kCentre, PlayerY + kAxeSetDownProbeRow) != whitemask) return;
+    if (PlayerX == kWallX && PlayerY == kWallFloorY) return;
+    AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
     PlaySfx(DropAxe);
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     MoveSpeed = 3;
 }
 
 void PresentStep() {
-    if (CarryingItem != 1 && CarryingItem != 2) return;
-    const int centre = PlayerX + 32;
-    if (WheelbarrowY - 4 < PlayerY && PlayerY < WheelbarrowY + 4 && WheelbarrowX + 16 < centre &&
-        centre < WheelbarrowX + 48) {
+    if (CarryingItem != kCarryPresent && CarryingItem != kCarryBigPresent) return;
+    const int centre = PlayerX + kCentre;
+    if (WheelbarrowY - kBarrowRowSlack < PlayerY && PlayerY < WheelbarrowY + kBarrowRowSlack &&
+        WheelbarrowX + kBarrowMiddleFrom < centre && centre < WheelbarrowX + kBarrowMiddleTo) {
         PlaySfx(Itemplacedinwheelbarrow);
         PlaySfx(PackageCollected);
-        Score += CarryingItem == 2 ? 1000 : 250;
-        AddParticles(PlayerX + 16, PlayerY + 16, 3);
-        Bonus = 4000;
+        Score += CarryingItem == kCarryBigPresent ? kBigPresentScore : kPresentScore;
+        AddParticles(PlayerX + kHandOffset, PlayerY + kHandOffset, kBurstYellow);
+        Bonus = kBonusStart;
     } else {
         PlaySfx(DropPackage);
-        AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
+        AddItems(PlayerX + kHandOffset, PlayerY + kHandOffset, CarryingItem, 1);
     }
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     MoveSpeed = 3;
 }
 
 void FireKey() {
     const int atHandle = HandleStep();
     WheelbarrowStep();
-    if (CarryingItem == 0) {
+    if (CarryingItem == kCarryNothing) {
         if (atHandle == 0) PickUp();
     } else {
         AxeSetDown();
@@ -217,7 +247,7 @@ void FireKey() {
 void LeaveCart() {
     ManInMineCart = 0;
     HasSantaMoved = 1;
-    GracePeriod = 15;
+    GracePeriod = kCartGrace;
     for (carts& k : carts_list)
         if (k.ManInside > 0) k.ManInside = 0;
 }
@@ -237,50 +267,53 @@ void CartExits() {
 
     if (SoundON == 1 && JumpOutOfCartSNDdelay == 0) {
         PlaySound(HandleUp);
-        JumpOutOfCartSNDdelay = 40;
+        JumpOutOfCartSNDdelay = kCartExitSoundPause;
     }
     if (TimeSpentInCart != 0) return;
 
     if (chosen == 1) {
-        if (GroundPixel(PlayerX - 32, PlayerY + 32) == whitemask) return;
-        PlayerX -= 16;
-        SantaDirection = 1;
+        // Refused with a wall 32 pixels beyond his left edge, at his middle row.
+        if (GroundPixel(PlayerX - 32, PlayerY + kCentre) == whitemask) return;
+        PlayerX -= kCartExitStep;
+        SantaDirection = kFacingLeft;
     } else if (chosen == 2) {
         // Mirrors the left exit: refused with a wall 32 pixels beyond the right edge.
-        if (GroundPixel(PlayerX + 95, PlayerY + 32) == whitemask) return;
-        PlayerX += 16;
-        SantaDirection = 0;
+        if (GroundPixel(PlayerX + kSpriteSize - 1 + 32, PlayerY + kCentre) == whitemask) return;
+        PlayerX += kCartExitStep;
+        SantaDirection = kFacingRight;
     } else {
-        if (WalkPixel(PlayerX + 32, PlayerY) != climbmask) return;
-        PlayerY -= 16;
-        SantaDirection = 4;
+        if (WalkPixel(PlayerX + kCentre, PlayerY) != climbmask) return;
+        PlayerY -= kCartExitStep;
+        SantaDirection = kOnLadder;
         LadderAutoCorrect();
     }
     LeaveCart();
 }
 
+// The animation limits and the footstep pace for a speed: slower steps, slower frames.
+struct Pace {
+    float walk, slow, axe, blink;
+    int footsteps;
+};
+constexpr Pace kPaceSpeed1 = {12.0f, 24.0f, 16.0f, 20.0f, 20};
+constexpr Pace kPaceSpeed2 = {9.0f, 18.0f, 16.0f, 15.0f, 15};
+constexpr Pace kPaceSpeed3 = {6.0f, 12.0f, 16.0f, 10.0f, 10};  // and any other speed
+
 void SpeedTable() {
-    if (MoveSpeed == 1) {
-        MaxFrame1 = 12.0f, MaxFrame2 = 24.0f, MaxFrame3 = 16.0f, MaxFrame4 = 20.0f;
-        StepSoundDelayMax = 20;
-    } else if (MoveSpeed == 2) {
-        MaxFrame1 = 9.0f, MaxFrame2 = 18.0f, MaxFrame3 = 16.0f, MaxFrame4 = 15.0f;
-        StepSoundDelayMax = 15;
-    } else {
-        MaxFrame1 = 6.0f, MaxFrame2 = 12.0f, MaxFrame3 = 16.0f, MaxFrame4 = 10.0f;
-        StepSoundDelayMax = 10;
-    }
+    const Pace& p = MoveSpeed == 1 ? kPaceSpeed1 : (MoveSpeed == 2 ? kPaceSpeed2 : kPaceSpeed3);
+    MaxFrame1 = p.walk, MaxFrame2 = p.slow, MaxFrame3 = p.axe, MaxFrame4 = p.blink;
+    StepSoundDelayMax = p.footsteps;
 }
 
 }  // namespace
 
 int Controls() {
     HasSantaMoved = 0;
-    const int rightLimit = (ItemsLeftToCollect == 0 && CarryingItem == 0) ? 2020 : 2000;
-    if (PlayerX > 2010 && WheelbarrowActive == 1) LevelCompleted = 1;
+    const int rightLimit = (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) ? kRightLimitOpen : kRightLimit;
+    if (PlayerX > kLevelExitX && WheelbarrowActive == 1) LevelCompleted = 1;
 
     if (PlayerLockedOnLift == 0) {
-        if (PlayerStatus == 0) AnimatePlayer();
+        if (PlayerStatus == kOnFoot) AnimatePlayer();
         if (ManInMineCart == 0 && LevelCompleted == 0) {
             Falling = 0;
             RightStep(rightLimit);
@@ -294,40 +327,44 @@ int Controls() {
     }
 
     SpeedTable();
-    Screen = PlayerX > 995 ? 1 : 0;
+    Screen = PlayerX > kRightScreenFrom ? 1 : 0;
     return 0;
 }
 
 void LadderAutoCorrect() {
+    // His column left of centre is pulled one pixel a frame onto the ladder's middle.
     for (const ladders& l : ladders_list) {
-        const int centre = l.x + 18;
-        if (PlayerX + 31 == centre || Falling != 0) continue;
-        if (RectsOverlap(PlayerX + 31, PlayerY + 63, 1, 1, l.x, l.y, l.w, l.h) != 1) continue;
-        if (PlayerX + 31 < centre) PlayerX += 1;
-        if (PlayerX + 31 > centre) PlayerX -= 1;
+        const int centre = l.x + kLadderMiddle;
+        const int column = PlayerX + kCentre - 1;
+        if (column == centre || Falling != 0) continue;
+        if (RectsOverlap(column, PlayerY + kFeetRow, 1, 1, l.x, l.y, l.w, l.h) != 1) continue;
+        if (column < centre) PlayerX += 1;
+        if (column > centre) PlayerX -= 1;
     }
 }
 
 int IsPlayerCurrentlyOnLift() {
     for (const lifts& l : lifts_list) {
         int sx = 0, sw = 0;
-        if (SantaDirection == 0) {
+        if (SantaDirection == kFacingRight) {
             sx = PlayerX + 31, sw = 4;
-        } else if (SantaDirection == 1) {
+        } else if (SantaDirection == kFacingLeft) {
             sx = PlayerX + 26, sw = 8;
         } else {
             continue;  // on a ladder he has no strip to meet a cage with
         }
-        if (RectsOverlap(sx, PlayerY, sw, 64, l.xpos, l.ypos, 48, 68) != 1) continue;
+        if (RectsOverlap(sx, PlayerY, sw, kSpriteSize, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) != 1) continue;
         // Only the first cage the strip meets decides.
-        if (PlayerLockedOnLift == 0 && PlayerY + 64 == l.ypos + 62) {
-            a = 12345;
+        if (PlayerLockedOnLift == 0 && PlayerY + kSpriteSize == l.ypos + kLiftFloorRow) {
+            // Read back below and by the walking step that called: he stands on a lift.
+            StepPixel = kOnLiftMark;
             Falling = 0;
             PlayerOnLift = 1;
         }
         break;
     }
-    if (a == 12345) return 1;
+    // Not cleared on entry: the calling step has just put its walk pixel there.
+    if (StepPixel == kOnLiftMark) return 1;
     PlayerOnLift = 0;
     return 0;
 }

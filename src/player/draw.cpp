@@ -1,7 +1,6 @@
-// Drawing the hero and what happens while he is drawn: his grid cell for the elves, the
+// Drawing the hero and what happens while he is drawn: his last good grid cell, the
 // centring on a lift, the axe blows on the wall, the handle sequence with the boarding of a
 // cart, and the dying and falling poses with the fatal fall.
-#include "enemies/enemies.h"
 #include "level/level.h"
 #include "player/player.h"
 #include "player/probes.h"
@@ -11,16 +10,35 @@ using namespace hero;
 
 namespace {
 
+// The sheet's cells: five per facing (walk 0..4 + 5 * SantaDirection), then the other poses.
+constexpr int kAxeCells = 25;      // AxeAdd: the same cells carrying the axe
+constexpr int kSwingCells = 16;    // the four axe swing cells, + PlayerAxeFrame
+constexpr int kDyingRight = 35, kDyingLeft = 50;  // the five dying cells of each facing
+constexpr int kHandleRight = 40, kHandleLeft = 45;
+constexpr int kFallingCells = 55;
+constexpr int kLiftPoseCells = 60;  // + the lift pose + 5 * SantaDirection
+constexpr int kDyingShift = 10;     // the dying pose is drawn this far toward his facing
+constexpr int kFallingShift = 16;   // the falling pose too, and the landing probe with it
+constexpr int kFatalFallRow = 720;  // a fall that passes this row ends on the floor of the map
+constexpr int kHandleDrop = 2;      // the handle cells hang 2 pixels lower
+constexpr int kCell = 48;           // Grid's cell size in pixels
+constexpr int kCellProbeRow = 48;   // the row of his sprite whose grid cell counts as his
+constexpr int kReachedHandle = 11;  // the reaching count at which he hangs
+constexpr int kBlinkChance = 60;    // one frame in 60 of hanging starts a blink
+constexpr int kCartWidth = 64;
+
 float ScreenX() { return static_cast<float>(PlayerX - 1024 * Screen); }
 
 void DrawHero(int cell, int dx = 0, int dy = 0) {
     DrawImage(SantaGFX, ScreenX() + static_cast<float>(dx), static_cast<float>(PlayerY + dy), cell);
 }
 
-// The open grid cell the hero stands in, for the elves; cells outside the grid are rock.
+// The open grid cell the hero stands in (cells outside the grid are rock), kept in
+// LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
+// own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
-    const int cx = (PlayerX + 32) / 48;
-    const int cy = (PlayerY + 48) / 48;
+    const int cx = (PlayerX + kCentre) / kCell;
+    const int cy = (PlayerY + kCellProbeRow) / kCell;
     const int rows[3] = {cy, cy - 1, cy + 1};
     for (int row : rows) {
         if (GridAt(cx, row) == 0.0f) {
@@ -36,68 +54,49 @@ void LiftCentring() {
     if (PlayerLockedOnLift == 0) return;
     for (const lifts& l : lifts_list) {
         if (l.pause != 0 || l.id != PlayerLockedOnLift) continue;
-        if (PlayerX + 32 < l.center) {
+        if (PlayerX + kCentre < l.center) {
             PlayerX += 1;
             PlayerOnLiftFrame += 0.075f;
         }
-        if (PlayerX + 32 > l.center) {
+        if (PlayerX + kCentre > l.center) {
             PlayerX -= 1;
             PlayerOnLiftFrame += 0.075f;
         }
         if (PlayerOnLiftFrame > 4.0f) PlayerOnLiftFrame = 4.0f;
-        if (PlayerX + 32 == l.center) PlayerOnLiftFrame = 4.0f;
+        if (PlayerX + kCentre == l.center) PlayerOnLiftFrame = 4.0f;
     }
 }
 
 // Returns 1 when the swing cell was drawn (it replaces the ordinary cells this frame).
 int AxeSwing() {
     if (UsingAxe != 1) return 0;
-    DrawHero(16 + PlayerAxeFrame);
+    DrawHero(kSwingCells + PlayerAxeFrame);
+    // The blow lands on the fourth frame of the swing's last cell; the chips fly from the
+    // wall's face at the hero's x, 20 rows below his top (and 20 above and below that when
+    // it breaks).
     if (PlayerAxeFrame == 0 && PlayerAxeFrameDelay == 4) {
         PlaySfx(WallHit);
-        AddParticles(823, 580, 1);
+        AddParticles(kWallX, kWallFloorY + 20, kBurstChips);
         WallHP -= 1;
         if (WallHP < 0) {
             // The blow after the wall's last: the axe is left where the hero stands.
             WallHP = 0;
-            AddAxe(PlayerX + 32, PlayerY + 32, AxeLife);
+            AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
             PlaySfx(DropAxe);
-            CarryingItem = 0;
+            CarryingItem = kCarryNothing;
             MoveSpeed = 3;
             UsingAxe = 0;
-            AddParticles(823, 560, 1);
-            AddParticles(823, 600, 1);
+            AddParticles(kWallX, kWallFloorY, kBurstChips);
+            AddParticles(kWallX, kWallFloorY + 40, kBurstChips);
         }
     }
     return 1;
 }
 
-void FirstRideNotice() {
-    static TImage* saved = nullptr;
-    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
-    GrabImage(saved, 284, 284);
-    ShowCarts();
-    ShowElfs();
-    DrawImage(CartInfoGFX, 284, 284);
-    PlaySfx(CartInfoSND);
-    Flip(-1);
-    Delay(100);
-    FlushKeys();
-    PressAnyKey();
-    Delay(50);
-    FlushKeys();
-    DrawImage(saved, 284, 284);
-    MineCartInfo = 0;
-    CartInfoBoxFired = 1;
-    TimeSpentInCart = 120;
-    // A catch or a cart hit seen while the notice was drawn does not count.
-    Dead = 0;
-}
-
 // At the end of a let-go, a cart passing under the hero takes him in.
 void BoardCart() {
     ForEachIn(carts_list, [](carts& k) {
-        if (PlayerY != k.ypos || k.xpos > PlayerX + 32 || PlayerX + 32 > k.xpos + 64) return;
+        if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + kCartWidth) return;
         if (MineCartInfo == 1) FirstRideNotice();
         k.ManInside = 5;
         ManInMineCart = 1;
@@ -105,31 +104,31 @@ void BoardCart() {
 }
 
 void DrawHandleCell(int offset) {
-    if (SantaDirection == 0)
-        DrawHero(PlayerFrame + 40 + offset, 0, 2);
-    else if (SantaDirection == 1)
-        DrawHero(PlayerFrame + 45 + offset, 0, 2);
+    if (SantaDirection == kFacingRight)
+        DrawHero(PlayerFrame + kHandleRight + offset, 0, kHandleDrop);
+    else if (SantaDirection == kFacingLeft)
+        DrawHero(PlayerFrame + kHandleLeft + offset, 0, kHandleDrop);
 }
 
 void HandleSequence() {
-    if (GrabbingDirection == 1) {
+    if (GrabbingDirection == kGrabReaching) {
         GrabbingFrame += 1;
         DrawHandleCell(GrabbingFrame / 5);
-        if (GrabbingFrame == 11) GrabbingDirection = 3;
+        if (GrabbingFrame == kReachedHandle) GrabbingDirection = kGrabHanging;
     }
-    if (GrabbingDirection == 2) {
+    if (GrabbingDirection == kGrabLettingGo) {
         GrabbingFrame -= 1;
         DrawHandleCell(GrabbingFrame / 5);
         if (GrabbingFrame == 0) {
-            GrabbingDirection = 0;
-            PlayerStatus = 0;
+            GrabbingDirection = kGrabNone;
+            PlayerStatus = kOnFoot;
             PlayerFrame = 0;
             ManInMineCart = 0;
             BoardCart();
         }
     }
-    if (GrabbingDirection == 3) {
-        if (Rand(1, 60) == 8 && BlinkWhileGrabbing == 0) BlinkWhileGrabbing = 1;
+    if (GrabbingDirection == kGrabHanging) {
+        if (Rand(1, kBlinkChance) == 8 && BlinkWhileGrabbing == 0) BlinkWhileGrabbing = 1;
         if (BlinkWhileGrabbing == 1) AnimateGrabbingPlayer();
         DrawHandleCell(2);
     }
@@ -141,24 +140,25 @@ void StandingOrWalking() {
         return;
     }
     DrawHero(AxeAdd + PlayerFrame + 5 * SantaDirection);
-    if (CarryingItem == 3 && PlayerFrame == 3 && PlayerFrameDelay == 5) PlaySfx(FloorAxeHit);
+    if (CarryingItem == kCarryAxe && PlayerFrame == 3 && PlayerFrameDelay == 5) PlaySfx(FloorAxeHit);
 }
 
 void DrawMode0() {
     AxeAdd = 0;
     int swung = 0;
-    if (CarryingItem == 3 && (SantaDirection == 0 || SantaDirection == 1)) {
-        AxeAdd = 25;
+    if (CarryingItem == kCarryAxe && (SantaDirection == kFacingRight || SantaDirection == kFacingLeft)) {
+        AxeAdd = kAxeCells;
         swung = AxeSwing();
     }
-    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + 36;
+    if (WheelbarrowActive == 1) WheelbarrowX = PlayerX + kBarrowAhead;
     if (swung || ManInMineCart != 0) return;
-    if (PlayerStatus == 0) {
+    if (PlayerStatus == kOnFoot) {
         if (PlayerOnLiftFrame > 0.0f && PlayerOnLift == 1)
-            DrawHero(static_cast<int>(60.0f + PlayerOnLiftFrame + static_cast<float>(5 * SantaDirection)), 2, 0);
+            DrawHero(static_cast<int>(float(kLiftPoseCells) + PlayerOnLiftFrame + static_cast<float>(5 * SantaDirection)),
+                     2, 0);
         else
             StandingOrWalking();
-    } else if (PlayerStatus == 1) {
+    } else if (PlayerStatus == kOnHandle) {
         HandleSequence();
     }
 }
@@ -166,9 +166,9 @@ void DrawMode0() {
 void DrawDying() {
     // A hero who died on a ladder is shown facing right, with the right-facing offset
     // throughout the animation.
-    if (SantaDirection > 1) SantaDirection = 0;
-    c = SantaDirection == 0 ? 10 : -10;
-    DrawHero(SantaDirection == 0 ? PlayerFrame + 35 : PlayerFrame + 50, c, 0);
+    if (SantaDirection > kFacingLeft) SantaDirection = kFacingRight;
+    const int shift = SantaDirection == kFacingRight ? kDyingShift : -kDyingShift;
+    DrawHero(SantaDirection == kFacingRight ? PlayerFrame + kDyingRight : PlayerFrame + kDyingLeft, shift, 0);
     AnimatePlayerSlow();
 }
 
@@ -179,15 +179,17 @@ int FallFloorAt(int x, int y) {
 }
 
 void DrawFalling() {
-    c = SantaDirection == 0 ? 16 : (SantaDirection == 1 ? -16 : 0);
-    DrawHero(PlayerFrame + 55, c, 0);
+    const int shift =
+        SantaDirection == kFacingRight ? kFallingShift : (SantaDirection == kFacingLeft ? -kFallingShift : 0);
+    DrawHero(PlayerFrame + kFallingCells, shift, 0);
     AnimatePlayerSlow2();
+    // Four pixels a frame, each tested for the floor under the shifted pose's middle.
     int landed = 0;
     for (int i = 0; i < 4 && !landed; ++i) {
         PlayerY += 1;
-        landed = FallFloorAt(PlayerX + 31 + c, PlayerY + 64);
+        landed = FallFloorAt(PlayerX + kCentre - 1 + shift, PlayerY + kSpriteSize);
     }
-    if (landed || PlayerY > 720) {
+    if (landed || PlayerY > kFatalFallRow) {
         Dead = 1;
         PlaySfx(DeadSND);
     }
@@ -198,11 +200,11 @@ void DrawFalling() {
 int DrawPlayer(int mode) {
     RecordLastGoodCell();
     if (Dead == 0) LiftCentring();
-    if (mode == 0)
+    if (mode == kDrawPlaying)
         DrawMode0();
-    else if (mode == 1)
+    else if (mode == kDrawDying)
         DrawDying();
-    else if (mode == 2)
+    else if (mode == kDrawFalling)
         DrawFalling();
     return 0;
 }
@@ -210,26 +212,10 @@ int DrawPlayer(int mode) {
 void PlayerFalling() {
     if (Falling != 1) return;
     do {
-        Cls();
-        DrawLevel();
-        ShowLamps();
-        DrawItems();
-        ShowParticles();
-        ShowLifts();
-        ShowWheelbarrow();
-        DrawPlayer(2);
-        ShowCarts();
-        ShowElfs();
-        ShowPoofs();
+        RedrawScene(kDrawFalling);
         Flip(-1);
     } while (Dead <= 0);
 
     PlaySfx(HitMineCart);
-    if (CarryingItem > 0) {
-        AddParticles(PlayerX + 16, PlayerY + 16, 3);
-        PlaySfx(DropPackage);
-        AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-        CarryingItem = 0;
-        MoveSpeed = 3;
-    }
+    DropCarriedLoad();
 }

@@ -3,7 +3,9 @@
 #include "startup/globals.h"
 
 int Controls();
-int DrawPlayer(int mode);  // 0 game loop, 1 death animation, 2 fatal fall
+// DrawPlayer's modes: the game loop's hero, the dying pose, the fatal fall.
+constexpr int kDrawPlaying = 0, kDrawDying = 1, kDrawFalling = 2;
+int DrawPlayer(int mode);
 void PlayerFalling();
 int IsPlayerCurrentlyOnLift();
 void LadderAutoCorrect();

@@ -8,6 +8,13 @@ namespace hero {
 
 constexpr int kMapWidth = 2048, kMapHeight = 768;
 
+// Offsets into the hero's 64 by 64 sprite that his probes and boxes are measured from.
+constexpr int kSpriteSize = 64;
+constexpr int kCentre = 32;      // his centre column (the probes to his left use kCentre - 1)
+constexpr int kFeetRow = 63;     // the row his feet stand on
+constexpr int kHandOffset = 16;  // where a carried load is held: PlayerX/PlayerY + 16
+constexpr int kBarrowAhead = 36; // the pushed barrow's x is his + 36
+
 inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline int WalkPixel(int x, int y) {
@@ -20,8 +27,8 @@ inline int GroundPixel(int x, int y) {
 // MoveSpeed for what is carried: slower with a load, except on the easy level.
 inline int SpeedFor(int carried) {
     if (Difficulty == 1) return 3;
-    if (carried == 2) return 1;
-    if (carried == 1 || carried == 3) return 2;
+    if (carried == kCarryBigPresent) return 1;
+    if (carried == kCarryPresent || carried == kCarryAxe) return 2;
     return 3;
 }
 

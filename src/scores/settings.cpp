@@ -22,18 +22,7 @@ TStream* damagedFile = nullptr;   // a damaged file, held open as it was found, 
                                   // read into memory and a file put there meanwhile is not
                                   // taken for it)
 
-void SetDefaultSettings() {
-    leftkey = 37;
-    rightkey = 39;
-    upkey = 38;
-    downkey = 40;
-    firekey = 162;
-    SoundON = 1;
-    MusicON = 1;
-    Fullscreen = 0;
-    PersonalHighScore = 0;
-    Playername = "player1";
-}
+void SetDefaultSettings() { ApplyDefaultSettings(); }
 
 std::string Slashes(std::string path) {
     for (char& ch : path)

@@ -3,41 +3,16 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "startup/data_values.h"
 
 namespace {
-
-struct DataValue {
-    enum Kind { Label, Int, String } kind;
-    int i;
-    const char* s;
-    DataLabel label;
-};
-
-#define DATA_LABEL(name) DataValue{DataValue::Label, 0, nullptr, DataLabel::name},
-#define DI(v) DataValue{DataValue::Int, (v), nullptr, DataLabel::Count},
-#define DS(v) DataValue{DataValue::String, 0, (v), DataLabel::Count},
-
-const DataValue kRaw[] = {
-#include "level/tables/level_data.inc"
-#include "enemies/tables/elf_data.inc"
-#include "level/tables/furniture_data.inc"
-#include "startup/keynames.inc"
-#include "level/tables/grid_data.inc"
-#include "frontend/tables/text_data.inc"
-#include "scores/tables/network_data.inc"
-    DataValue{DataValue::Label, 0, nullptr, DataLabel::Count},
-};
-
-#undef DATA_LABEL
-#undef DI
-#undef DS
 
 struct Sequence {
     std::vector<const DataValue*> values;  // labels removed
     int start[int(DataLabel::Count) + 1];
     Sequence() {
         for (int& s : start) s = -1;
-        for (const DataValue& v : kRaw) {
+        for (const DataValue& v : kDataValues) {
             if (v.kind == DataValue::Label) {
                 if (start[int(v.label)] != -1) RuntimeError("built-in data: a label stands twice");
                 start[int(v.label)] = int(values.size());
@@ -45,6 +20,7 @@ struct Sequence {
                 values.push_back(&v);
             }
         }
+        start[int(DataLabel::Count)] = int(values.size());  // the end of the data
     }
 };
 

@@ -1,18 +1,18 @@
 #include "startup/globals.h"
 
-int PlayerX = 84, PlayerY = 656, MoveSpeed = 3, SantaDirection = 0, Screen = 0;
+int PlayerX = kHeroStartX, PlayerY = kHeroStartY, MoveSpeed = 3, SantaDirection = kFacingRight, Screen = 0;
 int LastGoodXcoord = 0, LastGoodYcoord = 0;
 int PlayerFrame = 0, PlayerFrameDelay = 0, PlayerAxeFrame = 0, PlayerAxeFrameDelay = 0;
-int PlayerStatus = 0, GrabbingDirection = 0, Falling = 0, Dead = 0, GracePeriod = 0;
+int PlayerStatus = kOnFoot, GrabbingDirection = kGrabNone, Falling = 0, Dead = 0, GracePeriod = 0;
 float PlayerOnLiftFrame = 0.0f;
 int AxeAdd = 0;
 
-int Lives = 0, Level = 0, Score = 0, Bonus = 0, BonusTicks = 0, GameOver = 0, Difficulty = 2,
+int Lives = 0, Level = 0, Score = 0, Bonus = 0, BonusTicks = 0, GameOver = kGamePlaying, Difficulty = 2,
     ItemsLeftToCollect = 0;
-int LevelCompleted = 0, GoToExit = 0, LevelCompleteSoundPlayed = 0, WallHP = 5, InfiniteLives = 0;
+int LevelCompleted = 0, GoToExit = 0, LevelCompleteSoundPlayed = 0, WallHP = kWallStartHP, InfiniteLives = 0;
 int MineCartInfo = 1, CartInfoBoxFired = 0;
 
-int CarryingItem = 0, AxeLife = 0, UsingAxe = 0;
+int CarryingItem = kCarryNothing, AxeLife = 0, UsingAxe = 0;
 
 int PlayerLockedOnLift = 0, ManInMineCart = 0, TimeSpentInCart = 0, JumpOutOfCartSNDdelay = 0;
 int WheelbarrowActive = 0, WheelbarrowX = 260, WheelbarrowY = 32, WheelbarrowFrame = 0;
@@ -21,9 +21,11 @@ int newkey = 0, EndThisFunction = 0;
 std::string Message = "Quillfen: The Tinselgrab - a Frostbyte Hollow production", Message2 = "";
 int ShowMessageFlash = 0;
 
-int leftkey = 37, rightkey = 39, upkey = 38, downkey = 40, firekey = 162;
-int SoundON = 1, MusicON = 1, Fullscreen = 0, PersonalHighScore = 0;
-std::string Playername = "player1", HomeFolder = "";
+int leftkey = kDefaultSettings.leftkey, rightkey = kDefaultSettings.rightkey, upkey = kDefaultSettings.upkey,
+    downkey = kDefaultSettings.downkey, firekey = kDefaultSettings.firekey;
+int SoundON = kDefaultSettings.SoundON, MusicON = kDefaultSettings.MusicON, Fullscreen = kDefaultSettings.Fullscreen,
+    PersonalHighScore = kDefaultSettings.PersonalHighScore;
+std::string Playername = kDefaultSettings.Playername, HomeFolder = "";
 const std::string Version = "1.0";
 
 std::string ScoreServerHost = QUILLFEN_SCORE_HOST;
@@ -51,8 +53,7 @@ TSound *DeadSND, *BlipSND, *DingSND, *ItemCollectSND, *FinalItemCollectSND, *Wal
 Channel gametunevar = 0, shorttunevar = 0;
 int CurrentTuneNumber = 1;
 
-int a = 0, c = 0;
-float f = 0.0f;
+int StepPixel = 0;
 std::string TempS;
 
 TList<items> items_list;
@@ -65,6 +66,19 @@ TList<elfs> elfs_list;
 TList<lifts> lifts_list;
 TList<junctions> junctions_list;
 TList<poofs> poofs_list;
+
+void ApplyDefaultSettings() {
+    leftkey = kDefaultSettings.leftkey;
+    rightkey = kDefaultSettings.rightkey;
+    upkey = kDefaultSettings.upkey;
+    downkey = kDefaultSettings.downkey;
+    firekey = kDefaultSettings.firekey;
+    SoundON = kDefaultSettings.SoundON;
+    MusicON = kDefaultSettings.MusicON;
+    Fullscreen = kDefaultSettings.Fullscreen;
+    PersonalHighScore = kDefaultSettings.PersonalHighScore;
+    Playername = kDefaultSettings.Playername;
+}
 
 void PlaySfx(TSound* sound) {
     if (SoundON == 1 && sound) PlaySound(sound);

@@ -1,3 +1,4 @@
+// The colour masks read from the maps' legend pixels, and the two ground-map probes.
 #include "startup/startup.h"
 
 void ReadColourMasks() {
@@ -14,12 +15,6 @@ void ReadColourMasks() {
     backmask = ReadPixel(EnemyPaths, 2, 2);
 }
 
-int WallCheck(int x, int y) {
-    a = ReadPixel(LevelGround, x, y);
-    return a != groundmask ? 1 : 0;
-}
+int WallCheck(int x, int y) { return ReadPixel(LevelGround, x, y) != groundmask ? 1 : 0; }
 
-int FindGround(int x, int y) {
-    a = ReadPixel(LevelGround, x, y);
-    return a == whitemask ? 1 : 0;
-}
+int FindGround(int x, int y) { return ReadPixel(LevelGround, x, y) == whitemask ? 1 : 0; }

@@ -9,9 +9,9 @@
 // Reads the eleven colour masks from the maps' legend pixels.
 void ReadColourMasks();
 
-// 1 when the ground-map pixel at (x, y) is not empty space; leaves the pixel in a.
+// 1 when the ground-map pixel at (x, y) is not empty space.
 int WallCheck(int x, int y);
-// 1 when the ground-map pixel at (x, y) is floor (whitemask); leaves the pixel in a.
+// 1 when the ground-map pixel at (x, y) is floor (whitemask).
 int FindGround(int x, int y);
 
 // Bitmap font: the first character's left edge at trunc(x * size), top at y * 20.

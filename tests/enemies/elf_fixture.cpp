@@ -79,15 +79,6 @@ void LoadRealAssets() {
 
 int Plays(const std::string& sound) { return harness::CountPlays(sound); }
 
-void LoadGridAndJunctions() {
-    LoadLevel();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
-    junctions_list.clear();
-    PreGameSetup_RunOnce();
-}
-
 void ResetWorld() {
     EnsureAssets();
     harness::ClearSoundLog();
@@ -98,14 +89,14 @@ void ResetWorld() {
     PlayerX = 300;
     PlayerY = 700;
     PlayerFrame = 0;
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     AxeAdd = 0;
     Screen = 0;
     Dead = 0;
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     AxeLife = 0;
     MoveSpeed = 3;
-    GrabbingDirection = 0;
+    GrabbingDirection = kGrabNone;
     ManInMineCart = 0;
     Score = 0;
     SoundON = 0;

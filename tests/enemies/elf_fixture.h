@@ -16,10 +16,6 @@ void LoadRealAssets();
 // Plays of a sound ("snd\\teleport.ogg") since the last ResetWorld.
 int Plays(const std::string& sound);
 
-// Fills Grid from the built-in level grid, hands it to the pathfinder with the game's
-// settings and builds the junction list.
-void LoadGridAndJunctions();
-
 // Empties the object lists and puts the hero and game globals the elves read to a
 // quiet state: hero far away, alive, carrying nothing, left screen, sound off.  The first
 // call also starts the headless harness and loads the assets the elves use.

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         elftest::ResetWorld();
         elftest::LoadRealAssets();
-        elftest::LoadGridAndJunctions();
+        LoadRoutingFromTables();
     }
     void TearDown() override { elftest::ResetWorld(); }
 
@@ -224,7 +224,7 @@ TEST_F(RealMapTest, ArcHoldBoundsAndTheAnimationCycle) {
 TEST_F(RealMapTest, AxeStunsTheFirstElfAndTheSecondCatches) {
     PlayerX = 500;
     PlayerY = 400;
-    CarryingItem = 3;
+    CarryingItem = kCarryAxe;
     AxeLife = 120;
     MoveSpeed = 2;
     elfs& first = PlaceElf(500, 400, ">");
@@ -236,7 +236,7 @@ TEST_F(RealMapTest, AxeStunsTheFirstElfAndTheSecondCatches) {
     EXPECT_EQ(first.Stunned, 240);
     EXPECT_EQ(Score, 450);
     EXPECT_EQ(AxeLife, 0);
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(MoveSpeed, 3);
     EXPECT_EQ(second.Stunned, 0);
     EXPECT_EQ(Dead, 1);
@@ -257,10 +257,10 @@ TEST_F(RealMapTest, StunnedElfCountsDownAndCatchesAgain) {
     EXPECT_EQ(Dead, 1);
     // While the hero is dead nothing counts down and nobody is tested.
     e.Stunned = 7;
-    CarryingItem = 3;
+    CarryingItem = kCarryAxe;
     ShowElfs();
     EXPECT_EQ(e.Stunned, 7);
-    EXPECT_EQ(CarryingItem, 3);
+    EXPECT_EQ(CarryingItem, kCarryAxe);
     EXPECT_EQ(Score, 0);
 }
 
@@ -279,16 +279,16 @@ TEST_F(RealMapTest, CatchGuardsAndTheDroppedLoad) {
         ShowElfs();
         EXPECT_EQ(Dead, 0);
     }
-    GrabbingDirection = 0;
+    GrabbingDirection = kGrabNone;
     ManInMineCart = 0;
-    CarryingItem = 2;
+    CarryingItem = kCarryBigPresent;
     MoveSpeed = 1;
     SoundON = 1;
     ShowElfs();
     EXPECT_EQ(elftest::Plays("snd\\DeadSND.ogg"), 1);
     EXPECT_EQ(elftest::Plays("snd\\DropPackage.ogg"), 1);
     EXPECT_EQ(Dead, 1);
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(MoveSpeed, 3);
     ASSERT_EQ(items_list.size(), 1u);
     EXPECT_EQ(items_list.front().x, 516);

@@ -15,7 +15,7 @@ class SpawnAndRouteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         elftest::ResetWorld();
-        elftest::LoadGridAndJunctions();
+        LoadRoutingFromTables();
     }
     void TearDown() override { elftest::ResetWorld(); }
 };

@@ -23,14 +23,8 @@ protected:
     void SetUp() override {
         FreshHeadlessGame(5);
         if (HasFatalFailure()) return;
-        SoundON = 1;
+        ApplyDefaultSettings();
         MusicON = 0;
-        Fullscreen = 0;
-        leftkey = 37;
-        rightkey = 39;
-        upkey = 38;
-        downkey = 40;
-        firekey = 162;
         MenuOption = 0;
         Option = 0;
         MessageDelay = 0;

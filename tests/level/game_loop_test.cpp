@@ -23,7 +23,7 @@ TEST_F(LevelTest, BonusStepsEvery181PassesAndRunningOutKillsWithoutDropping) {
     AnswerKeyWaitsWithSpace();
     harness::SetFrameCallback([&](int frame) {
         KeepHeroSafe();
-        if (frame == 1) CarryingItem = 1;  // a present in his hands when the bonus runs out
+        if (frame == 1) CarryingItem = kCarryPresent;  // a present in his hands when the bonus runs out
         bonus[frame] = Bonus;
         dead[frame] = Dead;
         if (frame == 400) Bonus = 100;  // the third step (pass 543) empties it
@@ -48,7 +48,7 @@ TEST_F(LevelTest, BonusStepsEvery181PassesAndRunningOutKillsWithoutDropping) {
     EXPECT_EQ(Lives, 2);
     EXPECT_EQ(harness::CountPlays("snd\\DeadSND.ogg"), 1);
     // The carried present is gone: nothing was dropped into the level.
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(items_list.size(), 23u);
     for (const items& it : items_list) EXPECT_EQ(it.falling, 0);
 }
@@ -126,7 +126,7 @@ TEST_F(LevelTest, ExitDialogNoWinsOverYesInOnePassThenEnterEndsTheGame) {
     EXPECT_EQ(ticks[13], 12);
     EXPECT_EQ(ticks[31], 30);   // nothing counts while the dialog is up
     EXPECT_EQ(ticks[32], 30);
-    EXPECT_EQ(GameOver, 5);
+    EXPECT_EQ(GameOver, kGameQuit);
     EXPECT_EQ(harness::FrameCount(), 33);
     EXPECT_EQ(harness::CountPlays("snd\\BlipSND.ogg"), 3);  // two dialogs and the game's end
 }
@@ -168,7 +168,7 @@ TEST_F(LevelTest, GameOverInTheFrameTheBarrowLeavesSkipsTheLevelComplete) {
         if (frame > 1000) throw harness::StopRun{"the game did not end"};
     });
     ASSERT_EQ(harness::Run([] { MainGame(); }), 0) << harness::LastStopReason() << harness::LastError();
-    EXPECT_EQ(GameOver, 6);
+    EXPECT_EQ(GameOver, kGameOverLost);
     EXPECT_EQ(Level, 1);
     EXPECT_EQ(harness::CountPlays("snd\\LevelComplete.ogg"), 0);
     EXPECT_EQ(harness::FrameCount(), 10 + 120 + 1 + 1);

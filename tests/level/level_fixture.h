@@ -1,5 +1,6 @@
 // Headless game on the real embedded assets: the services are started once per process,
-// and every test starts from a fresh harness, an open headless display and level 1 set up.
+// and every test starts from a fresh harness, an open headless display and a game started
+// as the player starts one (level 1 set up), with the music off.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,24 +12,9 @@
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshHeadlessGame(7);
+        StartGameAsThePlayerDoes(7);
         if (HasFatalFailure()) return;
-        SeedRnd(7);
-        SoundON = 1;
-        MusicON = 0;
-        InfiniteLives = 0;
-        PersonalHighScore = 0;
-        Lives = 3;
-        Level = 1;
-        Score = 0;
-        GameOver = 0;
-        Screen = 0;
-        leftkey = 37;
-        rightkey = 39;
-        upkey = 38;
-        downkey = 40;
-        firekey = 162;
-        PrepLevel(1);
+        MusicON = 0;  // the tests listen to the effects alone
         harness::ClearSoundLog();
     }
     void TearDown() override {

@@ -80,7 +80,7 @@ TEST_F(LevelTest, OnlyPresentsLyingOrFallingCountAsLeftToCollect) {
 
 TEST_F(LevelTest, AllCollectedNoticeBlinksWithTheBlipAtFrame30) {
     items_list.clear();
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     GoToExit = 0;
     std::vector<int> blipCalls;
     for (int call = 1; call <= 130; ++call) {
@@ -103,11 +103,11 @@ TEST_F(LevelTest, AllCollectedNoticeBlinksWithTheBlipAtFrame30) {
 
     // While the hero holds something the counter stands still.
     const int frozen = GoToExit;
-    CarryingItem = 3;
+    CarryingItem = kCarryAxe;
     for (int i = 0; i < 10; ++i) CheckForEndOfLevel();
     EXPECT_EQ(GoToExit, frozen);
     // A present left in the level: no notice either.
-    CarryingItem = 0;
+    CarryingItem = kCarryNothing;
     AddItems(100, 100, 1, 0);
     DrawItems();
     CheckForEndOfLevel();
@@ -154,7 +154,7 @@ TEST_F(LevelTest, LiftOneStopsForTwoHundredFortyFramesAndCarriesTheHeroBetweenSt
     // Hero standing on lift 1's floor at its bottom stop, facing right.
     PlayerX = 1080;
     PlayerY = 392;
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     const lifts& lift = lifts_list.front();
     ASSERT_EQ(lift.ypos, 394);
     // pass -> ypos of lift 1 over one whole cycle
@@ -281,12 +281,12 @@ TEST_P(CartHitTest, CartHitsOutsideItsSafeZoneAndDropsTheLoad) {
     const CartHitCase c = GetParam();
     PlayerX = c.x;
     PlayerY = c.y;
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     AxeAdd = 0;
     PlayerStatus = c.status;
     GracePeriod = c.grace;
     ManInMineCart = 0;
-    CarryingItem = 1;
+    CarryingItem = kCarryPresent;
     MoveSpeed = 2;
     const size_t itemsBefore = items_list.size();
     ShowCarts();
@@ -300,11 +300,11 @@ TEST_P(CartHitTest, CartHitsOutsideItsSafeZoneAndDropsTheLoad) {
         EXPECT_EQ(dropped.y, c.y + 16);
         EXPECT_EQ(dropped.falling, 1);
         EXPECT_EQ(dropped.whichtype, 1);
-        EXPECT_EQ(CarryingItem, 0);
+        EXPECT_EQ(CarryingItem, kCarryNothing);
         EXPECT_EQ(MoveSpeed, 3);
     } else {
         EXPECT_EQ(items_list.size(), itemsBefore);
-        EXPECT_EQ(CarryingItem, 1);
+        EXPECT_EQ(CarryingItem, kCarryPresent);
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(LevelTest, RetryKeepsItemsWallAndBarrowAndResetsTheRest) {
     WallHP = 0;
     WheelbarrowX = 911;
     WheelbarrowActive = 1;
-    CarryingItem = 2;
+    CarryingItem = kCarryBigPresent;
     Bonus = 0;
     PlayerX = 1500;
     PlayerY = 100;
@@ -81,7 +81,7 @@ TEST_F(LevelTest, RetryKeepsItemsWallAndBarrowAndResetsTheRest) {
         EXPECT_EQ(WallHP, 0);
         EXPECT_EQ(WheelbarrowX, 911);
         EXPECT_EQ(WheelbarrowActive, 0);
-        EXPECT_EQ(CarryingItem, 0);
+        EXPECT_EQ(CarryingItem, kCarryNothing);
         EXPECT_EQ(Bonus, 4000);
         EXPECT_EQ(PlayerX, 84);
         EXPECT_EQ(PlayerY, 656);

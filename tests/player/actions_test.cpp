@@ -47,7 +47,7 @@ TEST_F(HeroTest, PickUpNeedsTheItemsBorderToMeetTheStandingFrame) {
     AddItemAt(PlayerX + 16, 624, 1);  // inside the box test, just above his cell
     FirePress();
     Controls();
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(items_list.size(), 2u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(HeroTest, DeliveryScoresAndResetsTheBonusElseThePresentDrops) {
     };
     for (const Case& c : cases) {
         SetUp();
-        PlayerX = c.x, PlayerY = c.y, SantaDirection = 1;
+        PlayerX = c.x, PlayerY = c.y, SantaDirection = kFacingLeft;
         CarryingItem = c.carried, MoveSpeed = c.carried == 1 ? 2 : 1;
         Bonus = 1200, Score = 0;
         FirePress();
@@ -69,7 +69,7 @@ TEST_F(HeroTest, DeliveryScoresAndResetsTheBonusElseThePresentDrops) {
         const bool delivered = c.wantScore > 0;
         EXPECT_EQ(Score, c.wantScore) << c.x << "," << c.y;
         EXPECT_EQ(Bonus, delivered ? 4000 : 1200) << c.x << "," << c.y;
-        EXPECT_EQ(CarryingItem, 0);
+        EXPECT_EQ(CarryingItem, kCarryNothing);
         EXPECT_EQ(MoveSpeed, 3);
         EXPECT_EQ(Plays("Itemplacedinwheelbarrow"), delivered ? 1 : 0);
         EXPECT_EQ(Plays("PackageCollected"), delivered ? 1 : 0);
@@ -87,13 +87,13 @@ TEST_F(HeroTest, DeliveryScoresAndResetsTheBonusElseThePresentDrops) {
 
 TEST_F(HeroTest, OverALadderHoleThePresentDropsButTheAxeStaysCarried) {
     PlayerX = 141, PlayerY = 32;  // on the top floor over ladder 2's hole
-    CarryingItem = 3, AxeLife = 100;
+    CarryingItem = kCarryAxe, AxeLife = 100;
     FirePress();
     Controls();
-    EXPECT_EQ(CarryingItem, 3);
+    EXPECT_EQ(CarryingItem, kCarryAxe);
     EXPECT_TRUE(items_list.empty());
 
-    CarryingItem = 1;
+    CarryingItem = kCarryPresent;
     FirePress();
     Controls();
     ASSERT_EQ(items_list.size(), 1u);
@@ -109,10 +109,10 @@ TEST_F(HeroTest, OverALadderHoleThePresentDropsButTheAxeStaysCarried) {
 }
 
 TEST_F(HeroTest, TheAxeIsLaidDownOnFloorAwayFromTheWall) {
-    CarryingItem = 3, AxeLife = 77, MoveSpeed = 2;
+    CarryingItem = kCarryAxe, AxeLife = 77, MoveSpeed = 2;
     FirePress();
     Controls();
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(MoveSpeed, 3);
     ASSERT_EQ(items_list.size(), 1u);
     EXPECT_EQ(items_list.back().x, 84 + 32);
@@ -126,22 +126,22 @@ TEST_F(HeroTest, TheAxeIsLaidDownOnFloorAwayFromTheWall) {
     for (const Case& c : refused) {
         SetUp();
         PlayerX = c.x, PlayerY = c.y, SantaDirection = c.direction;
-        CarryingItem = 3, AxeLife = c.life;
+        CarryingItem = kCarryAxe, AxeLife = c.life;
         WallHP = 0;
         FirePress();
         Controls();
-        EXPECT_EQ(CarryingItem, 3) << c.x << " dir " << c.direction << " life " << c.life;
+        EXPECT_EQ(CarryingItem, kCarryAxe) << c.x << " dir " << c.direction << " life " << c.life;
         EXPECT_TRUE(items_list.empty());
     }
 }
 
 TEST_F(HeroTest, TheBarrowIsTakenOnlyFacingRightAndLeavesTheLevelPast2010) {
-    PlayerX = 1570, PlayerY = 32, SantaDirection = 1;
+    PlayerX = 1570, PlayerY = 32, SantaDirection = kFacingLeft;
     FirePress();
     Controls();
     EXPECT_EQ(WheelbarrowActive, 0);
 
-    SantaDirection = 0;
+    SantaDirection = kFacingRight;
     FirePress();
     Controls();
     EXPECT_EQ(WheelbarrowActive, 1);
@@ -182,11 +182,11 @@ TEST_F(HeroTest, ReachingTakesElevenFramesLettingGoTwelveAndACartBelowTakesTheHe
 
     FirePress();
     Frames(10);
-    EXPECT_EQ(PlayerStatus, 1);
-    EXPECT_EQ(GrabbingDirection, 1);
-    EXPECT_EQ(CarryingItem, 0);  // a press at a handle picks nothing up
+    EXPECT_EQ(PlayerStatus, kOnHandle);
+    EXPECT_EQ(GrabbingDirection, kGrabReaching);
+    EXPECT_EQ(CarryingItem, kCarryNothing);  // a press at a handle picks nothing up
     Frame();
-    EXPECT_EQ(GrabbingDirection, 3);
+    EXPECT_EQ(GrabbingDirection, kGrabHanging);
 
     Hold({kRight}, 5, true);  // no walking while hanging
     EXPECT_EQ(PlayerX, 235);
@@ -198,7 +198,7 @@ TEST_F(HeroTest, ReachingTakesElevenFramesLettingGoTwelveAndACartBelowTakesTheHe
     int flips = 0;
     const int how = harness::Run([&] {
         Frames(11);
-        EXPECT_EQ(GrabbingDirection, 2);
+        EXPECT_EQ(GrabbingDirection, kGrabLettingGo);
         EXPECT_EQ(ManInMineCart, 0);
         const int before = harness::FrameCount();
         Frame();
@@ -206,8 +206,8 @@ TEST_F(HeroTest, ReachingTakesElevenFramesLettingGoTwelveAndACartBelowTakesTheHe
     });
     ASSERT_EQ(how, 0) << harness::LastStopReason() << harness::LastError();
     EXPECT_EQ(flips, 1);  // the first-ride notice was shown
-    EXPECT_EQ(GrabbingDirection, 0);
-    EXPECT_EQ(PlayerStatus, 0);
+    EXPECT_EQ(GrabbingDirection, kGrabNone);
+    EXPECT_EQ(PlayerStatus, kOnFoot);
     EXPECT_EQ(ManInMineCart, 1);
     EXPECT_EQ(cart.ManInside, 5);
     EXPECT_EQ(MineCartInfo, 0);
@@ -226,7 +226,7 @@ TEST_F(HeroTest, ReachingTakesElevenFramesLettingGoTwelveAndACartBelowTakesTheHe
     Hold({kLeft}, 1);
     EXPECT_EQ(ManInMineCart, 0);
     EXPECT_EQ(PlayerX, 219);
-    EXPECT_EQ(SantaDirection, 1);
+    EXPECT_EQ(SantaDirection, kFacingLeft);
     EXPECT_EQ(GracePeriod, 15);
     EXPECT_EQ(HasSantaMoved, 1);
     EXPECT_EQ(cart.ManInside, 0);
@@ -263,8 +263,8 @@ TEST_F(HeroTest, CartExitsTestTheWallBesideTheHeroAndTheLadderAbove) {
 }
 
 TEST_F(HeroTest, FiveBlowsBreakTheWallAndTheAxeDropsOneFrameLater) {
-    PlayerX = 818, PlayerY = 560, SantaDirection = 1;  // walks into the wall spot
-    CarryingItem = 3, AxeLife = 400, MoveSpeed = 2;
+    PlayerX = 818, PlayerY = 560, SantaDirection = kFacingLeft;  // walks into the wall spot
+    CarryingItem = kCarryAxe, AxeLife = 400, MoveSpeed = 2;
     harness::Press(kFire);
     std::vector<int> blows;
     int frame = 0, dropped = 0;
@@ -273,7 +273,7 @@ TEST_F(HeroTest, FiveBlowsBreakTheWallAndTheAxeDropsOneFrameLater) {
         const int hp = WallHP;
         Frame();
         if (WallHP < hp) blows.push_back(frame);
-        if (CarryingItem == 0) dropped = frame;
+        if (CarryingItem == kCarryNothing) dropped = frame;
     }
     harness::Release(kFire);
     EXPECT_EQ(PlayerX, 823);
@@ -294,12 +294,12 @@ TEST_F(HeroTest, FiveBlowsBreakTheWallAndTheAxeDropsOneFrameLater) {
 
 TEST_F(HeroTest, WalkingLeftAtTheWallNeverWearsTheAxe) {
     PlayerX = 823, PlayerY = 560;
-    CarryingItem = 3, AxeLife = 30, MoveSpeed = 2;
+    CarryingItem = kCarryAxe, AxeLife = 30, MoveSpeed = 2;
     Hold({kLeft}, 10, true);
     EXPECT_EQ(PlayerX, 823);
     EXPECT_EQ(PlayerFrame, 0);
     EXPECT_EQ(AxeLife, 30);
-    EXPECT_EQ(CarryingItem, 3);
+    EXPECT_EQ(CarryingItem, kCarryAxe);
 }
 
 }  // namespace

@@ -68,11 +68,11 @@ TEST_F(HeroTest, DrawPlayerChoosesTheCellOfEachPose) {
 }
 
 TEST_F(HeroTest, AxeAddAndTheFollowingBarrowAreSetByTheGameLoopsDrawing) {
-    CarryingItem = 3, SantaDirection = 1, WheelbarrowActive = 1, WheelbarrowX = 0;
+    CarryingItem = kCarryAxe, SantaDirection = kFacingLeft, WheelbarrowActive = 1, WheelbarrowX = 0;
     DrawPlayer(0);
     EXPECT_EQ(AxeAdd, 25);
     EXPECT_EQ(WheelbarrowX, 84 + 36);
-    SantaDirection = 4;
+    SantaDirection = kOnLadder;
     DrawPlayer(0);
     EXPECT_EQ(AxeAdd, 0);
     AxeAdd = 25;
@@ -81,7 +81,7 @@ TEST_F(HeroTest, AxeAddAndTheFollowingBarrowAreSetByTheGameLoopsDrawing) {
 }
 
 TEST_F(HeroTest, TheAxeKnocksTheFloorOncePerWalkingCycle) {
-    CarryingItem = 3, HasSantaMoved = 1, PlayerFrame = 3, PlayerFrameDelay = 5;
+    CarryingItem = kCarryAxe, HasSantaMoved = 1, PlayerFrame = 3, PlayerFrameDelay = 5;
     DrawPlayer(0);
     EXPECT_EQ(Plays("FloorAxeHit"), 1);
     HasSantaMoved = 0;
@@ -144,7 +144,7 @@ TEST_F(HeroTest, ALiftThatCarriesTheHeroCentresHimOnePixelAFrame) {
 
 TEST_F(HeroTest, FallFromTheTopFloorIntoLiftShaftTwo) {
     PlayerX = 1422, PlayerY = 32;  // at speed 2 the next step probes column 1456
-    CarryingItem = 1, MoveSpeed = 2;
+    CarryingItem = kCarryPresent, MoveSpeed = 2;
     Hold({kRight}, 1);
     ASSERT_EQ(Falling, 1);
     const int before = harness::FrameCount();
@@ -156,7 +156,7 @@ TEST_F(HeroTest, FallFromTheTopFloorIntoLiftShaftTwo) {
     EXPECT_EQ(Plays("DeadSND"), 1);
     EXPECT_EQ(Plays("HitMineCart"), 1);
     // What he carried falls on from where he landed.
-    EXPECT_EQ(CarryingItem, 0);
+    EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(MoveSpeed, 3);
     ASSERT_FALSE(items_list.empty());
     EXPECT_EQ(items_list.back().x, PlayerX + 16);

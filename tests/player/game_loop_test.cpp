@@ -22,8 +22,8 @@ TEST_F(HeroTest, WalkingOntoAWaitingLiftRidesItToTheNextStop) {
         if (frame == 100) {
             ASSERT_EQ(lifts_list.front().ypos, 298);
             ASSERT_GT(lifts_list.front().pause, 0);
-            PlayerX = 1120, PlayerY = 296, SantaDirection = 1;
-            CarryingItem = 1, MoveSpeed = 2;
+            PlayerX = 1120, PlayerY = 296, SantaDirection = kFacingLeft;
+            CarryingItem = kCarryPresent, MoveSpeed = 2;
             harness::Press(kLeft);
         }
         if (frame == 110) harness::Release(kLeft);
@@ -33,7 +33,7 @@ TEST_F(HeroTest, WalkingOntoAWaitingLiftRidesItToTheNextStop) {
             ++lockedFrames;
             if (!firstLocked) firstLocked = frame;
         }
-        if (firstLocked && CarryingItem != 1) letGoAt.push_back(frame);
+        if (firstLocked && CarryingItem != kCarryPresent) letGoAt.push_back(frame);
         if (firstLocked && PlayerLockedOnLift == 0) {
             // Off the lift: only his own lift's arrival may do that.
             arrivedAt = frame;
@@ -52,7 +52,7 @@ TEST_F(HeroTest, WalkingOntoAWaitingLiftRidesItToTheNextStop) {
     EXPECT_EQ(lockedFrames, 456 - 337);  // every frame of the 120-pixel ride up to 178
     EXPECT_EQ(lift2Arrivals, std::vector<int>{432});
     EXPECT_TRUE(letGoAt.empty()) << "present let go in frame " << letGoAt.front();
-    EXPECT_EQ(CarryingItem, 1);
+    EXPECT_EQ(CarryingItem, kCarryPresent);
     EXPECT_EQ(PlayerY, 176);
     EXPECT_EQ(PlayerX + 32, lifts_list.front().center);
     EXPECT_EQ(PlayerOnLiftFrame, 4.0f);
@@ -79,7 +79,7 @@ TEST_F(HeroTest, AStepOverAnEmptyShaftFallsWhenTheOtherLiftArrives) {
                 ASSERT_EQ(lifts_list.front().pause, 0);
             }
             if (frame == stepFrame - 1) {
-                PlayerX = 1421, PlayerY = 32, SantaDirection = 0;
+                PlayerX = 1421, PlayerY = 32, SantaDirection = kFacingRight;
                 harness::Press(kRight);  // one walk step, in frame stepFrame
             }
             if (frame == stepFrame) harness::Release(kRight);

@@ -13,18 +13,8 @@
 
 namespace herotest {
 
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kFire = 162, kSpace = 32;
-
-// The level's ladder rectangles (x, y, w, h), in the level's own order.
-inline void AddLevelLadders() {
-    static const int table[18][4] = {
-        {58, 288, 36, 286},   {154, 72, 36, 648},   {442, 334, 36, 144},  {562, 72, 36, 192},
-        {730, 216, 36, 118},  {850, 72, 36, 168},   {922, 432, 36, 288},  {1162, 144, 36, 144},
-        {1186, 576, 36, 144}, {1282, 144, 36, 216}, {1642, 148, 36, 114}, {1714, 388, 36, 92},
-        {1714, 532, 36, 116}, {1786, 460, 36, 92},  {1882, 70, 36, 104},  {1882, 240, 36, 240},
-        {1954, 148, 36, 114}, {1954, 456, 36, 192}};
-    for (const auto& r : table) ladders_list.push_back(ladders{r[0], r[1], r[2], r[3]});
-}
+constexpr int kLeft = kKeyLeft, kUp = kKeyUp, kRight = kKeyRight, kDown = kKeyDown, kFire = kKeyLeftControl,
+              kSpace = kKeySpace;
 
 inline lifts& AddLiftAt(int xpos, int ypos, int id, int pause = 0) {
     lifts l;
@@ -64,29 +54,26 @@ inline int Plays(const char* sound) { return harness::CountPlays(std::string("sn
 class HeroTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshHeadlessGame();
+        StartGameAsThePlayerDoes();
         if (HasFatalFailure()) return;
+        // The level as the game sets it up, emptied of everything but its ladders (and the
+        // lamps, which touch nothing): each test places what it needs.
         items_list.clear();
         particles_list.clear();
         carts_list.clear();
-        ladders_list.clear();
         elfs_list.clear();
         lifts_list.clear();
         poofs_list.clear();
-        AddLevelLadders();
-
-        // What a level start gives the hero, plus the shared state his code reads.
-        PlayerX = 84, PlayerY = 656, SantaDirection = 0, MoveSpeed = 3, CarryingItem = 0, AxeLife = 0;
-        UsingAxe = 0, Falling = 0, PlayerFrame = 0, PlayerFrameDelay = 0, PlayerAxeFrame = 0;
-        PlayerAxeFrameDelay = 0, PlayerStatus = 0, GrabbingDirection = 0, GrabbingFrame = 0;
-        BlinkWhileGrabbing = 0, ManInMineCart = 0, TimeSpentInCart = 0, GracePeriod = 0;
-        PlayerLockedOnLift = 0, PlayerOnLift = 0, PlayerOnLiftFrame = 0.0f, WheelbarrowActive = 0;
-        WheelbarrowX = 1600, WheelbarrowY = 32, LevelCompleted = 0, LastGoodXcoord = 2, LastGoodYcoord = 14;
-        HasSantaMoved = 0, StepSoundDelay = 0, StepSoundToggle = 0, StepSoundDelayMax = 10;
+        // The barrow where the fourth layout puts it, on the right half, and presents still
+        // to collect so that the exit stays shut until a test opens it.
+        WheelbarrowX = 1600;
+        ItemsLeftToCollect = 17;
+        // The hero's own counters, which no start resets, at rest: no footstep or blink
+        // under way, and the limits the first frame's speed table gives an empty-handed hero.
+        GrabbingFrame = 0, BlinkWhileGrabbing = 0, PlayerOnLift = 0, HasSantaMoved = 0;
+        StepSoundDelay = 0, StepSoundToggle = 0, StepSoundDelayMax = 10;
         MaxFrame1 = 6.0f, MaxFrame2 = 12.0f, MaxFrame3 = 16.0f, MaxFrame4 = 10.0f;
-        Dead = 0, Score = 0, Bonus = 4000, WallHP = 5, Difficulty = 2, SoundON = 1;
-        ItemsLeftToCollect = 17, MineCartInfo = 1, JumpOutOfCartSNDdelay = 60, Screen = 0;
-        leftkey = kLeft, rightkey = kRight, upkey = kUp, downkey = kDown, firekey = kFire;
+        harness::ClearSoundLog();
     }
 
     // One frame of play as far as the hero's own steps go.

@@ -10,7 +10,7 @@ TEST_F(HeroTest, BothDirectionsHeldStepRightThenLeftInOneFrame) {
     Hold({kRight, kLeft}, 1);
     EXPECT_EQ(PlayerX, 84);
     EXPECT_EQ(PlayerY, 656);
-    EXPECT_EQ(SantaDirection, 1);
+    EXPECT_EQ(SantaDirection, kFacingLeft);
     EXPECT_EQ(HasSantaMoved, 1);
     EXPECT_EQ(StepSoundDelay, 2);
 }
@@ -20,7 +20,7 @@ TEST_F(HeroTest, WalkingRightKeepsTheFloorAndAlternatesFootsteps) {
     Hold({kRight}, 22);
     EXPECT_EQ(PlayerX, 84 + 22 * 3);
     EXPECT_EQ(PlayerY, 656);
-    EXPECT_EQ(SantaDirection, 0);
+    EXPECT_EQ(SantaDirection, kFacingRight);
     EXPECT_EQ(Plays("SnowStep2SND"), 1);
     EXPECT_EQ(Plays("SnowStep1SND"), 1);
 
@@ -116,7 +116,7 @@ TEST_F(HeroTest, ClimbingUpLadderTwoCentresTheHeroOnePixelPerStep) {
     Hold({kUp}, 5);
     EXPECT_EQ(PlayerX, 141);
     EXPECT_EQ(PlayerY, 656 - 15);
-    EXPECT_EQ(SantaDirection, 4);
+    EXPECT_EQ(SantaDirection, kOnLadder);
     Hold({kUp}, 10);
     EXPECT_EQ(PlayerX, 141);
     EXPECT_EQ(PlayerY, 656 - 45);
@@ -133,13 +133,13 @@ TEST_F(HeroTest, PushingTheBarrowForbidsClimbing) {
     WheelbarrowActive = 1;
     Hold({kUp}, 3);
     EXPECT_EQ(PlayerY, 656);
-    EXPECT_EQ(SantaDirection, 0);
+    EXPECT_EQ(SantaDirection, kFacingRight);
 }
 
 TEST_F(HeroTest, LadderFourFootDropsTheHeroDownHoleAToHisDeath) {
     // On the ladder's upper end on corridor 2's floor (row 240), centred.
     PlayerX = 549, PlayerY = 176;
-    SantaDirection = 1, PlayerFrame = 2, PlayerAxeFrame = 3;
+    SantaDirection = kFacingLeft, PlayerFrame = 2, PlayerAxeFrame = 3;
     harness::Press(kDown);
     int frames = 0;
     while (Falling == 0 && frames < 40) {
@@ -148,7 +148,7 @@ TEST_F(HeroTest, LadderFourFootDropsTheHeroDownHoleAToHisDeath) {
     }
     harness::Release(kDown);
     ASSERT_EQ(Falling, 1);
-    EXPECT_EQ(SantaDirection, 0);
+    EXPECT_EQ(SantaDirection, kFacingRight);
     EXPECT_EQ(PlayerFrame, 0);
     EXPECT_EQ(PlayerAxeFrame, 0);
     EXPECT_EQ(PlayerX, 549);

@@ -1,0 +1,42 @@
+#include "startup/dialog.h"
+
+#include <initializer_list>
+
+#include "startup/startup.h"
+
+namespace {
+
+// Polls the keys in order and stops at the first one that was pressed: the keys after it
+// keep their presses for a later poll.
+bool AnyHit(std::initializer_list<int> keys) {
+    for (int k : keys)
+        if (KeyHit(k) > 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool YesNoDialog(const std::string& question) {
+    bool yes = false;
+    for (;;) {
+        TextFrame();  // the grey checker layer over the whole screen and the empty box
+        // The key names and the sentences around them share positions and interleave:
+        // spaces draw nothing, so each fills the other's gaps.
+        SetColor(255, 0, 128);
+        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
+        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
+        SetColor(255, 255, 255);
+        WriteFont(question, 23.0f, 16.5f, 16);
+        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
+        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
+        Flip(-1);
+
+        yes = AnyHit({kKeyY, kKeyRight, rightkey, kKeyEnter});
+        const bool no = AnyHit({kKeyN, kKeyEscape, kKeyLeft, leftkey});
+        if (no) yes = false;
+        if (yes || no) break;
+    }
+    Delay(125);
+    FlushKeys();
+    return yes;
+}
