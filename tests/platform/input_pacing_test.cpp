@@ -4,6 +4,7 @@
 #include <climits>
 #include <set>
 
+#include "platform/backend.h"
 #include "platform/harness.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
