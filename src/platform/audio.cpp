@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 
@@ -189,7 +190,9 @@ void AudioCallback(void*, Uint8* stream, int len) {
     plat::MixAudio(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t) * plat::kMixChannels));
 }
 
-bool OpenDevice() {
+}  // namespace
+
+bool plat::OpenAudioDevice() {
     if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -207,6 +210,8 @@ bool OpenDevice() {
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
+
+namespace {
 
 ChannelState* Find(Channel ch) {
     if (ch == 0) return nullptr;
@@ -400,7 +405,7 @@ Channel Start(TSound* sound, Channel ch, bool paused, const char* what) {
         // right after the play request is heard from the start.
         c->holdCallbacks = output == plat::AudioOutput::Device ? 1 : 0;
     }
-    plat::HarnessLogSound(what, id, NameOf(sound), plat::ChannelVolume(id));
+    plat::ActiveBackend().NoteSound(what, id, NameOf(sound), plat::ChannelVolume(id));
     return id;
 }
 
@@ -411,8 +416,7 @@ plat::AudioOutput plat::CurrentAudioOutput() { return output; }
 void plat::StartAudioOutput() {
     std::lock_guard<std::mutex> lock(mixLock);
     if (output != AudioOutput::NotStarted) return;
-    if (Headless()) output = AudioOutput::Virtual;
-    else output = OpenDevice() ? AudioOutput::Device : AudioOutput::Silent;
+    output = ActiveBackend().OpenAudio();
 }
 
 void plat::ForceSilentAudioOutput() {
@@ -431,8 +435,6 @@ void plat::ShutdownAudio() {
     output = AudioOutput::NotStarted;
     virtualRemainder = 0;
 }
-
-void plat::ResetAudioForHarness() { ShutdownAudio(); }
 
 namespace {
 
@@ -583,7 +585,7 @@ void SetChannelVolume(Channel channel, float volume) {
         if (!c) return;
         c->volume = std::max(0.0f, std::isfinite(volume) ? volume : 0.0f);
     }
-    plat::HarnessLogSound("volume", channel, std::string(), std::max(0.0f, volume));
+    plat::ActiveBackend().NoteSound("volume", channel, std::string(), std::max(0.0f, volume));
 }
 
 void StopChannel(Channel channel) {
@@ -596,7 +598,7 @@ void StopChannel(Channel channel) {
         if (it->second.kept) EndSound(it->second);
         else channels.erase(it);
     }
-    plat::HarnessLogSound("stop", channel, name, 0.0f);
+    plat::ActiveBackend().NoteSound("stop", channel, name, 0.0f);
 }
 
 int ChannelPlaying(Channel channel) {
@@ -612,7 +614,7 @@ void PauseChannel(Channel channel) {
         if (!c) return;
         c->paused = true;
     }
-    plat::HarnessLogSound("pause", channel, std::string(), 0.0f);
+    plat::ActiveBackend().NoteSound("pause", channel, std::string(), 0.0f);
 }
 
 void ResumeChannel(Channel channel) {
@@ -622,7 +624,7 @@ void ResumeChannel(Channel channel) {
         if (!c) return;
         c->paused = false;
     }
-    plat::HarnessLogSound("resume", channel, std::string(), 0.0f);
+    plat::ActiveBackend().NoteSound("resume", channel, std::string(), 0.0f);
 }
 
 // This build's outputs are SDL's drivers; there are no OpenAL drivers to add.

@@ -1,14 +1,13 @@
-// Errors and the application shell, the embedded-file registry, the clock, random numbers
-// and the text helpers.
+// Errors and the application shell, the embedded-file registry, the choice of backend and
+// the clock, random numbers and the text helpers.
 #include <csignal>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 #include <unordered_map>
 
+#include "platform/backend.h"
 #include "platform/internal.h"
 
 // ---------------------------------------------------------------------------------------
@@ -89,50 +88,36 @@ bool plat::FindEmbedded(const std::string& loadName, const unsigned char*& data,
 }
 
 // ---------------------------------------------------------------------------------------
-// Clock.
+// The backend, and the clock.
 
 namespace {
 
-bool headlessMode = [] {
+plat::Backend& ChosenAtStart() {
     const char* v = std::getenv("QUILLFEN_HEADLESS");
-    return v && *v && std::string(v) != "0";
-}();
-int64_t virtualNow = 0;
-
-// The real clock reads the system clock's milliseconds once, at its first use, and moves on
-// from there with the monotonic clock: every run starts from a different value (start-up
-// seeds the random generator with it), and setting the system time while the game runs
-// never makes the frame pacing jump.
-int64_t RealNow() {
-    using namespace std::chrono;
-    static const auto startSteady = steady_clock::now();
-    static const int64_t startSystem = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return startSystem + duration_cast<milliseconds>(steady_clock::now() - startSteady).count();
+    const bool headless = v && *v && std::string(v) != "0";
+    return headless ? plat::TheHeadlessBackend() : plat::TheWindowBackend();
 }
+
+// Chosen as the program starts, from the environment it was started with (a use from
+// another file's static initialiser before this one ran chooses the same way).
+plat::Backend* activeBackend = &ChosenAtStart();
 
 }  // namespace
 
-bool plat::Headless() { return headlessMode; }
-void plat::SetHeadless(bool on) { headlessMode = on; }
-int64_t plat::VirtualNow() { return virtualNow; }
-void plat::AdvanceVirtualClock(int64_t ms) {
-    if (ms <= 0) return;
-    virtualNow += ms;
-    AudioAdvanceVirtual(ms);
+plat::Backend& plat::ActiveBackend() {
+    if (!activeBackend) activeBackend = &ChosenAtStart();
+    return *activeBackend;
 }
-void plat::ResetVirtualClock(int64_t ms) { virtualNow = ms; }
+
+void plat::UseBackend(Backend& b) { activeBackend = &b; }
 
 // A 32-bit clock that wraps (the real one every 49.7 days): its users only take differences
 // of two readings, in wrapping arithmetic (plat::MsBetween).
-int MilliSecs() { return static_cast<int>(static_cast<uint32_t>(plat::Headless() ? virtualNow : RealNow())); }
+int MilliSecs() { return static_cast<int>(static_cast<uint32_t>(plat::ActiveBackend().Now())); }
 
 void Delay(int milliseconds) {
     if (milliseconds <= 0) return;
-    if (plat::Headless()) {
-        plat::AdvanceVirtualClock(milliseconds);
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    plat::ActiveBackend().Wait(milliseconds);
 }
 
 std::string CurrentDate() {

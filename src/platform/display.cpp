@@ -1,33 +1,19 @@
-// The display: a window drawn through SDL_Renderer on OpenGL, or the headless software
-// renderer; both draw into one persistent target the size of the game screen.
+// The display: drawing into one persistent target the size of the game screen, through
+// SDL_Renderer, whichever backend opened it (a window on OpenGL, or a surface in memory
+// for the headless target; see backend.h), and Flip with its frame pacing.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "platform/backend.h"
 #include "platform/internal.h"
 
 namespace {
 
 #include "platform/font8x16.inc"
 
-struct Display {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* target = nullptr;  // window backend: what every draw goes into
-    SDL_Surface* surface = nullptr;  // headless backend: the target itself
-    void* surfacePixels = nullptr;   // its pixels, mapped here (see OpenHeadless)
-    size_t surfaceBytes = 0;
-    int width = 1024;
-    int height = 768;
-    bool fullscreen = false;
-    bool headless = false;
-};
-
-Display disp;
+plat::Display disp;
 uint64_t generation = 0;
 std::string appTitle = "";
 
@@ -36,11 +22,9 @@ float drawAlpha = 1.0f;
 int blendMode = MASKBLEND;
 
 plat::Pacer pacer;
-bool refuseDisplays = false;  // harness: every Graphics call fails
-bool drawingSkipped = false;  // harness: headless draw calls leave the target alone
 
-// True when a headless draw call should return before touching the target.
-bool SkipDraw() { return drawingSkipped && disp.headless; }
+// True when a draw call should return before touching the target.
+bool SkipDraw() { return disp.skipDrawing; }
 
 // Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
 // checked over the first frames; otherwise the sleeping schedule paces.
@@ -49,95 +33,13 @@ int vsyncTrialFrames = 0;
 int vsyncTrialStart = 0;
 constexpr int kVsyncTrialLength = 30;
 
-void DestroyDisplay(Display& d) {
+void DestroyDisplay(plat::Display& d) {
     if (d.target) SDL_DestroyTexture(d.target);
     if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);
     if (d.surface) SDL_FreeSurface(d.surface);
     plat::UnmapZeroed(d.surfacePixels, d.surfaceBytes);
-    d = Display{};
-}
-
-int OpenGlDriverIndex() {
-    const int n = SDL_GetNumRenderDrivers();
-    for (int i = 0; i < n; ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::string(info.name) == "opengl") return i;
-    }
-    return -1;
-}
-
-bool DisplayRefreshIs60(SDL_Window* window) {
-    SDL_DisplayMode mode;
-    const int index = SDL_GetWindowDisplayIndex(window);
-    if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0) return false;
-    return mode.refresh_rate == 60;
-}
-
-bool OpenHeadless(Display& d, int w, int h) {
-    d.headless = true;
-    // The pixels are mapped here rather than by SDL, which would clear them page by page
-    // before they could be faulted in as a whole; a fresh mapping is zero, as SDL's are.
-    const int pitch = w * 4;
-    d.surfaceBytes = static_cast<size_t>(pitch) * h;
-    d.surfacePixels = plat::MapZeroed(d.surfaceBytes);
-    if (!d.surfacePixels) return false;
-    d.surface = SDL_CreateRGBSurfaceWithFormatFrom(d.surfacePixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
-    if (!d.surface) return false;
-    d.renderer = SDL_CreateSoftwareRenderer(d.surface);
-    return d.renderer != nullptr;
-}
-
-// True when the video driver SDL settled on shows a window someone can see.  With no display
-// to reach SDL falls back to drivers that draw into memory only, and the game would run
-// unseen for ever; such a driver counts only when the user asked for it by name.
-bool DriverShowsAWindow() {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) return true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) return false;
-    for (const char* unseen : {"offscreen", "dummy", "evdev"})
-        if (SDL_strcasecmp(driver, unseen) == 0) return false;
-    return true;
-}
-
-bool OpenWindow(Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        if (!DriverShowsAWindow()) {
-            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            SDL_SetError("no display to show a window on (SDL offered only its \"%s\" video driver; set "
-                         "SDL_VIDEODRIVER to use it anyway)",
-                         driver.c_str());
-            return false;
-        }
-    }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    // Full screen is the desktop's own mode with the game scaled into it: no mode switch.
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    d.window = SDL_CreateWindow(appTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!d.window) return false;
-    wantVsync = fullscreen && DisplayRefreshIs60(d.window);
-    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (wantVsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
-    const int gl = OpenGlDriverIndex();
-    if (gl >= 0) d.renderer = SDL_CreateRenderer(d.window, gl, rflags);
-    if (!d.renderer) {
-        std::fprintf(stderr, "OpenGL renderer unavailable (%s); using SDL's default renderer\n", SDL_GetError());
-        d.renderer = SDL_CreateRenderer(d.window, -1, rflags & ~SDL_RENDERER_ACCELERATED);
-    }
-    if (!d.renderer) return false;
-    d.target = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!d.target) return false;
-    SDL_SetTextureScaleMode(d.target, SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
-    if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
-    SDL_StopTextInput();  // keys only: no input-method composition over the game
-    return true;
+    d = plat::Display{};
 }
 
 SDL_BlendMode CurrentSdlBlend() {
@@ -175,13 +77,13 @@ SDL_Texture* CellTexture(TImage* img, int frame) {
     return tex;
 }
 
-// ---- the headless copy path ----
+// ---- the copy path of a target in memory (the headless backend's) ----
 // SDL's software renderer blends every pixel of a picture.  The pictures are masked: each
 // pixel is fully opaque or fully transparent, and drawn in white at full alpha (the usual
 // case) a masked blend leaves exactly the opaque pixels' colours and the rest untouched.
-// So in that case the headless backend copies the opaque runs of each row itself, giving
-// the very pixels SDL would have.  Anything else (a colour, partial alpha, light, shade or
-// solid blending) goes through SDL.
+// So in that case the opaque runs of each row are copied here, giving the very pixels SDL
+// would have.  Anything else (a colour, partial alpha, light, shade or solid blending) goes
+// through SDL.
 
 const TImage::OpaqueRuns& RunsOf(TImage* img, int frame) {
     const size_t i = static_cast<size_t>(frame);
@@ -224,11 +126,11 @@ const TImage::OpaqueRuns& RunsOf(TImage* img, int frame) {
 }
 
 bool CopyPathApplies() {
-    return disp.surface && disp.headless && (blendMode == ALPHABLEND || blendMode == MASKBLEND) && colR == 255 &&
+    return disp.surface && (blendMode == ALPHABLEND || blendMode == MASKBLEND) && colR == 255 &&
            colG == 255 && colB == 255 && CurrentAlphaByte() == 255;
 }
 
-// Copies the cell's opaque runs to (left, top) of the headless target, clipped to it; false
+// Copies the cell's opaque runs to (left, top) of the target in memory, clipped to it; false
 // when the cell has partly transparent pixels (SDL draws it then).
 bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
     const TImage::OpaqueRuns& r = RunsOf(img, frame);
@@ -251,33 +153,6 @@ bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
         }
     }
     return true;
-}
-
-SDL_Rect Letterbox(int outW, int outH) {
-    const double scale = std::min(static_cast<double>(outW) / disp.width, static_cast<double>(outH) / disp.height);
-    SDL_Rect r;
-    r.w = std::max(1, static_cast<int>(std::lround(disp.width * scale)));
-    r.h = std::max(1, static_cast<int>(std::lround(disp.height * scale)));
-    r.x = (outW - r.w) / 2;
-    r.y = (outH - r.h) / 2;
-    return r;
-}
-
-void PresentWindow() {
-    SDL_SetRenderTarget(disp.renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(disp.renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(disp.renderer);
-    int ow = disp.width, oh = disp.height;
-    SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
-    const SDL_Rect dst = Letterbox(ow, oh);
-    SDL_RenderCopy(disp.renderer, disp.target, nullptr, &dst);
-    SDL_RenderPresent(disp.renderer);
-    SDL_SetRenderTarget(disp.renderer, disp.target);
-}
-
-void SleepMs(int64_t ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace
@@ -311,65 +186,32 @@ int plat::Pacer::Next(int now) {
 
 SDL_Renderer* plat::CurrentRenderer() { return disp.renderer; }
 uint64_t plat::DisplayGeneration() { return generation; }
+plat::Display& plat::CurrentDisplay() { return disp; }
+const std::string& plat::AppTitle() { return appTitle; }
 
-void plat::WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
-                             int& gx, int& gy) {
-    // Window points to output pixels (they differ on high-density screens), then out of the
-    // letterbox into game pixels, clamped onto the game screen.
-    const double sx = static_cast<double>(outW) / std::max(1, windowW);
-    const double sy = static_cast<double>(outH) / std::max(1, windowH);
-    const double scale = std::min(static_cast<double>(outW) / gameW, static_cast<double>(outH) / gameH);
-    const int boxW = std::max(1, static_cast<int>(std::lround(gameW * scale)));
-    const int boxH = std::max(1, static_cast<int>(std::lround(gameH * scale)));
-    const int boxX = (outW - boxW) / 2, boxY = (outH - boxH) / 2;
-    gx = static_cast<int>(std::floor((wx * sx - boxX) * gameW / boxW));
-    gy = static_cast<int>(std::floor((wy * sy - boxY) * gameH / boxH));
-    gx = std::clamp(gx, 0, gameW - 1);
-    gy = std::clamp(gy, 0, gameH - 1);
+void plat::CloseDisplay() {
+    DestroyDisplay(disp);
+    ++generation;
 }
 
-void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
-    if (disp.headless || !disp.window || !disp.renderer) {
-        gx = wx;
-        gy = wy;
-        return;
-    }
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(disp.window, &ww, &wh);
-    SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
-    WindowPointToGame(wx, wy, ww, wh, ow, oh, disp.width, disp.height, gx, gy);
-}
-
-void plat::ResetDisplayForHarness() {
-    // A headless display stays open (cleared), so that tests sharing one process can keep
-    // the display the game's start-up opened once; a window is closed.
-    if (!(disp.headless && disp.renderer)) {
-        DestroyDisplay(disp);
-        ++generation;
-    } else {
-        SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(disp.renderer);
-    }
+void plat::ResetDrawingState() {
     colR = colG = colB = 255;
     drawAlpha = 1.0f;
     blendMode = MASKBLEND;
     pacer.Reset();
     vsyncActive = false;
-    drawingSkipped = false;
 }
 
-void plat::SetDrawingSkippedForHarness(bool skipped) { drawingSkipped = skipped; }
-
 bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
-    if (width <= 0 || height <= 0 || (refuseDisplays && plat::Headless())) return false;
+    plat::Backend& backend = plat::ActiveBackend();
+    if (width <= 0 || height <= 0 || backend.RefusesDisplays()) return false;
     const bool fullscreen = depth != 0;
-    Display next;
+    plat::Display next;
     next.width = width;
     next.height = height;
     next.fullscreen = fullscreen;
     bool wantVsync = false;
-    const bool ok = plat::Headless() ? OpenHeadless(next, width, height)
-                                     : OpenWindow(next, width, height, fullscreen, wantVsync);
+    const bool ok = backend.OpenDisplay(next, wantVsync);
     if (!ok) {
         std::fprintf(stderr, "Could not open the display: %s\n", SDL_GetError());
         DestroyDisplay(next);
@@ -378,15 +220,12 @@ bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     DestroyDisplay(disp);
     disp = next;
     ++generation;  // every picture makes its drawable form again on its next draw
-    colR = colG = colB = 255;
-    drawAlpha = 1.0f;
-    blendMode = MASKBLEND;
-    pacer.Reset();
+    plat::ResetDrawingState();
     vsyncActive = wantVsync;
     vsyncTrialFrames = 0;
     SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
     SDL_RenderClear(disp.renderer);
-    if (disp.window) PresentWindow();
+    backend.Present(disp);
     return true;
 }
 
@@ -399,19 +238,14 @@ void SetAppTitle(const std::string& title) {
 
 void SetIcon() {}
 
-void plat::RepresentWindow() {
-    if (disp.window && disp.renderer) PresentWindow();
-}
-
-void plat::SetDisplayRefusedForHarness(bool refused) { refuseDisplays = refused; }
-
 bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 
 void Flip(int sync) {
-    if (disp.window && disp.renderer) PresentWindow();
+    plat::Backend& backend = plat::ActiveBackend();
+    backend.Present(disp);
     if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
         const int now = MilliSecs();
-        if (vsyncActive && !plat::Headless()) {
+        if (vsyncActive) {
             // The present waited for the display; check it really keeps 60 Hz.
             if (vsyncTrialFrames == 0) vsyncTrialStart = now;
             if (++vsyncTrialFrames == kVsyncTrialLength) {
@@ -424,22 +258,17 @@ void Flip(int sync) {
             }
         } else {
             const int wait = pacer.Next(now);
-            if (plat::Headless()) plat::AdvanceVirtualClock(wait);
-            else SleepMs(wait);
+            if (wait > 0) backend.Wait(wait);
         }
     }
     plat::NoteFlipOrDelay();
-    if (plat::Headless()) {
-        plat::HarnessAfterFlip();
-    } else {
-        PollSystem();
-    }
+    backend.FrameDone();
 }
 
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
-    if (disp.surface && disp.headless) {
-        // The headless target is cleared with ordinary stores: SDL's fill streams past the
+    if (disp.surface) {
+        // A target in memory is cleared with ordinary stores: SDL's fill streams past the
         // cache, and the frame's first picture then has to fetch the whole target back.
         // One row is filled and copied down: row-sized copies stay in the cache, and they
         // are one checked call per row in a sanitizer build instead of a check per pixel.

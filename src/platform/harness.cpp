@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/harness_hooks.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 
@@ -61,7 +62,7 @@ bool WritePng(FILE* f, const std::vector<uint32_t>& pixels, int w, int h) {
 
 }  // namespace
 
-// ---- hooks the platform calls in headless mode ----
+// ---- the script, as the headless backend plays it out ----
 
 void plat::HarnessPump() {
     while (!scheduled.empty() && scheduled.begin()->first <= frameCount) {
@@ -77,18 +78,16 @@ void plat::HarnessPump() {
 
 void plat::HarnessIdleRound() {
     ++idleRounds;
-    AdvanceVirtualClock(1);
     if (idleLimitMs > 0 && idleRounds > idleLimitMs) throw harness::StopRun{"key wait longer than the idle limit"};
     if (idleCallback) idleCallback(idleRounds);
 }
-
-void plat::HarnessNoteFlipOrDelay() { idleRounds = 0; }
 
 void plat::HarnessNetworkWait() {
     if (networkWaitCallback) networkWaitCallback();
 }
 
 void plat::HarnessAfterFlip() {
+    idleRounds = 0;
     ++frameCount;
     if (frameCallback) frameCallback(frameCount);
     if (frameLimit > 0 && frameCount >= frameLimit) throw harness::StopRun{"frame limit"};
@@ -96,7 +95,6 @@ void plat::HarnessAfterFlip() {
 }
 
 void plat::HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume) {
-    if (!Headless()) return;
     soundLog.push_back({frameCount, VirtualNow(), what, channel, sound, volume});
 }
 
@@ -108,7 +106,7 @@ void Reset(int seed) {
     plat::SetHeadless(true);
     plat::SetDisplayRefusedForHarness(false);
     plat::ResetDisplayForHarness();
-    plat::ResetAudioForHarness();
+    plat::ShutdownAudio();
     plat::StartAudioOutput();
     plat::ResetInputState();
     plat::ResetVirtualClock(0);

@@ -3,8 +3,17 @@
 // What headless mode is
 //   - Drawing goes through SDL's software renderer into the same 1024x768 target the window
 //     backend uses; TargetPixel and SaveScreenshot read it back.
-//   - A virtual clock: MilliSecs() starts at 0; Flip(-1) advances it by the pacing schedule
-//     (16 ms, plus 1 ms on 40 of every 60 frames), Delay(ms) by ms; nothing really sleeps.
+//   - A virtual clock: MilliSecs() starts at 0 and moves only as the game waits; nothing
+//     really sleeps.  Delay(ms) advances it by ms.  A paced Flip (any but Flip(0), which
+//     never moves it) advances it to the end of the frame's slot in the pacing schedule:
+//       * the first paced Flip after Reset (and after each Graphics that opens a display)
+//         advances it by 0 ms: it only starts the schedule at the present time;
+//       * each one after that by what is left of a slot of 16, 17, 17, 16, 17, 17, ... ms
+//         (1000 ms every 60 frames), so a frame that waited nothing else advances it by
+//         exactly its slot, and one whose Delay calls or key-wait rounds used part of the
+//         slot by the rest;
+//       * a frame that waited past the end of its slot advances it by 0 ms and starts the
+//         schedule again from the present time (the next paced Flip then adds 16 ms).
 //     A loop that waits for a key without flipping (every KeyHit poll round, i.e. a key is
 //     polled a second time without a Flip in between, with or without a Delay between the
 //     rounds) advances it by 1 ms per round.
@@ -12,11 +21,11 @@
 //     ChannelPlaying ends when the sound would have ended; SoundLog() lists every request.
 //   - Input comes only from this header, in the game's key codes (37 left, 38 up, 39 right,
 //     40 down, 13 Return, 27 Escape, 32 Space, 162 left Control, 65..90 letters ...).
-//   Headless mode is on when QUILLFEN_HEADLESS=1 is in the environment, or after
-//   harness::Reset().
+//   Headless mode is on when QUILLFEN_HEADLESS=1 is in the environment as the program
+//   starts (the backend is chosen once, then), or after harness::Reset().
 //
 // Typical test
-//   harness::Reset();                       // headless, clock 0, no input, seed 1
+//   harness::Reset();                       // headless, clock 0, no input (seed: see Reset)
 //   harness::TapAt(3, 13);                  // Return, seen right after the 3rd Flip
 //   harness::SetFrameCallback([](int frame) {
 //       if (frame == 10) harness::SaveScreenshot("/tmp/menu.png");
@@ -25,9 +34,10 @@
 //   int how = harness::Run([] { GameMain(); });   // 0 returned, 1 stopped, 255 GameError
 //
 // When things happen
-//   - Each Flip: present, advance the clock, FrameCount()+1, call the frame callback with the
-//     new count, then take in the input that is due.  So input injected from the callback of
-//     frame N (or scheduled with ...At(N, ...)) is what the game's polls see after that Flip.
+//   - Each Flip: present, advance the clock (as above), FrameCount()+1, call the frame
+//     callback with the new count, then take in the input that is due.  So input injected
+//     from the callback of frame N (or scheduled with ...At(N, ...)) is what the game's polls
+//     see after that Flip.
 //   - Press/Release/Tap/Mouse.../RequestClose called directly are queued and taken in at the
 //     game's next poll (KeyHit, KeyDown, FlushKeys, MouseHit, AppTerminate ...).  FlushKeys
 //     takes the queue in first and then forgets it, like real presses made during a Delay.
@@ -54,9 +64,17 @@ struct StopRun {
 
 // Headless mode from now on, everything back to the start: virtual clock 0; an open headless
 // display stays open, cleared to black in the default drawing state (otherwise the game's
-// Graphics opens one; an open window is closed); audio on the virtual output with no channel,
+// Graphics opens one; an open window is closed); the pacing schedule not started (so the
+// next paced Flip advances the clock by 0 ms); audio on the virtual output with no channel,
 // no input, no pending close request, frame count 0, no callbacks or scheduled input, empty
 // sound log, idle limit 10 minutes, no frame limit, random generator seeded with seed.
+//
+// The seed holds for what runs without the game's start-up.  Start-up (StartUpServices,
+// which GameMain calls; it runs once per process) seeds the generator again, with
+// MilliSecs(): the virtual clock, which reads 0 when start-up runs right after Reset.  So
+// after Reset(seed) and a run of the program from its start, RndSeed() is 0 whatever seed
+// was given, and every such run draws the same numbers.  To vary them, call SeedRnd after
+// start-up (from a frame callback, say), or move the clock on before start-up runs.
 void Reset(int seed = 1);
 bool Active();  // headless mode is on
 

@@ -1,7 +1,9 @@
-// Keyboard, mouse and the window's close request, in the game's key numbering.
+// Keyboard, mouse and the window's close request, in the game's key numbering: the state
+// the game's polls read, whichever backend's events fill it.
 #include <algorithm>
 #include <array>
 
+#include "platform/backend.h"
 #include "platform/internal.h"
 
 namespace {
@@ -91,15 +93,6 @@ const std::array<int, SDL_NUM_SCANCODES>& ScanTable() {
 bool ValidKey(int code) { return code > 0 && code < kKeys; }
 bool ValidButton(int button) { return button >= 1 && button <= 3; }
 
-int SdlButton(Uint8 b) {
-    switch (b) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 3;
-        default: return 0;
-    }
-}
-
 }  // namespace
 
 int plat::GameKeyCode(SDL_Scancode scancode, SDL_Keycode keycode) {
@@ -153,55 +146,10 @@ void plat::ResetInputState() {
     polledThisRound.fill(false);
 }
 
-void plat::HandleSdlEvent(const SDL_Event& ev) {
-    switch (ev.type) {
-        case SDL_KEYDOWN:
-            if (ev.key.repeat) break;  // holding a key is one press
-            ApplyInputEvent({EventKind::KeyDown, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
-            break;
-        case SDL_KEYUP:
-            ApplyInputEvent({EventKind::KeyUp, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
-            break;
-        case SDL_MOUSEMOTION: {
-            int gx, gy;
-            WindowToGame(ev.motion.x, ev.motion.y, gx, gy);
-            ApplyInputEvent({EventKind::MouseMove, gx, gy});
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            int gx, gy;
-            WindowToGame(ev.button.x, ev.button.y, gx, gy);
-            ApplyInputEvent({EventKind::MouseMove, gx, gy});
-            ApplyInputEvent({ev.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp,
-                             SdlButton(ev.button.button), 0});
-            break;
-        }
-        case SDL_QUIT:
-            ApplyInputEvent({EventKind::Close, 0, 0});
-            break;
-        case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) RepresentWindow();
-            break;
-        default:
-            break;
-    }
-}
-
-void plat::PumpSdlEvents() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) HandleSdlEvent(ev);
-}
-
-void PollSystem() {
-    if (plat::Headless()) plat::HarnessPump();
-    else plat::PumpSdlEvents();
-}
+void PollSystem() { plat::ActiveBackend().Pump(); }
 
 void plat::NoteFlipOrDelay() {
     polledThisRound.fill(false);
-    if (Headless()) HarnessNoteFlipOrDelay();
 }
 
 void plat::NoteKeyPoll(int code) {
@@ -209,8 +157,7 @@ void plat::NoteKeyPoll(int code) {
         // The same key again with no frame in between: a loop waiting for a key.  Each round
         // of it takes a millisecond (virtual when headless), so the wait does not burn a core.
         polledThisRound.fill(false);
-        if (Headless()) HarnessIdleRound();
-        else SDL_Delay(1);
+        ActiveBackend().IdleRound();
     }
     polledThisRound[static_cast<size_t>(code)] = true;
 }

@@ -1,5 +1,7 @@
 // Shared state of the platform layer's translation units.  Nothing outside src/platform/
 // includes this file (the platform tests do, to reach the mixer and the pacing clock).
+// What differs between the window and the headless target is in backend.h; the test
+// harness's switches are in harness_hooks.h.
 #pragma once
 
 #include <SDL.h>
@@ -122,29 +124,12 @@ bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, Ogg
 // Stops handing out new work and waits until no worker runs; called before SDL shuts down.
 void FinishPrefetch();
 
-// ---- mode and clock ----
-bool Headless();
-void SetHeadless(bool on);
-int64_t VirtualNow();            // headless clock in ms
-void AdvanceVirtualClock(int64_t ms);
-void ResetVirtualClock(int64_t ms);
-// Advances the mixer of the headless backend by the virtual time that just passed.
-void AudioAdvanceVirtual(int64_t ms);
-
 // ---- display ----
 SDL_Renderer* CurrentRenderer();
 uint64_t DisplayGeneration();
-// Converts a window position (in window points) into game coordinates.
-void WindowToGame(int wx, int wy, int& gx, int& gy);
-void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
-                       int& gx, int& gy);
-void ResetDisplayForHarness();
 bool DisplayFullscreen();
-void SetDisplayRefusedForHarness(bool refused);
-void SetDrawingSkippedForHarness(bool skipped);
 // The whole target as 0xFF000000 | rgb pixels.
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
-void PumpSdlEvents();
 
 // Milliseconds from one MilliSecs reading to a later one, right across the wrap of the
 // 32-bit clock (readings less than 24 days apart).
@@ -177,23 +162,13 @@ void ApplyInputEvent(const InputEvent& e);
 void ResetInputState();
 // Game key code of an SDL key, 0 when the game does not number it.
 int GameKeyCode(SDL_Scancode scancode, SDL_Keycode keycode);
-void HandleSdlEvent(const SDL_Event& ev);
-
-// ---- headless harness hooks ----
-void HarnessPump();                 // takes in queued and due scripted input
-void HarnessAfterFlip();            // frame count, callback, scripted input
-void HarnessIdleRound();            // a key wait's next poll round: clock, callback, limit
-void HarnessNoteFlipOrDelay();
-void HarnessNetworkWait();          // a network wait took in events
 // A Flip ends a key wait's round count; KeyHit notes its polls.
 void NoteFlipOrDelay();
 void NoteKeyPoll(int code);
-// Shows the target again (the window was uncovered while the game waits without flipping).
-void RepresentWindow();
-void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
 
 // ---- audio ----
 void ShutdownAudio();
-void ResetAudioForHarness();
+// Advances the mixer of the virtual output by the virtual time that just passed.
+void AudioAdvanceVirtual(int64_t ms);
 
 }  // namespace plat

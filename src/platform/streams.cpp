@@ -25,6 +25,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/backend.h"
 #include "platform/internal.h"
 
 struct TSocket {
@@ -93,7 +94,7 @@ int64_t NowMs() {
 constexpr int kEventSliceMs = 20;
 
 void TakeInEvents() {
-    if (plat::Headless()) plat::HarnessNetworkWait();  // what a test injects here comes in now
+    plat::ActiveBackend().WaitingOnNetwork();  // what a test injects here comes in now
     PollSystem();
 }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "fixtures.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -155,6 +157,17 @@ TEST(Harness, SeededRandomNumbersRepeat) {
     harness::Reset(42);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Rand(1, 6), first[static_cast<size_t>(i)]);
     EXPECT_EQ(RndSeed(), 42);
+}
+
+// The game's start-up seeds the generator with MilliSecs, which reads 0 right after Reset:
+// the seed given to Reset does not outlast a start of the real program.
+TEST(HarnessDeathTest, StartUpSeedsFromTheVirtualClockWhateverSeedResetGave) {
+    auto body = [] {
+        harness::Reset(42);
+        const int how = harness::Run([] { StartUpServices(); });
+        std::exit(how == 0 && RndSeed() == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

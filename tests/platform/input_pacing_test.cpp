@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <set>
+#include <vector>
 
+#include "platform/backend.h"
 #include "platform/harness.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -73,6 +75,7 @@ TEST(Pacing, HeadlessFlipAndDelayDriveTheVirtualClock) {
     harness::Reset();
     ASSERT_TRUE(Graphics(1024, 768));
     Flip();
+    EXPECT_EQ(MilliSecs(), 0);  // the first paced Flip only starts the schedule
     const int start = MilliSecs();
     for (int i = 0; i < 60; ++i) Flip(-1);
     EXPECT_EQ(MilliSecs() - start, 1000);
@@ -82,7 +85,18 @@ TEST(Pacing, HeadlessFlipAndDelayDriveTheVirtualClock) {
     EXPECT_EQ(MilliSecs() - start, 1100);
     Flip();
     EXPECT_EQ(MilliSecs() - start, 1116);
-    EXPECT_EQ(harness::FrameCount(), 63);
+    Flip(0);  // presents at once: the clock stays
+    EXPECT_EQ(MilliSecs() - start, 1116);
+    EXPECT_EQ(harness::FrameCount(), 64);
+
+    // Reset (the display staying open) starts the schedule again too: 0, then 16, 17, 17, 16.
+    harness::Reset();
+    std::vector<int64_t> clock;
+    for (int i = 0; i < 5; ++i) {
+        Flip();
+        clock.push_back(harness::Now());
+    }
+    EXPECT_EQ(clock, (std::vector<int64_t>{0, 16, 33, 50, 66}));
 }
 
 TEST(Keys, KeyHitCountsPressesSinceTheLastPollOfThatKey) {

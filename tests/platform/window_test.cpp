@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "platform/harness.h"
+#include "platform/harness_hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 

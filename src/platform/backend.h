@@ -1,0 +1,109 @@
+// What differs between the real window and the headless target, behind one small
+// interface: the clock, opening the draw target and presenting a frame, taking in input,
+// and opening the audio output.  Each backend is a class of its own file
+// (backend_window.cpp, backend_headless.cpp); the program's is chosen once, at the first
+// use, from QUILLFEN_HEADLESS.  Everything else of the platform (the drawing, the input
+// state, the mixer, the files and sockets) is the same code for both and asks the active
+// backend only for these few things.  Platform-internal: nothing outside src/platform/
+// includes this file (the platform tests do, to reach the window's event translation).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/mixer.h"
+
+namespace plat {
+
+// The draw target, as a backend opened it: a window with a target texture that every draw
+// goes into, or a surface in memory that is the target itself.  Both are drawn through
+// renderer.  A value-initialised Display is no display.
+struct Display {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;   // window: what every draw goes into
+    SDL_Surface* surface = nullptr;  // in memory: the target itself
+    void* surfacePixels = nullptr;   // its pixels, mapped by the platform (see backend_headless.cpp)
+    size_t surfaceBytes = 0;
+    int width = 1024;
+    int height = 768;
+    bool fullscreen = false;
+    // Draw calls return without touching this target (only ever set on one in memory).
+    bool skipDrawing = false;
+};
+
+class Backend {
+public:
+    Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+    virtual ~Backend() = default;
+
+    // ---- the clock ----
+    // Milliseconds on this backend's clock; MilliSecs is its low 32 bits.
+    virtual int64_t Now() = 0;
+    // Lets ms pass (Delay, and the frame pacing's wait before a present); ms > 0.
+    virtual void Wait(int64_t ms) = 0;
+
+    // ---- the draw target and presenting ----
+    // True while Graphics must fail without trying (and without a message).
+    virtual bool RefusesDisplays() = 0;
+    // Opens d's target at d.width x d.height, full screen when d.fullscreen; wantVsync is
+    // set when the present will wait for the display.  False when it could not be opened
+    // (SDL_GetError says why); Graphics then destroys what d holds.
+    virtual bool OpenDisplay(Display& d, bool& wantVsync) = 0;
+    // Shows the target (the start of every Flip).
+    virtual void Present(const Display& d) = 0;
+    // The end of every Flip, after its pacing.
+    virtual void FrameDone() = 0;
+
+    // ---- input ----
+    // Takes in the events that came meanwhile (PollSystem).
+    virtual void Pump() = 0;
+    // A loop waiting for a key polled the same key again with no Flip in between: one
+    // round of the wait, which must let time pass rather than burn a core.
+    virtual void IdleRound() = 0;
+    // A wait on the network is about to take in events (see streams.cpp).
+    virtual void WaitingOnNetwork() = 0;
+
+    // ---- audio ----
+    // Opens the output the mixer plays into (called once per start of the audio).
+    virtual AudioOutput OpenAudio() = 0;
+    // An audio request was made: what ("play", "cue", "stop", "volume", "pause",
+    // "resume"), on which channel, of which sound ("" when none), at what volume.
+    virtual void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) = 0;
+};
+
+// The backend in use.  Chosen at the first call: headless when QUILLFEN_HEADLESS is set
+// to anything but "" or "0", the window otherwise.
+Backend& ActiveBackend();
+// Makes b the backend in use from now on (the harness and tests switch; the program never).
+void UseBackend(Backend& b);
+Backend& TheWindowBackend();
+Backend& TheHeadlessBackend();
+
+// ---- what display.cpp offers the backends ----
+// The open display (a value-initialised one when none is open).
+Display& CurrentDisplay();
+// Closes the current display (and its window): no display afterwards.
+void CloseDisplay();
+// The drawing state as a fresh display has it (white, opaque, masked blending) and the
+// frame pacing started again.
+void ResetDrawingState();
+const std::string& AppTitle();
+
+// ---- the window backend's pieces, reachable for its tests ----
+// Converts a window position (in window points) into game coordinates.
+void WindowToGame(int wx, int wy, int& gx, int& gy);
+void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
+                       int& gx, int& gy);
+void HandleSdlEvent(const SDL_Event& ev);
+
+// ---- what audio.cpp offers the backends ----
+// Opens the sound card's device with the mixer on its callback; false when there is none.
+bool OpenAudioDevice();
+
+}  // namespace plat

@@ -1,0 +1,232 @@
+// The window backend: a real window drawn through SDL_Renderer on OpenGL, the system's
+// clock, SDL's events and the sound card.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/internal.h"
+
+namespace {
+
+int OpenGlDriverIndex() {
+    const int n = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::string(info.name) == "opengl") return i;
+    }
+    return -1;
+}
+
+bool DisplayRefreshIs60(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0) return false;
+    return mode.refresh_rate == 60;
+}
+
+// True when the video driver SDL settled on shows a window someone can see.  With no display
+// to reach SDL falls back to drivers that draw into memory only, and the game would run
+// unseen for ever; such a driver counts only when the user asked for it by name.
+bool DriverShowsAWindow() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* unseen : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, unseen) == 0) return false;
+    return true;
+}
+
+bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (!DriverShowsAWindow()) {
+            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetError("no display to show a window on (SDL offered only its \"%s\" video driver; set "
+                         "SDL_VIDEODRIVER to use it anyway)",
+                         driver.c_str());
+            return false;
+        }
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Full screen is the desktop's own mode with the game scaled into it: no mode switch.
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    d.window = SDL_CreateWindow(plat::AppTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!d.window) return false;
+    wantVsync = fullscreen && DisplayRefreshIs60(d.window);
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (wantVsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    const int gl = OpenGlDriverIndex();
+    if (gl >= 0) d.renderer = SDL_CreateRenderer(d.window, gl, rflags);
+    if (!d.renderer) {
+        std::fprintf(stderr, "OpenGL renderer unavailable (%s); using SDL's default renderer\n", SDL_GetError());
+        d.renderer = SDL_CreateRenderer(d.window, -1, rflags & ~SDL_RENDERER_ACCELERATED);
+    }
+    if (!d.renderer) return false;
+    d.target = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!d.target) return false;
+    SDL_SetTextureScaleMode(d.target, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
+    if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
+    SDL_StopTextInput();  // keys only: no input-method composition over the game
+    return true;
+}
+
+SDL_Rect Letterbox(const plat::Display& d, int outW, int outH) {
+    const double scale = std::min(static_cast<double>(outW) / d.width, static_cast<double>(outH) / d.height);
+    SDL_Rect r;
+    r.w = std::max(1, static_cast<int>(std::lround(d.width * scale)));
+    r.h = std::max(1, static_cast<int>(std::lround(d.height * scale)));
+    r.x = (outW - r.w) / 2;
+    r.y = (outH - r.h) / 2;
+    return r;
+}
+
+void PresentWindow(const plat::Display& d) {
+    SDL_SetRenderTarget(d.renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    int ow = d.width, oh = d.height;
+    SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
+    const SDL_Rect dst = Letterbox(d, ow, oh);
+    SDL_RenderCopy(d.renderer, d.target, nullptr, &dst);
+    SDL_RenderPresent(d.renderer);
+    SDL_SetRenderTarget(d.renderer, d.target);
+}
+
+void PresentIfOpen(const plat::Display& d) {
+    if (d.window && d.renderer) PresentWindow(d);
+}
+
+// The real clock reads the system clock's milliseconds once, at its first use, and moves on
+// from there with the monotonic clock: every run starts from a different value (start-up
+// seeds the random generator with it), and setting the system time while the game runs
+// never makes the frame pacing jump.
+int64_t RealNow() {
+    using namespace std::chrono;
+    static const auto startSteady = steady_clock::now();
+    static const int64_t startSystem = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return startSystem + duration_cast<milliseconds>(steady_clock::now() - startSteady).count();
+}
+
+int SdlButton(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 0;
+    }
+}
+
+void PumpSdlEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) plat::HandleSdlEvent(ev);
+}
+
+class WindowBackend final : public plat::Backend {
+public:
+    int64_t Now() override { return RealNow(); }
+    void Wait(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    bool RefusesDisplays() override { return false; }
+    bool OpenDisplay(plat::Display& d, bool& wantVsync) override {
+        return OpenWindow(d, d.width, d.height, d.fullscreen, wantVsync);
+    }
+    void Present(const plat::Display& d) override { PresentIfOpen(d); }
+    void FrameDone() override { PumpSdlEvents(); }
+
+    void Pump() override { PumpSdlEvents(); }
+    void IdleRound() override { SDL_Delay(1); }
+    void WaitingOnNetwork() override {}
+
+    plat::AudioOutput OpenAudio() override {
+        return plat::OpenAudioDevice() ? plat::AudioOutput::Device : plat::AudioOutput::Silent;
+    }
+    void NoteSound(const char*, int64_t, const std::string&, float) override {}
+};
+
+}  // namespace
+
+plat::Backend& plat::TheWindowBackend() {
+    static WindowBackend backend;
+    return backend;
+}
+
+// ---------------------------------------------------------------------------------------
+// Events: SDL's, in the game's numbering and coordinates.
+
+void plat::WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
+                             int& gx, int& gy) {
+    // Window points to output pixels (they differ on high-density screens), then out of the
+    // letterbox into game pixels, clamped onto the game screen.
+    const double sx = static_cast<double>(outW) / std::max(1, windowW);
+    const double sy = static_cast<double>(outH) / std::max(1, windowH);
+    const double scale = std::min(static_cast<double>(outW) / gameW, static_cast<double>(outH) / gameH);
+    const int boxW = std::max(1, static_cast<int>(std::lround(gameW * scale)));
+    const int boxH = std::max(1, static_cast<int>(std::lround(gameH * scale)));
+    const int boxX = (outW - boxW) / 2, boxY = (outH - boxH) / 2;
+    gx = static_cast<int>(std::floor((wx * sx - boxX) * gameW / boxW));
+    gy = static_cast<int>(std::floor((wy * sy - boxY) * gameH / boxH));
+    gx = std::clamp(gx, 0, gameW - 1);
+    gy = std::clamp(gy, 0, gameH - 1);
+}
+
+void plat::WindowToGame(int wx, int wy, int& gx, int& gy) {
+    const Display& disp = CurrentDisplay();
+    if (!disp.window || !disp.renderer) {
+        gx = wx;
+        gy = wy;
+        return;
+    }
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(disp.window, &ww, &wh);
+    SDL_GetRendererOutputSize(disp.renderer, &ow, &oh);
+    WindowPointToGame(wx, wy, ww, wh, ow, oh, disp.width, disp.height, gx, gy);
+}
+
+void plat::HandleSdlEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+            if (ev.key.repeat) break;  // holding a key is one press
+            ApplyInputEvent({EventKind::KeyDown, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
+            break;
+        case SDL_KEYUP:
+            ApplyInputEvent({EventKind::KeyUp, GameKeyCode(ev.key.keysym.scancode, ev.key.keysym.sym), 0});
+            break;
+        case SDL_MOUSEMOTION: {
+            int gx, gy;
+            WindowToGame(ev.motion.x, ev.motion.y, gx, gy);
+            ApplyInputEvent({EventKind::MouseMove, gx, gy});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int gx, gy;
+            WindowToGame(ev.button.x, ev.button.y, gx, gy);
+            ApplyInputEvent({EventKind::MouseMove, gx, gy});
+            ApplyInputEvent({ev.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp,
+                             SdlButton(ev.button.button), 0});
+            break;
+        }
+        case SDL_QUIT:
+            ApplyInputEvent({EventKind::Close, 0, 0});
+            break;
+        case SDL_WINDOWEVENT:
+            // Shown again: the window was uncovered while the game waits without flipping.
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) PresentIfOpen(CurrentDisplay());
+            break;
+        default:
+            break;
+    }
+}
