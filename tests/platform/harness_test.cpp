@@ -9,6 +9,7 @@
 #include "fixtures.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "app/app.h"
 #include "startup/startup.h"
 
 namespace {
