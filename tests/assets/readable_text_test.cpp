@@ -56,7 +56,6 @@ struct Rect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
     bool Has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-    Rect Grown(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
 };
 
 // One text row as the game writes it: WriteFont(text, x, y, size), or CentreText(text, y, size).
@@ -625,7 +624,7 @@ TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
 }
 
 TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
-    constexpr int kClearance = 2;
+    constexpr int kClearance = 10;  // pixels between an ornament and the nearest text row
     int dialogs = 0;
     for (const Screen& screen : Screens()) {
         if (screen.box.Empty()) continue;
@@ -641,23 +640,77 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
         EXPECT_FALSE(rows.empty());
         int nearest = 1 << 20;
         for (const Rect& r : rows) {
-            int touching = 0;
-            const Rect near = r.Grown(kClearance);
-            for (int y = std::max(near.y0, 0); y < std::min(near.y1, kH); ++y)
-                for (int x = std::max(near.x0, 0); x < std::min(near.x1, kW); ++x) touching += ornament[size_t(y) * kW + x];
-            EXPECT_EQ(touching, 0) << "an ornament within " << kClearance << " px of the row at " << r.x0 << "," << r.y0
-                                   << " to " << r.x1 << "," << r.y1;
+            if (r.Empty()) continue;
+            int gap = 1 << 20;  // to the nearest ornament pixel, counted as the larger of dx and dy
             for (int y = screen.box.y0; y < screen.box.y1; ++y)
                 for (int x = screen.box.x0; x < screen.box.x1; ++x)
                     if (ornament[size_t(y) * kW + x]) {
                         const int dx = std::max({r.x0 - x, 0, x - (r.x1 - 1)}), dy = std::max({r.y0 - y, 0, y - (r.y1 - 1)});
-                        nearest = std::min(nearest, std::max(dx, dy));
+                        gap = std::min(gap, std::max(dx, dy));
                     }
+            EXPECT_GE(gap, kClearance) << "an ornament " << gap << " px from the row at " << r.x0 << "," << r.y0
+                                       << " to " << r.x1 << "," << r.y1;
+            nearest = std::min(nearest, gap);
         }
         std::printf("%s: %d ornament pixels, %zu rows, nearest ornament %d px from a row\n", screen.name, ornaments,
                     rows.size(), nearest);
     }
     EXPECT_EQ(dialogs, 8);
+}
+
+// ---------------------------------------------------------------- the figures against the walls
+
+// The luminances of a sheet's opaque pixels over the given cells, darkest first.
+std::vector<double> FigureLuminances(const TImage* sheet, const std::vector<int>& cells) {
+    std::vector<double> l;
+    for (int cell : cells)
+        for (int y = 0; y < ImageHeight(sheet); ++y)
+            for (int x = 0; x < ImageWidth(sheet); ++x)
+                if (ImagePixelOpaque(sheet, cell, x, y)) l.push_back(PixelLuminance(ImagePixel(sheet, cell, x, y)));
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+// The middle luminance of the level picture where the ground map holds the given colour (below
+// the sky, rows 96 on): the wall the figures walk in front of.
+double WallLuminance(int groundColour) {
+    std::vector<double> l;
+    for (int y = 96; y < kH; ++y)
+        for (int x = 0; x < 2 * kW; ++x)
+            if ((ReadPixel(LevelGround, x, y) & 0xFFFFFF) == groundColour)
+                l.push_back(PixelLuminance(ImagePixel(LevelGFX, x / kW, x % kW, y)));
+    std::sort(l.begin(), l.end());
+    return l.empty() ? 0.0 : l[l.size() / 2];
+}
+
+// The player's own figure is the one to find first: against the workshop's planks (open space
+// in the ground map) and its stone (rock), the hero's middle colour and his brightest tenth read
+// at least as strongly as an elf's.
+TEST_F(ReadableText, TheHeroStandsOutFromTheWallsAtLeastAsMuchAsAnElf) {
+    FreshHeadlessGame(3);
+    std::vector<int> heroCells, elfCells;
+    for (int cell = 0; cell < 70; ++cell)
+        if (cell != 10 && cell != 15 && cell != 29 && cell != 34) heroCells.push_back(cell);  // tiles, not the hero
+    for (int cell = 0; cell < 24; ++cell) elfCells.push_back(cell);
+    const std::vector<double> hero = FigureLuminances(SantaGFX, heroCells), elf = FigureLuminances(ElfGFX, elfCells);
+    ASSERT_FALSE(hero.empty());
+    ASSERT_FALSE(elf.empty());
+    const struct {
+        const char* name;
+        double l;
+    } walls[] = {{"wood wall", WallLuminance(0x000000)}, {"stone", WallLuminance(0xFFFFFF)}};
+    auto median = [](const std::vector<double>& l) { return l[l.size() / 2]; };
+    auto brightTenth = [](const std::vector<double>& l) { return l[l.size() * 9 / 10]; };
+    for (const auto& wall : walls) {
+        SCOPED_TRACE(wall.name);
+        const double heroMid = Contrast(median(hero), wall.l), elfMid = Contrast(median(elf), wall.l);
+        const double heroTop = Contrast(brightTenth(hero), wall.l), elfTop = Contrast(brightTenth(elf), wall.l);
+        std::printf("against the %s (luminance %.3f): median hero %.2f:1, elf %.2f:1; brightest tenth hero %.2f:1, "
+                    "elf %.2f:1\n",
+                    wall.name, wall.l, heroMid, elfMid, heroTop, elfTop);
+        EXPECT_GE(heroMid, elfMid);
+        EXPECT_GE(heroTop, elfTop);
+    }
 }
 
 }  // namespace

@@ -713,16 +713,17 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     Canvas c(456, 200);
     RoundPanel(c, 0, 0, 456, 200, 24, {232, 238, 250}, {208, 220, 240}, {64, 40, 26}, {150, 104, 62}, 7);
     SnowCap(c, 0, 0, 456, 24, seed);
-    // Holly sprigs tucked into the two lower corners, over the rim, below the last row any
-    // message writes in the box (the game's rows end 176 pixels down the box).
+    // Holly sprigs tucked into the two lower corners, lying on the rim: the game's rows end 176
+    // pixels down the box and reach out to its sides, so the berries stay ten rows below that
+    // (their rims from row 186) and the leaves rest on the wood.
     Brush b{&c, 0, 0, 456, false};
     const Mat leaf{pal::kGreenHi, pal::kGreen, pal::kGreenLo};
     for (int k = 0; k < 2; ++k) {
-        float cx = k == 0 ? 24.f : 432.f, cy = 187;
+        float cx = k == 0 ? 24.f : 432.f, cy = 193;
         b.Ellipse(cx - 8, cy, 8, 4, leaf, true);
         b.Ellipse(cx + 8, cy, 8, 4, leaf, true);
-        b.Disk(cx - 2, cy - 4, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
-        b.Disk(cx + 3, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+        b.Disk(cx - 2, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+        b.Disk(cx + 3, cy - 2, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
     }
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";
