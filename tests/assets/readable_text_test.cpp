@@ -658,6 +658,68 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
     EXPECT_EQ(dialogs, 8);
 }
 
+// The copyright line at the foot of the title picture is the last thing a player reads there:
+// it stands out more than the common mark and keeps clear of the button panel beside it.  The
+// panel is the warm wood (and whatever is drawn on it) reached from its left rim, with its dark
+// outline; the line is the pixels its glyphs change.
+TEST_F(ReadableText, TheTitleCreditLineReadsWellAndKeepsClearOfTheButtonPanel) {
+    constexpr double kCreditMark = 5.0;
+    constexpr int kClearance = 20;
+    const Screen* menu = nullptr;
+    const std::vector<Screen> screens = Screens();
+    for (const Screen& screen : screens)
+        if (std::string(screen.name) == "main menu") menu = &screen;
+    ASSERT_NE(menu, nullptr);
+    const Shot shot = Render(*menu);
+    ASSERT_FALSE(shot.with.empty());
+    ASSERT_FALSE(shot.without.empty());
+    ASSERT_EQ(shot.rows.size(), 1u);
+    const Row& row = shot.rows[0];
+    const Rect r = RowRect(row);
+    const Colour face = Tinted(row.tint);
+    const double ratio = Contrast(Luminance(face.r, face.g, face.b), MeanUnder(shot.without, r).L());
+    // The panel: flood the warm pixels from a point of its left rim's wood, then add the outline.
+    auto warm = [&](int x, int y) {
+        const Colour c = Rgb(At(shot.without, x, y));
+        return c.r > c.b;
+    };
+    const int seedX = 565, seedY = 600;
+    ASSERT_TRUE(warm(seedX, seedY)) << "the seed is not on the panel's wood";
+    std::vector<bool> panel(size_t(kW) * kH, false);
+    std::vector<std::pair<int, int>> todo{{seedX, seedY}};
+    panel[size_t(seedY) * kW + seedX] = true;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 400 || ny < 400 || nx >= kW || ny >= kH || panel[size_t(ny) * kW + nx] || !warm(nx, ny)) continue;
+            panel[size_t(ny) * kW + nx] = true;
+            todo.push_back({nx, ny});
+        }
+    }
+    std::vector<bool> outlined = panel;
+    for (int y = 401; y + 1 < kH; ++y)
+        for (int x = 401; x + 1 < kW; ++x)
+            if (!panel[size_t(y) * kW + x] && PixelLuminance(At(shot.without, x, y)) < 0.02 &&
+                (panel[size_t(y) * kW + x - 1] || panel[size_t(y) * kW + x + 1] || panel[size_t(y - 1) * kW + x] ||
+                 panel[size_t(y + 1) * kW + x]))
+                outlined[size_t(y) * kW + x] = true;
+    int gap = 1 << 20, glyphs = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            if (At(shot.with, x, y) == At(shot.without, x, y)) continue;
+            ++glyphs;
+            for (int py = 400; py < kH; ++py)
+                for (int px = std::max(400, x - 60); px < std::min(kW, x + 60); ++px)
+                    if (outlined[size_t(py) * kW + px]) gap = std::min(gap, std::max(std::abs(px - x), std::abs(py - y)));
+        }
+    ASSERT_GT(glyphs, 0);
+    std::printf("credit line %.2f:1, %d px from the button panel\n", ratio, gap);
+    EXPECT_GE(ratio, kCreditMark);
+    EXPECT_GE(gap, kClearance);
+}
+
 // ---------------------------------------------------------------- the figures against the walls
 
 // The luminances of a sheet's opaque pixels over the given cells, darkest first.

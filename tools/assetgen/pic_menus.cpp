@@ -23,6 +23,16 @@ constexpr Place kButtonAt[4] = {{567, 556}, {788, 556}, {567, 646}, {788, 646}};
 constexpr Place kOnlineAt{597, 720};
 constexpr Place kCloseAt{928, 486};
 constexpr int kPanelX = 568, kPanelY = 484, kPanelW = 400, kPanelH = 280;
+// The panel's lower left corner steps in: the full width reaches down to row kPanelStepY - 1
+// (just under the OPTIONS button), below it the panel starts at column kPanelStepX.  The credit
+// line ends near column 556 on rows 740 to 759, so this keeps 20 pixels or more between them.
+constexpr int kPanelStepX = 584, kPanelStepY = 720;
+
+// A rounded rectangle of the panel's outline; In tests a pixel against it shrunk by d.
+struct PanelPart {
+    int x, y, w, h, r;
+    bool In(int px, int py, int d) const { return InRound(px, py, x + d, y + d, w - 2 * d, h - 2 * d, std::max(0, r - d)); }
+};
 
 // Offsets of the pieces inside the options panel (drawn at 407, 156).
 constexpr int kOptPanelX = 407, kOptPanelY = 156;
@@ -233,15 +243,18 @@ void Cabin(Canvas& c, int x, int y, int w, int h) {
         for (int xx = -5; xx < 55; ++xx)
             for (int k2 = 0; k2 < 3; ++k2) c.set(wx + xx, wy + 46 + k2, k2 == 0 ? pal::kWhite : pal::kSnowLo);
     }
-    // Light spilling on the snow below.
-    for (int yy = 0; yy < 40; ++yy)
-        for (int xx = -20; xx < w + 20; ++xx) {
-            if ((xx + yy) % 2) continue;
-            int px = x + xx, py = y + h + yy;
-            if (!c.in(px, py)) continue;
-            float fade = 1 - yy / 40.f;
-            c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.25f * fade);
-        }
+    // Light from the two windows falling on the snow in front: soft pools that fade out on
+    // every side.
+    for (int k = 0; k < 2; ++k) {
+        const float gx = x + 55 + k * (w - 110), gy = y + h + 6;
+        for (int py = y + h; py < y + h + 48; ++py)
+            for (int px = int(gx) - 90; px <= int(gx) + 90; ++px) {
+                if (!c.in(px, py)) continue;
+                const float dx = (px - gx) / 90.f, dy = (py - gy) / 40.f, d2 = dx * dx + dy * dy;
+                if (d2 >= 1) continue;
+                c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.22f * (1 - d2) * (1 - d2));
+            }
+    }
 }
 
 // A roof of snow over the cabin.
@@ -349,12 +362,19 @@ const Canvas& TitleBase() {
         b.Line(169, 28, 169, 74, {112, 84, 48});
     }
     FallingSnow(c, 99, 900, 0, 0, 1023, 767);
-    // Bottom line: a calm band of snow for the credit text.
-    for (int y = 712; y < 768; ++y)
-        for (int x = 60; x < 560; ++x) {
-            float t = std::clamp((x - 60) / 40.f, 0.f, 1.f) * std::clamp((560 - x) / 40.f, 0.f, 1.f);
-            c.at(x, y) = Mix(c.at(x, y), Mix(pal::kSnow, pal::kSnowLo, (y - 712) / 56.f), t);
+    // A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
+    // snow that brightens towards the front, so the line reads clearly without a patch of its
+    // own.  It runs on under the button panel.
+    for (int x = 0; x < 620; ++x) {
+        const int ridge = int(706 + 7 * std::sin(x * 0.011f + 0.5f) + 3 * std::sin(x * 0.043f));
+        for (int y = ridge; y < 768; ++y) {
+            const int d = y - ridge;
+            RGB col = Mix(pal::kSnow, pal::kWhite, std::min(1.f, d / 120.f));
+            if (d < 2) col = pal::kWhite;
+            else if (d < 5) col = Mix(pal::kSnow, pal::kSnowLo, 0.35f);  // the ridge's shadow
+            c.at(x, y) = col;
         }
+    }
     // Title lettering.
     {
         TextStyle st;
@@ -388,15 +408,34 @@ const Canvas& TitleBase() {
             }
         }
     }
-    // The button panel: wood with a snow cap, dim buttons where the highlights go.
-    WoodPanel(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelH + 12, 18, 55, 0.72f);
-    SnowCap(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, 18, 56);
+    // The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
+    // left corner steps in under the OPTIONS button, leaving the credit line room beside it.
     {
-        // A darker recess holding the buttons.
+        const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
+        const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
+                             kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
+        Canvas wood = c;
+        WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
+        auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
+        for (int py = body.y; py < foot.y + foot.h; ++py)
+            for (int px = body.x; px < body.x + body.w; ++px) {
+                if (!in(px, py, 0)) continue;
+                RGB col = wood.at(px, py);
+                if (!in(px, py, 1)) col = pal::kInk;
+                else if (!in(px, py, 2)) {
+                    const bool lit = !in(px - 2, py - 2, 1);
+                    col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+                }
+                c.set(px, py, col);
+            }
+        SnowCap(c, body.x, body.y, body.w, 18, 56);
+        // A darker recess holding the buttons, stepping in with the panel.
+        const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
+        const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
+                                   kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
         for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
             for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
-                if (InRound(x, y, kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelH - 42, 12))
-                    c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+                if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
         TextStyle st = OnlineText(false);
         st.size = 20;
         DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
