@@ -720,6 +720,40 @@ TEST_F(ReadableText, TheTitleCreditLineReadsWellAndKeepsClearOfTheButtonPanel) {
     EXPECT_GE(gap, kClearance);
 }
 
+// The frost behind the status line and across the top of the menu background is scenery with
+// texture, but no mark in it may cross a letter: within every glyph-sized cell of the rows the
+// game writes there, no pixel strays far in luminance from the cell's mean.
+TEST_F(ReadableText, TheFrostUnderTheLetteringHasNoMarkThatCrossesALetter) {
+    constexpr double kRoughness = 0.12;
+    FreshHeadlessGame(3);
+    const struct {
+        const char* name;
+        TImage* picture;
+        int cells, y0, y1;  // the rows of text: pixel rows y0 to y1 - 1, in 20-pixel bands
+    } grounds[] = {{"level picture, status line and notice", LevelGFX, 2, 5, 45},
+                   {"menu background, name warnings", MenugenericGFX, 1, 40, 100}};
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(g.name);
+        ASSERT_NE(g.picture, nullptr);
+        double roughest = 0;
+        for (int cell = 0; cell < g.cells; ++cell)
+            for (int y0 = g.y0; y0 + 20 <= g.y1; y0 += 20)
+                for (int x0 = 0; x0 + 16 <= kW; x0 += 16) {
+                    double sum = 0;
+                    std::vector<double> l;
+                    for (int y = y0; y < y0 + 20; ++y)
+                        for (int x = x0; x < x0 + 16; ++x) l.push_back(PixelLuminance(ImagePixel(g.picture, cell, x, y)));
+                    for (double v : l) sum += v;
+                    const double mean = sum / double(l.size());
+                    double rough = 0;
+                    for (double v : l) rough = std::max(rough, std::abs(v - mean));
+                    EXPECT_LE(rough, kRoughness) << "cell " << cell << " at " << x0 << "," << y0;
+                    roughest = std::max(roughest, rough);
+                }
+        std::printf("%s: every pixel within %.3f of its glyph cell's mean luminance\n", g.name, roughest);
+    }
+}
+
 // ---------------------------------------------------------------- the figures against the walls
 
 // The luminances of a sheet's opaque pixels over the given cells, darkest first.
