@@ -176,6 +176,16 @@ std::vector<Row> PageRows(DataLabel label, int x, float y) {
     return rows;
 }
 
+// A key's name as the key-name table gives it: its first row with that code, or the end row's.
+std::string KeyName(int code) {
+    RestoreData(DataLabel::KeyNames);
+    for (;;) {
+        const int c = ReadDataInt();
+        const std::string name = ReadDataString();
+        if (c == code || c == 255) return name;
+    }
+}
+
 void InGame() {
     SoundON = 0;
     MusicON = 0;
@@ -278,6 +288,25 @@ std::vector<Screen> Screens() {
                  [] { return PageRows(DataLabel::CreditsText, 34, 10); }, {}});
     s.push_back({"story", true, [] {}, [] { GameIntroBlurb(); }, 1, nullptr,
                  [] { return PageRows(DataLabel::IntroText, 28, 9); }, {}});
+    s.push_back({"options", true, [] {}, [] { MenuOptions(); }, 1, nullptr, [] { return std::vector<Row>{}; }, {}});
+    s.push_back({"key redefinition", true, [] { InGame(); }, [] { RedefineKeys(); }, 1, nullptr,
+                 [] {
+                     const struct {
+                         const char* label;
+                         int key;
+                         float y;
+                     } bindings[] = {{"Left", leftkey, 10}, {"Right", rightkey, 12}, {"up", upkey, 14},
+                                     {"down", downkey, 16}, {"Fire", firekey, 18}};
+                     std::vector<Row> rows;
+                     for (const auto& b : bindings) {
+                         rows.push_back({b.label, 32, b.y, 16, kWhite});
+                         rows.push_back({KeyName(b.key), 44, b.y, 16, kWhite});
+                     }
+                     rows.push_back({"Use TAB to redefine keys", 33, 22.5f, 16, kWhite});
+                     rows.push_back({"or ESC to exit this menu.", 32.5f, 24, 16, kWhite});
+                     return rows;
+                 },
+                 {}});
     s.push_back({"difficulty box", true, [] { Difficulty = 2; }, [] { SelectDifficulty(); }, 1, nullptr,
                  [] { return std::vector<Row>{{"> NORMAL <", 27, 19.5f, 16, {255, 0, 255}}}; }, kDialog});
     // A death after frame 5: 120 frames of the dying hero, then the message.
@@ -561,20 +590,21 @@ TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
                 EXPECT_GE(ratio, kMark) << "lettering at " << r.x0 << "," << r.y0;
             }
         }
-        std::printf("  lowest %.2f:1\n", worst);
+        if (worst < 1e9) std::printf("  lowest %.2f:1\n", worst);
     }
 }
 
-// One picture is the ground of the instructions, credits and story pages and of the name
-// editor, and their blocks differ (the story starts six columns left of the others, the
-// instructions reach furthest down), so the pane frames the widest of them, the story, with
-// equal sides, and none of them comes near the frame.
+// One picture is the ground of the instructions, credits and story pages, of the name editor
+// and of the key bindings, and their blocks differ (the story starts six columns left of the
+// others, the instructions reach furthest down), so its pale ground frames the widest of them,
+// the story, with equal sides, and none of them comes near where the pale ground ends.
 TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
     constexpr int kRoom = 12;
     auto pale = [](int p) { return PixelLuminance(p) > 0.6; };
     for (const Screen& screen : Screens()) {
         const std::string name = screen.name;
-        if (name != "info" && name != "credits" && name != "story" && name != "name prompt") continue;
+        if (name != "info" && name != "credits" && name != "story" && name != "name prompt" && name != "key redefinition")
+            continue;
         SCOPED_TRACE(name);
         const Shot shot = Render(screen);
         if (shot.without.empty()) continue;

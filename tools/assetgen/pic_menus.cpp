@@ -670,58 +670,96 @@ Canvas PaintMenuOptions() {
 
 namespace {
 
-// Where the pages of text go.  The instructions, credits and story pages, the player-name
-// editor and the key bindings all write on this pane; its frame sits the same distance from
-// the widest of their blocks on every side (the story reaches furthest left, the instructions
-// furthest down), and a tab on its left holds the name editor's two longest help rows.
-struct PaneRect {
-    int x0, y0, x1, y1, r;  // outer edge, half-open
-};
-constexpr int kPaneFrame = 8;
-constexpr PaneRect kPane{424, 156, 1016, 744, 22};
-constexpr PaneRect kPaneTab{360, 256, 480, 384, 14};
-
-bool InPane(int x, int y, int inset) {
-    auto in = [&](const PaneRect& p) {
-        return InRound(x, y, p.x0 + inset, p.y0 + inset, p.x1 - p.x0 - 2 * inset, p.y1 - p.y0 - 2 * inset,
-                       std::max(2, p.r - inset));
+// Smooth value noise in 0..1 along one or two axes, from a seed.
+float Noise(uint32_t seed, float x, float y = 0.f) {
+    auto lattice = [seed](int i, int j) {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
     };
-    return in(kPane) || in(kPaneTab);
+    const int i = int(std::floor(x)), j = int(std::floor(y));
+    float fx = x - i, fy = y - j;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
+    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
+    return a + (b - a) * fy;
 }
 
-void TextPane(Canvas& c) {
-    // The frame's planks come from a wooden panel over the whole box; the pane's own outline
-    // (the union of the board and its tab) decides which of its pixels show.
-    Canvas wood = c;
-    WoodPanel(wood, kPaneTab.x0, kPane.y0, kPane.x1 - kPaneTab.x0, kPane.y1 - kPane.y0, kPane.r, 9, 0.9f);
-    for (int y = kPane.y0; y < kPane.y1; ++y)
-        for (int x = kPaneTab.x0; x < kPane.x1; ++x) {
-            if (!InPane(x, y, 0)) continue;
+// The background of the menu pages is the night scene seen through a window whose glass has
+// frozen over from the top and from the right: the frost is the pale ground that the pages of
+// text (instructions, credits, story, name entry, key bindings) are written on, and the clear
+// glass at the lower left shows the snowy hill and its trees.  The frost is solid from column
+// FrostEdge(y) to the right edge; left of it, thin feathers of frost reach out over the glass.
+// The edge keeps the story (written from column 448, its longest rows 32 pixels short of the
+// right edge) as far from the clear glass as from the right edge, and bulges out around rows
+// 250 to 360, where the name entry's help rows start at column 384.
+constexpr int kFrostTopSolid = 134;        // the frost across the top is solid down to this row
+constexpr int kFrostFrom = kFrostTopSolid - 30;  // the sheet grows out of it from here
+int FrostEdge(int y) {
+    const float n = Noise(41, y / 38.f);
+    float e = 416.f - 34.f * n * n;
+    const float d = (y - 305) / 60.f;
+    e = std::min(e, 340.f + 100.f * d * d);
+    return int(e);
+}
+
+void FrostedPane(Canvas& c) {
+    constexpr RGB kFrostHi{244, 248, 253}, kFrostLo{216, 227, 244}, kFeather{226, 234, 248};
+    std::vector<int> edge(size_t(c.h));
+    for (int y = 0; y < c.h; ++y) edge[size_t(y)] = FrostEdge(y);
+    for (int y = kFrostFrom; y < c.h; ++y) {
+        const int e = edge[size_t(y)];
+        // Feathers: how far the thin frost reaches out over the glass on this row.
+        const float reach = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
+        for (int x = std::max(0, e - int(reach) - 1); x < c.w; ++x) {
             RGB col;
-            if (InPane(x, y, kPaneFrame + 1)) {
-                col = Mix({238, 243, 251}, {216, 227, 243}, float(y - kPane.y0) / float(kPane.y1 - kPane.y0));
-            } else if (InPane(x, y, kPaneFrame)) {
-                col = pal::kPlankLo;  // the pane's sunken edge
-            } else if (!InPane(x, y, 1)) {
-                col = pal::kInk;
-            } else if (!InPane(x, y, 2)) {
-                const bool lit = !InPane(x - 2, y - 2, 1);
-                col = lit ? Mix(pal::kPlankHi, pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+            if (x >= e) {
+                // Thickest towards the right edge and the top, in soft clouds.
+                const float clouds = 0.6f * Noise(45, x / 52.f, y / 40.f) + 0.4f * Noise(46, x / 15.f, y / 12.f);
+                const float k = std::clamp(0.35f + 0.35f * float(x - e) / 300.f + 0.25f * (1.f - y / 768.f) +
+                                               0.5f * (clouds - 0.5f),
+                                           0.f, 1.f);
+                col = Mix(kFrostLo, kFrostHi, k);
+                if (x < e + 2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
             } else {
-                col = wood.at(x, y);
+                const float t = 1.f - float(e - x) / reach;  // 1 at the sheet, 0 at the tip
+                col = Mix(c.at(x, y), kFeather, 0.45f * t * t);
             }
+            // Out of the solid frost across the top (which ends at row 134).
+            if (y < kFrostTopSolid) col = Mix(c.at(x, y), col, float(y - kFrostFrom) / float(kFrostTopSolid - kFrostFrom));
             c.at(x, y) = col;
         }
-    SnowCap(c, kPane.x0, kPane.y0, kPane.x1 - kPane.x0, kPane.r, 4);
-    // Snow on the tab's own top, up to where it meets the board.
-    Rng rng(5);
-    int depth = 4;
-    for (int x = kPaneTab.x0 + 1; x < kPane.x0; ++x) {
-        if (x % 3 == 0) depth = std::clamp(depth + rng.Int(-1, 1), 3, 5);
-        int top = kPaneTab.y0;
-        while (top < kPaneTab.y1 && !InPane(x, top, 0)) ++top;
-        for (int k = 0; k < depth; ++k)
-            c.set(x, top + k - 1, k == 0 ? pal::kWhite : (k == depth - 1 ? pal::kSnowShade : pal::kSnow));
+    }
+    // Fern crystals: bright fronds along the sheet's edge growing out over the glass, and
+    // faint ones over the sheet, where the pages are written.
+    Rng rng(47);
+    auto brighten = [&](float fx, float fy, float amount) {
+        const int x = int(fx), y = int(fy);
+        if (!c.in(x, y) || y < kFrostTopSolid) return;
+        const bool onSheet = x >= edge[size_t(y)] + 6;
+        c.at(x, y) = Mix(c.at(x, y), kFrostHi, onSheet ? amount * 0.45f : amount);
+    };
+    for (int i = 0; i < 520; ++i) {
+        const bool atEdge = i < 160;
+        float y = float(rng.Int(kFrostTopSolid + 4, c.h - 4));
+        float x = atEdge ? float(edge[size_t(y)] + rng.Int(-4, 10)) : float(rng.Int(edge[size_t(y)] + 8, c.w - 1));
+        float angle = atEdge ? 3.14159f + (rng.F() - 0.5f) * 1.6f : rng.F() * 6.2832f;
+        const int len = atEdge ? rng.Int(14, 34) : rng.Int(8, 20);
+        const float bend = (rng.F() - 0.5f) * 0.1f;
+        for (int k = 0; k < len; ++k) {
+            brighten(x, y, 0.75f);
+            if (k % 3 == 2 && k + 2 < len) {
+                const int shoot = std::max(2, (len - k) / 4);
+                for (int side = -1; side <= 1; side += 2) {
+                    const float a = angle + side * 1.05f;
+                    for (int t = 1; t <= shoot; ++t) brighten(x + t * std::cos(a), y + t * std::sin(a), 0.55f);
+                }
+            }
+            x += std::cos(angle);
+            y += std::sin(angle);
+            angle += bend;
+        }
     }
 }
 
@@ -736,9 +774,9 @@ Canvas PaintMenuGeneric() {
     PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
     // The name editor's warning rows (40 to 99) and the headings (down to row 123) sit on the
-    // frost; the brown lettering reads only on a pale ground.
-    FrostTop(c, 134, 12);
-    TextPane(c);
+    // frost across the top; the pages below on the frost that covers the right of the glass.
+    FrostTop(c, kFrostTopSolid, 12);
+    FrostedPane(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
