@@ -9,9 +9,12 @@
 // picture at a quarter of its brightness, which no art of its own can change without changing
 // the main menu, so its figures are reported, not held to the mark.
 //
-// A second check looks at the pages of text: each block sits inside its pale pane with room on
-// every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
-// clear of every row written on them or drawn into them.
+// A second check looks at the pages of text: each block sits inside its pale ground with room
+// on every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
+// 10 pixels clear of every row written on them or drawn into them.  Then the title picture's
+// credit line (a stronger mark, and room beside the button panel), the frost under the rows
+// written over it (no mark that would cross a letter), and the hero against the level's walls
+// (at least as easy to find as an elf).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -243,14 +243,15 @@ void Cabin(Canvas& c, int x, int y, int w, int h) {
         for (int xx = -5; xx < 55; ++xx)
             for (int k2 = 0; k2 < 3; ++k2) c.set(wx + xx, wy + 46 + k2, k2 == 0 ? pal::kWhite : pal::kSnowLo);
     }
-    // Light from the two windows falling on the snow in front: soft pools that fade out on
-    // every side.
+    // Light from the two windows falling on the snow in front: soft pools that start at the
+    // foot of the wall, no wider than the cabin, and fade out downwards and sideways.
     for (int k = 0; k < 2; ++k) {
-        const float gx = x + 55 + k * (w - 110), gy = y + h + 6;
-        for (int py = y + h; py < y + h + 48; ++py)
-            for (int px = int(gx) - 90; px <= int(gx) + 90; ++px) {
+        const int foot = y + 12 * (h / 12);  // under the lowest log
+        const float gx = x + 55 + k * (w - 110), gy = float(foot);
+        for (int py = foot; py < foot + 48; ++py)
+            for (int px = int(gx) - 56; px <= int(gx) + 56; ++px) {
                 if (!c.in(px, py)) continue;
-                const float dx = (px - gx) / 90.f, dy = (py - gy) / 40.f, d2 = dx * dx + dy * dy;
+                const float dx = (px - gx) / 56.f, dy = (py - gy) / 44.f, d2 = dx * dx + dy * dy;
                 if (d2 >= 1) continue;
                 c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.22f * (1 - d2) * (1 - d2));
             }
@@ -308,7 +309,7 @@ const Canvas& TitleBase() {
             for (int x = 0; x < 200; ++x) {
                 float d = std::hypot(x - mx, y - my);
                 if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
-                else if (d < 84 && (x + y) % 2 == 0) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.25f * (1 - (d - 42) / 42));
+                else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
             }
         b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
         b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
