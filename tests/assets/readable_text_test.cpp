@@ -9,9 +9,12 @@
 // picture at a quarter of its brightness, which no art of its own can change without changing
 // the main menu, so its figures are reported, not held to the mark.
 //
-// A second check looks at the pages of text: each block sits inside its pale pane with room on
-// every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
-// clear of every row written on them or drawn into them.
+// A second check looks at the pages of text: each block sits inside its pale ground with room
+// on every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
+// 10 pixels clear of every row written on them or drawn into them.  Then the title picture's
+// credit line (a stronger mark, and room beside the button panel), the frost under the rows
+// written over it (no mark that would cross a letter), and the hero against the level's walls
+// (at least as easy to find as an elf).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +59,6 @@ struct Rect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
     bool Has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-    Rect Grown(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
 };
 
 // One text row as the game writes it: WriteFont(text, x, y, size), or CentreText(text, y, size).
@@ -177,6 +179,16 @@ std::vector<Row> PageRows(DataLabel label, int x, float y) {
     return rows;
 }
 
+// A key's name as the key-name table gives it: its first row with that code, or the end row's.
+std::string KeyName(int code) {
+    RestoreData(DataLabel::KeyNames);
+    for (;;) {
+        const int c = ReadDataInt();
+        const std::string name = ReadDataString();
+        if (c == code || c == 255) return name;
+    }
+}
+
 void InGame() {
     SoundON = 0;
     MusicON = 0;
@@ -279,6 +291,25 @@ std::vector<Screen> Screens() {
                  [] { return PageRows(DataLabel::CreditsText, 34, 10); }, {}});
     s.push_back({"story", true, [] {}, [] { GameIntroBlurb(); }, 1, nullptr,
                  [] { return PageRows(DataLabel::IntroText, 28, 9); }, {}});
+    s.push_back({"options", true, [] {}, [] { MenuOptions(); }, 1, nullptr, [] { return std::vector<Row>{}; }, {}});
+    s.push_back({"key redefinition", true, [] { InGame(); }, [] { RedefineKeys(); }, 1, nullptr,
+                 [] {
+                     const struct {
+                         const char* label;
+                         int key;
+                         float y;
+                     } bindings[] = {{"Left", leftkey, 10}, {"Right", rightkey, 12}, {"up", upkey, 14},
+                                     {"down", downkey, 16}, {"Fire", firekey, 18}};
+                     std::vector<Row> rows;
+                     for (const auto& b : bindings) {
+                         rows.push_back({b.label, 32, b.y, 16, kWhite});
+                         rows.push_back({KeyName(b.key), 44, b.y, 16, kWhite});
+                     }
+                     rows.push_back({"Use TAB to redefine keys", 33, 22.5f, 16, kWhite});
+                     rows.push_back({"or ESC to exit this menu.", 32.5f, 24, 16, kWhite});
+                     return rows;
+                 },
+                 {}});
     s.push_back({"difficulty box", true, [] { Difficulty = 2; }, [] { SelectDifficulty(); }, 1, nullptr,
                  [] { return std::vector<Row>{{"> NORMAL <", 27, 19.5f, 16, {255, 0, 255}}}; }, kDialog});
     // A death after frame 5: 120 frames of the dying hero, then the message.
@@ -562,20 +593,21 @@ TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
                 EXPECT_GE(ratio, kMark) << "lettering at " << r.x0 << "," << r.y0;
             }
         }
-        std::printf("  lowest %.2f:1\n", worst);
+        if (worst < 1e9) std::printf("  lowest %.2f:1\n", worst);
     }
 }
 
-// One picture is the ground of the instructions, credits and story pages and of the name
-// editor, and their blocks differ (the story starts six columns left of the others, the
-// instructions reach furthest down), so the pane frames the widest of them, the story, with
-// equal sides, and none of them comes near the frame.
+// One picture is the ground of the instructions, credits and story pages, of the name editor
+// and of the key bindings, and their blocks differ (the story starts six columns left of the
+// others, the instructions reach furthest down), so its pale ground frames the widest of them,
+// the story, with equal sides, and none of them comes near where the pale ground ends.
 TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
     constexpr int kRoom = 12;
     auto pale = [](int p) { return PixelLuminance(p) > 0.6; };
     for (const Screen& screen : Screens()) {
         const std::string name = screen.name;
-        if (name != "info" && name != "credits" && name != "story" && name != "name prompt") continue;
+        if (name != "info" && name != "credits" && name != "story" && name != "name prompt" && name != "key redefinition")
+            continue;
         SCOPED_TRACE(name);
         const Shot shot = Render(screen);
         if (shot.without.empty()) continue;
@@ -625,7 +657,7 @@ TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
 }
 
 TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
-    constexpr int kClearance = 2;
+    constexpr int kClearance = 10;  // pixels between an ornament and the nearest text row
     int dialogs = 0;
     for (const Screen& screen : Screens()) {
         if (screen.box.Empty()) continue;
@@ -641,23 +673,173 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
         EXPECT_FALSE(rows.empty());
         int nearest = 1 << 20;
         for (const Rect& r : rows) {
-            int touching = 0;
-            const Rect near = r.Grown(kClearance);
-            for (int y = std::max(near.y0, 0); y < std::min(near.y1, kH); ++y)
-                for (int x = std::max(near.x0, 0); x < std::min(near.x1, kW); ++x) touching += ornament[size_t(y) * kW + x];
-            EXPECT_EQ(touching, 0) << "an ornament within " << kClearance << " px of the row at " << r.x0 << "," << r.y0
-                                   << " to " << r.x1 << "," << r.y1;
+            if (r.Empty()) continue;
+            int gap = 1 << 20;  // to the nearest ornament pixel, counted as the larger of dx and dy
             for (int y = screen.box.y0; y < screen.box.y1; ++y)
                 for (int x = screen.box.x0; x < screen.box.x1; ++x)
                     if (ornament[size_t(y) * kW + x]) {
                         const int dx = std::max({r.x0 - x, 0, x - (r.x1 - 1)}), dy = std::max({r.y0 - y, 0, y - (r.y1 - 1)});
-                        nearest = std::min(nearest, std::max(dx, dy));
+                        gap = std::min(gap, std::max(dx, dy));
                     }
+            EXPECT_GE(gap, kClearance) << "an ornament " << gap << " px from the row at " << r.x0 << "," << r.y0
+                                       << " to " << r.x1 << "," << r.y1;
+            nearest = std::min(nearest, gap);
         }
         std::printf("%s: %d ornament pixels, %zu rows, nearest ornament %d px from a row\n", screen.name, ornaments,
                     rows.size(), nearest);
     }
     EXPECT_EQ(dialogs, 8);
+}
+
+// The copyright line at the foot of the title picture is the last thing a player reads there:
+// it stands out more than the common mark and keeps clear of the button panel beside it.  The
+// panel is the warm wood (and whatever is drawn on it) reached from its left rim, with its dark
+// outline; the line is the pixels its glyphs change.
+TEST_F(ReadableText, TheTitleCreditLineReadsWellAndKeepsClearOfTheButtonPanel) {
+    constexpr double kCreditMark = 5.0;
+    constexpr int kClearance = 20;
+    const Screen* menu = nullptr;
+    const std::vector<Screen> screens = Screens();
+    for (const Screen& screen : screens)
+        if (std::string(screen.name) == "main menu") menu = &screen;
+    ASSERT_NE(menu, nullptr);
+    const Shot shot = Render(*menu);
+    ASSERT_FALSE(shot.with.empty());
+    ASSERT_FALSE(shot.without.empty());
+    ASSERT_EQ(shot.rows.size(), 1u);
+    const Row& row = shot.rows[0];
+    const Rect r = RowRect(row);
+    const Colour face = Tinted(row.tint);
+    const double ratio = Contrast(Luminance(face.r, face.g, face.b), MeanUnder(shot.without, r).L());
+    // The panel: flood the warm pixels from a point of its left rim's wood, then add the outline.
+    auto warm = [&](int x, int y) {
+        const Colour c = Rgb(At(shot.without, x, y));
+        return c.r > c.b;
+    };
+    const int seedX = 565, seedY = 600;
+    ASSERT_TRUE(warm(seedX, seedY)) << "the seed is not on the panel's wood";
+    std::vector<bool> panel(size_t(kW) * kH, false);
+    std::vector<std::pair<int, int>> todo{{seedX, seedY}};
+    panel[size_t(seedY) * kW + seedX] = true;
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 400 || ny < 400 || nx >= kW || ny >= kH || panel[size_t(ny) * kW + nx] || !warm(nx, ny)) continue;
+            panel[size_t(ny) * kW + nx] = true;
+            todo.push_back({nx, ny});
+        }
+    }
+    std::vector<bool> outlined = panel;
+    for (int y = 401; y + 1 < kH; ++y)
+        for (int x = 401; x + 1 < kW; ++x)
+            if (!panel[size_t(y) * kW + x] && PixelLuminance(At(shot.without, x, y)) < 0.02 &&
+                (panel[size_t(y) * kW + x - 1] || panel[size_t(y) * kW + x + 1] || panel[size_t(y - 1) * kW + x] ||
+                 panel[size_t(y + 1) * kW + x]))
+                outlined[size_t(y) * kW + x] = true;
+    int gap = 1 << 20, glyphs = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            if (At(shot.with, x, y) == At(shot.without, x, y)) continue;
+            ++glyphs;
+            for (int py = 400; py < kH; ++py)
+                for (int px = std::max(400, x - 60); px < std::min(kW, x + 60); ++px)
+                    if (outlined[size_t(py) * kW + px]) gap = std::min(gap, std::max(std::abs(px - x), std::abs(py - y)));
+        }
+    ASSERT_GT(glyphs, 0);
+    std::printf("credit line %.2f:1, %d px from the button panel\n", ratio, gap);
+    EXPECT_GE(ratio, kCreditMark);
+    EXPECT_GE(gap, kClearance);
+}
+
+// The frost behind the status line and across the top of the menu background is scenery with
+// texture, but no mark in it may cross a letter: within every glyph-sized cell of the rows the
+// game writes there, no pixel strays far in luminance from the cell's mean.
+TEST_F(ReadableText, TheFrostUnderTheLetteringHasNoMarkThatCrossesALetter) {
+    constexpr double kRoughness = 0.12;
+    FreshHeadlessGame(3);
+    const struct {
+        const char* name;
+        TImage* picture;
+        int cells, y0, y1;  // the rows of text: pixel rows y0 to y1 - 1, in 20-pixel bands
+    } grounds[] = {{"level picture, status line and notice", LevelGFX, 2, 5, 45},
+                   {"menu background, name warnings", MenugenericGFX, 1, 40, 100}};
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(g.name);
+        ASSERT_NE(g.picture, nullptr);
+        double roughest = 0;
+        for (int cell = 0; cell < g.cells; ++cell)
+            for (int y0 = g.y0; y0 + 20 <= g.y1; y0 += 20)
+                for (int x0 = 0; x0 + 16 <= kW; x0 += 16) {
+                    double sum = 0;
+                    std::vector<double> l;
+                    for (int y = y0; y < y0 + 20; ++y)
+                        for (int x = x0; x < x0 + 16; ++x) l.push_back(PixelLuminance(ImagePixel(g.picture, cell, x, y)));
+                    for (double v : l) sum += v;
+                    const double mean = sum / double(l.size());
+                    double rough = 0;
+                    for (double v : l) rough = std::max(rough, std::abs(v - mean));
+                    EXPECT_LE(rough, kRoughness) << "cell " << cell << " at " << x0 << "," << y0;
+                    roughest = std::max(roughest, rough);
+                }
+        std::printf("%s: every pixel within %.3f of its glyph cell's mean luminance\n", g.name, roughest);
+    }
+}
+
+// ---------------------------------------------------------------- the figures against the walls
+
+// The luminances of a sheet's opaque pixels over the given cells, darkest first.
+std::vector<double> FigureLuminances(const TImage* sheet, const std::vector<int>& cells) {
+    std::vector<double> l;
+    for (int cell : cells)
+        for (int y = 0; y < ImageHeight(sheet); ++y)
+            for (int x = 0; x < ImageWidth(sheet); ++x)
+                if (ImagePixelOpaque(sheet, cell, x, y)) l.push_back(PixelLuminance(ImagePixel(sheet, cell, x, y)));
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+// The middle luminance of the level picture where the ground map holds the given colour (below
+// the sky, rows 96 on): the wall the figures walk in front of.
+double WallLuminance(int groundColour) {
+    std::vector<double> l;
+    for (int y = 96; y < kH; ++y)
+        for (int x = 0; x < 2 * kW; ++x)
+            if ((ReadPixel(LevelGround, x, y) & 0xFFFFFF) == groundColour)
+                l.push_back(PixelLuminance(ImagePixel(LevelGFX, x / kW, x % kW, y)));
+    std::sort(l.begin(), l.end());
+    return l.empty() ? 0.0 : l[l.size() / 2];
+}
+
+// The player's own figure is the one to find first: against the workshop's planks (open space
+// in the ground map) and its stone (rock), the hero's middle colour and his brightest tenth read
+// at least as strongly as an elf's.
+TEST_F(ReadableText, TheHeroStandsOutFromTheWallsAtLeastAsMuchAsAnElf) {
+    FreshHeadlessGame(3);
+    std::vector<int> heroCells, elfCells;
+    for (int cell = 0; cell < 70; ++cell)
+        if (cell != 10 && cell != 15 && cell != 29 && cell != 34) heroCells.push_back(cell);  // tiles, not the hero
+    for (int cell = 0; cell < 24; ++cell) elfCells.push_back(cell);
+    const std::vector<double> hero = FigureLuminances(SantaGFX, heroCells), elf = FigureLuminances(ElfGFX, elfCells);
+    ASSERT_FALSE(hero.empty());
+    ASSERT_FALSE(elf.empty());
+    const struct {
+        const char* name;
+        double l;
+    } walls[] = {{"wood wall", WallLuminance(0x000000)}, {"stone", WallLuminance(0xFFFFFF)}};
+    auto median = [](const std::vector<double>& l) { return l[l.size() / 2]; };
+    auto brightTenth = [](const std::vector<double>& l) { return l[l.size() * 9 / 10]; };
+    for (const auto& wall : walls) {
+        SCOPED_TRACE(wall.name);
+        const double heroMid = Contrast(median(hero), wall.l), elfMid = Contrast(median(elf), wall.l);
+        const double heroTop = Contrast(brightTenth(hero), wall.l), elfTop = Contrast(brightTenth(elf), wall.l);
+        std::printf("against the %s (luminance %.3f): median hero %.2f:1, elf %.2f:1; brightest tenth hero %.2f:1, "
+                    "elf %.2f:1\n",
+                    wall.name, wall.l, heroMid, elfMid, heroTop, elfTop);
+        EXPECT_GE(heroMid, elfMid);
+        EXPECT_GE(heroTop, elfTop);
+    }
 }
 
 }  // namespace

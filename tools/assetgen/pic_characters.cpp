@@ -22,9 +22,13 @@ P Polar(P o, float len, float deg) {  // deg 0 = right, 90 = up
     return {o.x + len * std::cos(a), o.y - len * std::sin(a)};
 }
 
-const Mat kOlive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
+// The hero's near side is lit a step brighter than the palette's middle shades (his shadow
+// side sits on the middle shade itself), so the player's own figure is the easiest to find on
+// the dark planks and on the stone; his far limbs keep the palette's darker shades for depth.
+const RGB kOliveLit{124, 158, 74}, kTunicLit{178, 136, 88};
+const Mat kOlive{pal::kOliveHi, Mix(kOliveLit, pal::kOliveHi, 0.4f), kOliveLit};
 const Mat kOliveFar{pal::kOlive, pal::kOliveLo, Darker(pal::kOliveLo, 0.75f)};
-const Mat kTunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
+const Mat kTunic{pal::kTunicHi, Mix(kTunicLit, pal::kTunicHi, 0.4f), kTunicLit};
 const Mat kTunicFar{pal::kTunic, pal::kTunicLo, Darker(pal::kTunicLo, 0.75f)};
 const Mat kCap{pal::kCapHi, pal::kCap, pal::kCapLo};
 const Mat kBoot{{96, 64, 44}, {70, 44, 30}, {44, 28, 20}};
@@ -562,9 +566,13 @@ void RimLight(Canvas& c, int x0, int y0) {
         }
 }
 
-void FinishCell(Canvas& c, int x, int y, bool floor) {
+// The hero's outline: a pale moonlit edge in place of the dark one, so his figure is ringed
+// with light on the dark planks and on the stone alike (the elves keep the dark ink).
+constexpr RGB kHeroOutline{226, 238, 184};
+
+void FinishCell(Canvas& c, int x, int y, bool floor, RGB outline = pal::kInk) {
     RimLight(c, x, y);
-    OutlineCell(c, x, y, 64, 64, pal::kInk);
+    OutlineCell(c, x, y, 64, 64, outline);
     if (floor) DropToFloor(c, x, y, 64, 64);
 }
 
@@ -608,7 +616,7 @@ Canvas PaintHeroSheet() {
             case 11: PaintHeroFall(c, x, y, col); floor = false; break;
             case 12: case 13: PaintHeroTurn(c, x, y, col, row == 13); break;
         }
-        FinishCell(c, x, y, floor);
+        FinishCell(c, x, y, floor, kHeroOutline);
     }
     return c;
 }

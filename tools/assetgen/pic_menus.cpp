@@ -23,6 +23,16 @@ constexpr Place kButtonAt[4] = {{567, 556}, {788, 556}, {567, 646}, {788, 646}};
 constexpr Place kOnlineAt{597, 720};
 constexpr Place kCloseAt{928, 486};
 constexpr int kPanelX = 568, kPanelY = 484, kPanelW = 400, kPanelH = 280;
+// The panel's lower left corner steps in: the full width reaches down to row kPanelStepY - 1
+// (just under the OPTIONS button), below it the panel starts at column kPanelStepX.  The credit
+// line ends near column 556 on rows 740 to 759, so this keeps 20 pixels or more between them.
+constexpr int kPanelStepX = 584, kPanelStepY = 720;
+
+// A rounded rectangle of the panel's outline; In tests a pixel against it shrunk by d.
+struct PanelPart {
+    int x, y, w, h, r;
+    bool In(int px, int py, int d) const { return InRound(px, py, x + d, y + d, w - 2 * d, h - 2 * d, std::max(0, r - d)); }
+};
 
 // Offsets of the pieces inside the options panel (drawn at 407, 156).
 constexpr int kOptPanelX = 407, kOptPanelY = 156;
@@ -233,15 +243,19 @@ void Cabin(Canvas& c, int x, int y, int w, int h) {
         for (int xx = -5; xx < 55; ++xx)
             for (int k2 = 0; k2 < 3; ++k2) c.set(wx + xx, wy + 46 + k2, k2 == 0 ? pal::kWhite : pal::kSnowLo);
     }
-    // Light spilling on the snow below.
-    for (int yy = 0; yy < 40; ++yy)
-        for (int xx = -20; xx < w + 20; ++xx) {
-            if ((xx + yy) % 2) continue;
-            int px = x + xx, py = y + h + yy;
-            if (!c.in(px, py)) continue;
-            float fade = 1 - yy / 40.f;
-            c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.25f * fade);
-        }
+    // Light from the two windows falling on the snow in front: soft pools that start at the
+    // foot of the wall, no wider than the cabin, and fade out downwards and sideways.
+    for (int k = 0; k < 2; ++k) {
+        const int foot = y + 12 * (h / 12);  // under the lowest log
+        const float gx = x + 55 + k * (w - 110), gy = float(foot);
+        for (int py = foot; py < foot + 48; ++py)
+            for (int px = int(gx) - 56; px <= int(gx) + 56; ++px) {
+                if (!c.in(px, py)) continue;
+                const float dx = (px - gx) / 56.f, dy = (py - gy) / 44.f, d2 = dx * dx + dy * dy;
+                if (d2 >= 1) continue;
+                c.at(px, py) = Mix(c.at(px, py), pal::kGlow, 0.22f * (1 - d2) * (1 - d2));
+            }
+    }
 }
 
 // A roof of snow over the cabin.
@@ -295,7 +309,7 @@ const Canvas& TitleBase() {
             for (int x = 0; x < 200; ++x) {
                 float d = std::hypot(x - mx, y - my);
                 if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
-                else if (d < 84 && (x + y) % 2 == 0) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.25f * (1 - (d - 42) / 42));
+                else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
             }
         b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
         b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
@@ -349,12 +363,19 @@ const Canvas& TitleBase() {
         b.Line(169, 28, 169, 74, {112, 84, 48});
     }
     FallingSnow(c, 99, 900, 0, 0, 1023, 767);
-    // Bottom line: a calm band of snow for the credit text.
-    for (int y = 712; y < 768; ++y)
-        for (int x = 60; x < 560; ++x) {
-            float t = std::clamp((x - 60) / 40.f, 0.f, 1.f) * std::clamp((560 - x) / 40.f, 0.f, 1.f);
-            c.at(x, y) = Mix(c.at(x, y), Mix(pal::kSnow, pal::kSnowLo, (y - 712) / 56.f), t);
+    // A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
+    // snow that brightens towards the front, so the line reads clearly without a patch of its
+    // own.  It runs on under the button panel.
+    for (int x = 0; x < 620; ++x) {
+        const int ridge = int(706 + 7 * std::sin(x * 0.011f + 0.5f) + 3 * std::sin(x * 0.043f));
+        for (int y = ridge; y < 768; ++y) {
+            const int d = y - ridge;
+            RGB col = Mix(pal::kSnow, pal::kWhite, std::min(1.f, d / 120.f));
+            if (d < 2) col = pal::kWhite;
+            else if (d < 5) col = Mix(pal::kSnow, pal::kSnowLo, 0.35f);  // the ridge's shadow
+            c.at(x, y) = col;
         }
+    }
     // Title lettering.
     {
         TextStyle st;
@@ -388,15 +409,34 @@ const Canvas& TitleBase() {
             }
         }
     }
-    // The button panel: wood with a snow cap, dim buttons where the highlights go.
-    WoodPanel(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelH + 12, 18, 55, 0.72f);
-    SnowCap(c, kPanelX - 8, kPanelY - 6, kPanelW + 16, 18, 56);
+    // The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
+    // left corner steps in under the OPTIONS button, leaving the credit line room beside it.
     {
-        // A darker recess holding the buttons.
+        const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
+        const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
+                             kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
+        Canvas wood = c;
+        WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
+        auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
+        for (int py = body.y; py < foot.y + foot.h; ++py)
+            for (int px = body.x; px < body.x + body.w; ++px) {
+                if (!in(px, py, 0)) continue;
+                RGB col = wood.at(px, py);
+                if (!in(px, py, 1)) col = pal::kInk;
+                else if (!in(px, py, 2)) {
+                    const bool lit = !in(px - 2, py - 2, 1);
+                    col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+                }
+                c.set(px, py, col);
+            }
+        SnowCap(c, body.x, body.y, body.w, 18, 56);
+        // A darker recess holding the buttons, stepping in with the panel.
+        const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
+        const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
+                                   kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
         for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
             for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
-                if (InRound(x, y, kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelH - 42, 12))
-                    c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+                if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
         TextStyle st = OnlineText(false);
         st.size = 20;
         DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
@@ -631,58 +671,96 @@ Canvas PaintMenuOptions() {
 
 namespace {
 
-// Where the pages of text go.  The instructions, credits and story pages, the player-name
-// editor and the key bindings all write on this pane; its frame sits the same distance from
-// the widest of their blocks on every side (the story reaches furthest left, the instructions
-// furthest down), and a tab on its left holds the name editor's two longest help rows.
-struct PaneRect {
-    int x0, y0, x1, y1, r;  // outer edge, half-open
-};
-constexpr int kPaneFrame = 8;
-constexpr PaneRect kPane{424, 156, 1016, 744, 22};
-constexpr PaneRect kPaneTab{360, 256, 480, 384, 14};
-
-bool InPane(int x, int y, int inset) {
-    auto in = [&](const PaneRect& p) {
-        return InRound(x, y, p.x0 + inset, p.y0 + inset, p.x1 - p.x0 - 2 * inset, p.y1 - p.y0 - 2 * inset,
-                       std::max(2, p.r - inset));
+// Smooth value noise in 0..1 along one or two axes, from a seed.
+float Noise(uint32_t seed, float x, float y = 0.f) {
+    auto lattice = [seed](int i, int j) {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
     };
-    return in(kPane) || in(kPaneTab);
+    const int i = int(std::floor(x)), j = int(std::floor(y));
+    float fx = x - i, fy = y - j;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
+    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
+    return a + (b - a) * fy;
 }
 
-void TextPane(Canvas& c) {
-    // The frame's planks come from a wooden panel over the whole box; the pane's own outline
-    // (the union of the board and its tab) decides which of its pixels show.
-    Canvas wood = c;
-    WoodPanel(wood, kPaneTab.x0, kPane.y0, kPane.x1 - kPaneTab.x0, kPane.y1 - kPane.y0, kPane.r, 9, 0.9f);
-    for (int y = kPane.y0; y < kPane.y1; ++y)
-        for (int x = kPaneTab.x0; x < kPane.x1; ++x) {
-            if (!InPane(x, y, 0)) continue;
+// The background of the menu pages is the night scene seen through a window whose glass has
+// frozen over from the top and from the right: the frost is the pale ground that the pages of
+// text (instructions, credits, story, name entry, key bindings) are written on, and the clear
+// glass at the lower left shows the snowy hill and its trees.  The frost is solid from column
+// FrostEdge(y) to the right edge; left of it, thin feathers of frost reach out over the glass.
+// The edge keeps the story (written from column 448, its longest rows 32 pixels short of the
+// right edge) as far from the clear glass as from the right edge, and bulges out around rows
+// 250 to 360, where the name entry's help rows start at column 384.
+constexpr int kFrostTopSolid = 134;        // the frost across the top is solid down to this row
+constexpr int kFrostFrom = kFrostTopSolid - 30;  // the sheet grows out of it from here
+int FrostEdge(int y) {
+    const float n = Noise(41, y / 38.f);
+    float e = 416.f - 34.f * n * n;
+    const float d = (y - 305) / 60.f;
+    e = std::min(e, 340.f + 100.f * d * d);
+    return int(e);
+}
+
+void FrostedPane(Canvas& c) {
+    constexpr RGB kFrostHi{244, 248, 253}, kFrostLo{216, 227, 244}, kFeather{226, 234, 248};
+    std::vector<int> edge(size_t(c.h));
+    for (int y = 0; y < c.h; ++y) edge[size_t(y)] = FrostEdge(y);
+    for (int y = kFrostFrom; y < c.h; ++y) {
+        const int e = edge[size_t(y)];
+        // Feathers: how far the thin frost reaches out over the glass on this row.
+        const float reach = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
+        for (int x = std::max(0, e - int(reach) - 1); x < c.w; ++x) {
             RGB col;
-            if (InPane(x, y, kPaneFrame + 1)) {
-                col = Mix({238, 243, 251}, {216, 227, 243}, float(y - kPane.y0) / float(kPane.y1 - kPane.y0));
-            } else if (InPane(x, y, kPaneFrame)) {
-                col = pal::kPlankLo;  // the pane's sunken edge
-            } else if (!InPane(x, y, 1)) {
-                col = pal::kInk;
-            } else if (!InPane(x, y, 2)) {
-                const bool lit = !InPane(x - 2, y - 2, 1);
-                col = lit ? Mix(pal::kPlankHi, pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+            if (x >= e) {
+                // Thickest towards the right edge and the top, in soft clouds.
+                const float clouds = 0.6f * Noise(45, x / 52.f, y / 40.f) + 0.4f * Noise(46, x / 15.f, y / 12.f);
+                const float k = std::clamp(0.35f + 0.35f * float(x - e) / 300.f + 0.25f * (1.f - y / 768.f) +
+                                               0.5f * (clouds - 0.5f),
+                                           0.f, 1.f);
+                col = Mix(kFrostLo, kFrostHi, k);
+                if (x < e + 2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
             } else {
-                col = wood.at(x, y);
+                const float t = 1.f - float(e - x) / reach;  // 1 at the sheet, 0 at the tip
+                col = Mix(c.at(x, y), kFeather, 0.45f * t * t);
             }
+            // Out of the solid frost across the top (which ends at row 134).
+            if (y < kFrostTopSolid) col = Mix(c.at(x, y), col, float(y - kFrostFrom) / float(kFrostTopSolid - kFrostFrom));
             c.at(x, y) = col;
         }
-    SnowCap(c, kPane.x0, kPane.y0, kPane.x1 - kPane.x0, kPane.r, 4);
-    // Snow on the tab's own top, up to where it meets the board.
-    Rng rng(5);
-    int depth = 4;
-    for (int x = kPaneTab.x0 + 1; x < kPane.x0; ++x) {
-        if (x % 3 == 0) depth = std::clamp(depth + rng.Int(-1, 1), 3, 5);
-        int top = kPaneTab.y0;
-        while (top < kPaneTab.y1 && !InPane(x, top, 0)) ++top;
-        for (int k = 0; k < depth; ++k)
-            c.set(x, top + k - 1, k == 0 ? pal::kWhite : (k == depth - 1 ? pal::kSnowShade : pal::kSnow));
+    }
+    // Fern crystals: bright fronds along the sheet's edge growing out over the glass, and
+    // faint ones over the sheet, where the pages are written.
+    Rng rng(47);
+    auto brighten = [&](float fx, float fy, float amount) {
+        const int x = int(fx), y = int(fy);
+        if (!c.in(x, y) || y < kFrostTopSolid) return;
+        const bool onSheet = x >= edge[size_t(y)] + 6;
+        c.at(x, y) = Mix(c.at(x, y), kFrostHi, onSheet ? amount * 0.45f : amount);
+    };
+    for (int i = 0; i < 520; ++i) {
+        const bool atEdge = i < 160;
+        float y = float(rng.Int(kFrostTopSolid + 4, c.h - 4));
+        float x = atEdge ? float(edge[size_t(y)] + rng.Int(-4, 10)) : float(rng.Int(edge[size_t(y)] + 8, c.w - 1));
+        float angle = atEdge ? 3.14159f + (rng.F() - 0.5f) * 1.6f : rng.F() * 6.2832f;
+        const int len = atEdge ? rng.Int(14, 34) : rng.Int(8, 20);
+        const float bend = (rng.F() - 0.5f) * 0.1f;
+        for (int k = 0; k < len; ++k) {
+            brighten(x, y, 0.75f);
+            if (k % 3 == 2 && k + 2 < len) {
+                const int shoot = std::max(2, (len - k) / 4);
+                for (int side = -1; side <= 1; side += 2) {
+                    const float a = angle + side * 1.05f;
+                    for (int t = 1; t <= shoot; ++t) brighten(x + t * std::cos(a), y + t * std::sin(a), 0.55f);
+                }
+            }
+            x += std::cos(angle);
+            y += std::sin(angle);
+            angle += bend;
+        }
     }
 }
 
@@ -697,9 +775,9 @@ Canvas PaintMenuGeneric() {
     PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
     // The name editor's warning rows (40 to 99) and the headings (down to row 123) sit on the
-    // frost; the brown lettering reads only on a pale ground.
-    FrostTop(c, 134, 12);
-    TextPane(c);
+    // frost across the top; the pages below on the frost that covers the right of the glass.
+    FrostTop(c, kFrostTopSolid, 12);
+    FrostedPane(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
@@ -713,16 +791,17 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     Canvas c(456, 200);
     RoundPanel(c, 0, 0, 456, 200, 24, {232, 238, 250}, {208, 220, 240}, {64, 40, 26}, {150, 104, 62}, 7);
     SnowCap(c, 0, 0, 456, 24, seed);
-    // Holly sprigs tucked into the two lower corners, over the rim, below the last row any
-    // message writes in the box (the game's rows end 176 pixels down the box).
+    // Holly sprigs tucked into the two lower corners, lying on the rim: the game's rows end 176
+    // pixels down the box and reach out to its sides, so the berries stay ten rows below that
+    // (their rims from row 186) and the leaves rest on the wood.
     Brush b{&c, 0, 0, 456, false};
     const Mat leaf{pal::kGreenHi, pal::kGreen, pal::kGreenLo};
     for (int k = 0; k < 2; ++k) {
-        float cx = k == 0 ? 24.f : 432.f, cy = 187;
+        float cx = k == 0 ? 24.f : 432.f, cy = 193;
         b.Ellipse(cx - 8, cy, 8, 4, leaf, true);
         b.Ellipse(cx + 8, cy, 8, 4, leaf, true);
-        b.Disk(cx - 2, cy - 4, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
-        b.Disk(cx + 3, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+        b.Disk(cx - 2, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
+        b.Disk(cx + 3, cy - 2, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
     }
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";

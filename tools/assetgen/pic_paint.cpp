@@ -442,63 +442,87 @@ void SnowCap(Canvas& c, int x, int y, int w, int r, uint32_t seed) {
 }
 
 // ---- frost ----
+namespace {
+
+// Smooth value noise in 0..1 on a lattice of the given cell size, from a seed.
+struct ValueNoise {
+    uint32_t seed;
+    float Lattice(int i, int j) const {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
+    }
+    float At(float x, float y) const {
+        const int i = int(std::floor(x)), j = int(std::floor(y));
+        float fx = x - i, fy = y - j;
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        const float a = Lattice(i, j) + (Lattice(i + 1, j) - Lattice(i, j)) * fx;
+        const float b = Lattice(i, j + 1) + (Lattice(i + 1, j + 1) - Lattice(i, j + 1)) * fx;
+        return a + (b - a) * fy;
+    }
+};
+
+}  // namespace
+
 void FrostTop(Canvas& c, int solid, uint32_t seed) {
     Rng rng(seed);
-    constexpr RGB kFrostHi{240, 245, 252}, kFrostLo{210, 222, 241}, kShade{198, 211, 234};
-    // Where the frost ends in each column: a gentle wave with fingers now and then, each at
-    // least two pixels wide.
+    constexpr RGB kFrostHi{244, 248, 253}, kFrostLo{214, 225, 243}, kClear{200, 214, 238};
+    const ValueNoise coarse{seed * 3 + 1}, fine{seed * 3 + 2}, reach{seed * 3 + 3};
+    // How thick the frost lies at a pixel, 0..1: thickest along the top edge, thinning towards
+    // row solid, in soft clouds.
+    auto thickness = [&](int x, int y) {
+        const float t = float(y) / float(solid);
+        const float clouds = 0.6f * coarse.At(x / 46.f, y / 30.f) + 0.4f * fine.At(x / 13.f, y / 10.f);
+        return std::clamp(1.05f - 0.55f * t + 0.35f * (clouds - 0.5f), 0.f, 1.f);
+    };
+    // The frost's lower edge: soft fingers of uneven reach below row solid.
     std::vector<int> edge(size_t(c.w));
     for (int x = 0; x < c.w; ++x) {
-        float e = solid + 2 + 2.5f * std::sin(x * 0.09f + 1.0f) + 1.5f * std::sin(x * 0.23f);
-        if (rng.Int(0, 6) == 0) e += rng.Int(3, 9);
-        edge[size_t(x)] = int(e);
+        const float n = reach.At(x / 5.f, 0.5f), m = reach.At(x / 31.f, 7.5f);
+        edge[size_t(x)] = solid + 1 + int(18.f * n * n * n * m + 4.f * m * m);
     }
-    for (int x = 1; x + 1 < c.w; ++x)
-        edge[size_t(x)] = std::max(edge[size_t(x)], std::min(edge[size_t(x - 1)], edge[size_t(x + 1)]));
     for (int x = 0; x < c.w; ++x)
         for (int y = 0; y < edge[size_t(x)] && y < c.h; ++y) {
-            const float grain = 0.5f + 0.3f * std::sin(x * 0.071f + y * 0.19f) * std::sin(x * 0.023f - y * 0.11f) +
-                                0.2f * std::sin(x * 0.37f + y * 0.53f);
-            RGB col = Mix(kFrostLo, kFrostHi, grain);
-            const int toEdge = edge[size_t(x)] - 1 - y;
-            if (y >= solid && toEdge < 3) col = Mix(c.at(x, y), col, 0.45f + 0.18f * toEdge);  // thinning out
-            else if (toEdge == 0) col = Mix(col, kShade, 0.6f);
+            const float k = thickness(x, y);
+            RGB col = k > 0.5f ? Mix(kFrostLo, kFrostHi, (k - 0.5f) * 2) : Mix(kClear, kFrostLo, k * 2);
+            if (y >= solid) {
+                // The fingers thin out into the picture below, their tips almost clear.
+                const float left = float(edge[size_t(x)] - y) / float(edge[size_t(x)] - solid + 1);
+                col = Mix(c.at(x, y), col, 0.25f + 0.6f * left);
+            }
             c.at(x, y) = col;
         }
-    // Crystals, white with a shade to their lower right (light from the upper left), kept in the
-    // solid part.
-    auto crystal = [&](int x, int y) {
-        if (x < 0 || x + 1 >= c.w || y < 0 || y + 1 >= solid) return;
-        c.at(x, y) = pal::kWhite;
-        if (c.at(x + 1, y + 1) != pal::kWhite) c.at(x + 1, y + 1) = Mix(c.at(x + 1, y + 1), kShade, 0.6f);
+    // Crystals: feathery fronds of slightly brighter frost, each a curving stem with short side
+    // shoots, most of them near the top edge.  They brighten the frost a little and never carry
+    // a dark line, so the lettering written over the frost keeps whole strokes.
+    auto brighten = [&](float fx, float fy, float amount) {
+        const int x = int(fx), y = int(fy);
+        if (x < 0 || x >= c.w || y < 0 || y >= solid) return;
+        c.at(x, y) = Mix(c.at(x, y), kFrostHi, amount);
+        const int x2 = x + 1, y2 = y + 1;  // a soft shoulder to the lower right
+        if (x2 < c.w && y2 < solid) c.at(x2, y2) = Mix(c.at(x2, y2), kFrostHi, amount * 0.4f);
     };
-    // Fern fronds: a stem growing down and aside with barbs on both sides.
-    const int ferns = c.w * solid / 700;
-    for (int i = 0; i < ferns; ++i) {
-        float x = float(rng.Int(0, c.w - 1)), y = float(rng.Int(0, std::max(0, solid - 14)));
-        const float dx = (rng.Int(0, 1) ? 1.f : -1.f) * (0.3f + 0.6f * rng.F());
-        const int len = rng.Int(6, 13);
+    const int fronds = c.w * solid / 900;
+    for (int i = 0; i < fronds; ++i) {
+        float x = float(rng.Int(0, c.w - 1));
+        const float depth = rng.F();
+        float y = depth * depth * float(solid - 4);  // denser towards the top
+        float angle = (rng.F() - 0.5f) * 2.4f + 1.57f;  // mostly growing downwards
+        const int len = rng.Int(8, 22);
+        const float bend = (rng.F() - 0.5f) * 0.12f;
         for (int k = 0; k < len; ++k) {
-            crystal(int(x), int(y));
-            if (k % 2 == 1 && k + 2 < len) {
-                const int barb = k < len / 2 ? 3 : 2;
-                for (int t = 1; t <= barb; ++t) {
-                    crystal(int(x) - t, int(y) - t / 2);
-                    crystal(int(x) + t, int(y) - t / 2);
+            brighten(x, y, 0.4f);
+            if (k % 3 == 2 && k + 2 < len) {
+                const int shoot = std::max(2, (len - k) / 4);
+                for (int side = -1; side <= 1; side += 2) {
+                    const float a = angle + side * 1.05f;
+                    for (int t = 1; t <= shoot; ++t) brighten(x + t * std::cos(a), y + t * std::sin(a), 0.3f);
                 }
             }
-            x += dx;
-            y += 1.f;
-        }
-    }
-    // Little six-armed stars.
-    const int stars = c.w * solid / 1400;
-    for (int i = 0; i < stars; ++i) {
-        const int x = rng.Int(2, c.w - 3), y = rng.Int(2, std::max(2, solid - 4));
-        for (int t = -2; t <= 2; ++t) crystal(x + t, y);
-        for (int t = -1; t <= 1; t += 2) {
-            crystal(x + t, y + t);
-            crystal(x - t, y + t);
+            x += std::cos(angle);
+            y += std::sin(angle);
+            angle += bend;
         }
     }
 }
