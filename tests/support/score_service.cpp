@@ -31,11 +31,12 @@ int HexValue(char ch) {
     return -1;
 }
 
-std::string Decode(const std::string& s) {
+std::string Decode(const char* s, size_t n) {
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         if (s[i] == '+') out += ' ';
-        else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+        else if (s[i] == '%' && i + 2 < n && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
             i += 2;
         } else out += s[i];
@@ -46,13 +47,14 @@ std::string Decode(const std::string& s) {
 }  // namespace
 
 std::string FormField(const std::string& body, const std::string& name) {
+    // Fields are looked at in place: a value may be megabytes long.
     size_t pos = 0;
     while (pos < body.size()) {
         size_t amp = body.find('&', pos);
         if (amp == std::string::npos) amp = body.size();
-        std::string field = body.substr(pos, amp - pos);
-        size_t eq = field.find('=');
-        if (eq != std::string::npos && Decode(field.substr(0, eq)) == name) return Decode(field.substr(eq + 1));
+        const size_t eq = body.find('=', pos);
+        if (eq != std::string::npos && eq < amp && Decode(body.data() + pos, eq - pos) == name)
+            return Decode(body.data() + eq + 1, amp - eq - 1);
         pos = amp + 1;
     }
     return "";
