@@ -88,6 +88,12 @@ TEST_F(Service, PostsAScoreAndFetchesTheTable) {
     EXPECT_EQ(HighscoreLevels[0], "3");
     EXPECT_EQ(HighscoreNames[1], "holly");
     EXPECT_EQ(HighscoreNames[2], " ");
+    // Written in pieces, the fetch goes out byte for byte as its whole request reads.
+    THTTPPost fetch;
+    for (auto [n, v] : {std::pair{"action", "1"}, {"version", " "}, {"date", " "}, {"level", "0"}, {"user", " "},
+                        {"point", "0"}})
+        fetch.AddParam(n, v);
+    EXPECT_EQ(requests[1], fetch.Request("127.0.0.1", "/scores/quillfen_mac.php"));
 }
 
 TEST_F(Service, TableRepliesOfEveryLength) {

@@ -408,6 +408,13 @@ TEST_F(ScoreScreen, AHugeNameIsDrawnAsItsStartAndKeptWhole) {
     ASSERT_GE(service.RequestCount(), 1);
     const std::string post = service.Requests()[0];
     EXPECT_EQ(testsupport::FormField(post.substr(post.find("\r\n\r\n") + 4), "user"), Lower(huge));
+    // Sent in slices, the body is still exactly as long as its Content-length says, and
+    // followed by CR LF CR LF.
+    const size_t bodyAt = post.find("\r\n\r\n") + 4;
+    const size_t length = post.find("Content-length: ");
+    ASSERT_NE(length, std::string::npos);
+    EXPECT_EQ(std::to_string(post.size() - bodyAt - 4), post.substr(length + 16, post.find("\r\n", length) - length - 16));
+    EXPECT_EQ(post.substr(post.size() - 4), "\r\n\r\n");
     EXPECT_EQ(Playername, huge);
     SaveAndReload();
     EXPECT_EQ(Playername, huge);
