@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,21 +202,39 @@ bool ReplaceFile(const std::string& from, const std::string& to);
 void SetStreamLineLimit(TStream* s, size_t maxBytes);
 // A stream over bytes in memory: reads them in order, appends what is written.
 TStream* OpenMemoryStream(const std::string& bytes);
+// The next byte (0 to 255), or -1 at the end of the stream or after a failure (StreamFailed
+// tells the two apart).
+int ReadByte(TStream* s);
+// A read-only stream whose bytes come through a decoder from a source stream, for a framing
+// or coding laid over a connection.  Each call of the decoder gives the next byte (0 to 255),
+// kDecodedEnd at the clean end of the decoded bytes, or kDecodedBroken when they cannot be
+// decoded (the stream then fails); after either it is not called again.  The decoded stream
+// owns the source: closing or freeing it closes or frees the source too.
+constexpr int kDecodedEnd = -1;
+constexpr int kDecodedBroken = -2;
+using StreamDecoder = std::function<int(TStream* source)>;
+TStream* CreateDecodedStream(TStream* source, StreamDecoder decoder);
 
-// Sockets (IPv4 client).  Every connect and every read is bounded in time.
+// Sockets (IPv4 client).  Every connect, read and write is bounded in time: a connected socket
+// never blocks, and what is written goes out in slices with the window's events taken in
+// between.
 struct TSocket;
 TSocket* CreateTCPSocket();
 int HostIp(const std::string& host);   // 0 when the name does not resolve
 // The same, given up (0) after timeoutMs; the window's events are taken in meanwhile.
 int HostIp(const std::string& host, int timeoutMs);
 int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs = 5000);  // 1 connected
-void SetSocketTimeout(TSocket* socket, int readTimeoutMs);  // for each wait on its own
+void SetSocketTimeout(TSocket* socket, int waitTimeoutMs);  // for each read or write on its own
 // Every wait on the socket from now on (connect, each read, each write) ends msFromNow from
 // now at the latest, however the bytes trickle in.  While any of them waits, the window's
 // events are taken in at least every 100 ms.
 void SetSocketDeadline(TSocket* socket, int msFromNow);
 // Sleeps like Delay, taking in the window's events at least every 100 ms meanwhile.
 void WaitTakingEvents(int milliseconds);
+// For long work of the main thread on the way to the network (a request made from a name of
+// megabytes), called between its slices: takes in the window's events when the last intake
+// is 20 ms ago or more, as the network waits do.
+void TakeInEventsWhenDue();
 // With autoClose the stream owns the socket: closing the stream closes the socket.
 TStream* CreateSocketStream(TSocket* socket, int autoClose = 1);
 void CloseSocket(TSocket* socket);  // a second close does nothing

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -30,7 +31,7 @@
 
 struct TSocket {
     int fd = -1;
-    int readTimeoutMs = 5000;
+    int waitTimeoutMs = 5000;      // the longest any one read or write waits for the peer
     int64_t deadline = INT64_MAX;  // steady-clock ms by which every wait on it ends
 };
 
@@ -93,16 +94,32 @@ int64_t NowMs() {
 // answering the window system (and a close request is kept) while the game waits.
 constexpr int kEventSliceMs = 20;
 
+// When the window's events were last taken in during network work (steady-clock ms).
+int64_t lastIntakeMs = 0;
+
 void TakeInEvents() {
+    lastIntakeMs = NowMs();
     plat::ActiveBackend().WaitingOnNetwork();  // what a test injects here comes in now
     PollSystem();
 }
+
+
+}  // namespace
+
+// Between two pieces of network work that did not have to wait, such as slices of a long
+// request going out as fast as the peer reads them: the events are still taken in on time.
+void TakeInEventsWhenDue() {
+    if (NowMs() - lastIntakeMs >= kEventSliceMs) TakeInEvents();
+}
+
+namespace {
 
 // Waits until fd is ready for events, timeoutMs pass or the deadline comes, whichever is
 // first; false on time-out or error.
 bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
     const int64_t end = std::min(NowMs() + std::max(timeoutMs, 0), deadline);
     for (;;) {
+        TakeInEventsWhenDue();
         pollfd p{fd, events, 0};
         const int64_t left = end - NowMs();
         const int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kEventSliceMs)));
@@ -112,6 +129,10 @@ bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
         TakeInEvents();
     }
 }
+
+// The most one send hands to the connection, so that a long request goes out in slices with
+// the events taken in between.
+constexpr size_t kSendSliceBytes = 64 * 1024;
 
 struct SocketStream : TStream {
     TSocket* socket;
@@ -131,16 +152,17 @@ struct SocketStream : TStream {
 
     int fd() const { return closed ? -1 : socket->fd; }
 
-    // Reads more bytes into the buffer; false at the end, on a time-out or an error.
+    // Reads more bytes into the buffer; false at the end, on a time-out or an error.  The
+    // socket never blocks: every wait is a bounded poll.
     bool Fill() {
         if (closedByPeer || failed || fd() < 0) return false;
         SendPending();
-        if (!WaitFor(fd(), POLLIN, socket->readTimeoutMs, socket->deadline)) {
-            failed = true;  // no answer in time
-            return false;
-        }
         char buf[4096];
         for (;;) {
+            if (failed || !WaitFor(fd(), POLLIN, socket->waitTimeoutMs, socket->deadline)) {
+                failed = true;  // no answer in time
+                return false;
+            }
             const ssize_t n = recv(fd(), buf, sizeof buf, 0);
             if (n > 0) {
                 if (inPos > 0 && inPos == in.size()) {
@@ -154,24 +176,31 @@ struct SocketStream : TStream {
                 closedByPeer = true;
                 return false;
             }
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             failed = true;
             return false;
         }
     }
+    // Hands what was written to the connection, a slice at a time, each wait for room bounded
+    // like a read; a peer that stops reading makes the stream fail instead of holding it.
     void SendPending() {
         size_t sent = 0;
         while (sent < out.size() && !failed) {
-            if (!WaitFor(fd(), POLLOUT, socket->readTimeoutMs, socket->deadline)) {
-                failed = true;
-                break;
+            TakeInEventsWhenDue();
+            const size_t slice = std::min(out.size() - sent, kSendSliceBytes);
+            const ssize_t n = send(fd(), out.data() + sent, slice, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
             }
-            const ssize_t n = send(fd(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n > 0) sent += static_cast<size_t>(n);
-            else if (n < 0 && errno == EINTR) continue;
-            else failed = true;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!WaitFor(fd(), POLLOUT, socket->waitTimeoutMs, socket->deadline)) failed = true;
+                continue;
+            }
+            failed = true;
         }
-        out.clear();
+        std::string().swap(out);
     }
     int GetByte() override {
         if (inPos >= in.size() && !Fill()) return -1;
@@ -597,7 +626,9 @@ int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
         socklen_t len = sizeof err;
         ok = getsockopt(socket->fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
     }
-    fcntl(socket->fd, F_SETFL, flags);
+    // The socket stays non-blocking: every later read and write waits by poll, so none of
+    // them can outlast its time-out or the deadline.
+    if (!ok) fcntl(socket->fd, F_SETFL, flags);
     if (ok) {
         const int one = 1;
         setsockopt(socket->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -605,8 +636,8 @@ int ConnectSocket(TSocket* socket, int ip, int port, int timeoutMs) {
     return ok ? 1 : 0;
 }
 
-void SetSocketTimeout(TSocket* socket, int readTimeoutMs) {
-    if (socket) socket->readTimeoutMs = readTimeoutMs < 0 ? 0 : readTimeoutMs;
+void SetSocketTimeout(TSocket* socket, int waitTimeoutMs) {
+    if (socket) socket->waitTimeoutMs = waitTimeoutMs < 0 ? 0 : waitTimeoutMs;
 }
 
 void SetSocketDeadline(TSocket* socket, int msFromNow) {
@@ -634,4 +665,57 @@ void FreeStream(TStream* s) {
 void FreeSocket(TSocket* socket) {
     CloseSocket(socket);
     delete socket;
+}
+
+// ---------------------------------------------------------------------------------------
+// Streams read through a decoder.
+
+int ReadByte(TStream* s) { return s ? s->GetByte() : -1; }
+
+namespace {
+
+// Reads its bytes through a decoder that pulls them from the source stream, and looks one
+// byte ahead only when asked whether it is at its end.
+struct DecodedStream : TStream {
+    TStream* source;
+    StreamDecoder decode;
+    int ahead = -1;  // a byte read to answer AtEnd, or -1
+    bool ended = false;
+
+    DecodedStream(TStream* s, StreamDecoder d) : source(s), decode(std::move(d)) {}
+    ~DecodedStream() override { FreeStream(source); }
+
+    int Next() {
+        if (ended) return -1;
+        const int c = decode(source);
+        if (c >= 0) return c & 0xFF;
+        ended = true;
+        if (c == kDecodedBroken) failed = true;
+        return -1;
+    }
+    int GetByte() override {
+        if (ahead >= 0) {
+            const int c = ahead;
+            ahead = -1;
+            return c;
+        }
+        return Next();
+    }
+    void PutBytes(const char*, size_t) override { failed = true; }  // read only
+    bool AtEnd() override {
+        if (ahead < 0) ahead = Next();
+        return ahead < 0;
+    }
+    void Close() override {
+        ended = true;
+        ahead = -1;
+        CloseStream(source);
+    }
+};
+
+}  // namespace
+
+TStream* CreateDecodedStream(TStream* source, StreamDecoder decoder) {
+    if (!source) return nullptr;
+    return new DecodedStream(source, std::move(decoder));
 }

@@ -4,37 +4,68 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "scores/scores.h"
 
 const std::string Platform = "mac";
 int ScoreSyncTimeLimitMs = kExchangeTimeoutMs;
+int ScoreWaitTimeLimitMs = kReadTimeoutMs;
 
 namespace {
 
 std::string lastError;
 
-std::string Hex2(unsigned char byte) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[byte >> 4], digits[byte & 15]};
-}
-
 }  // namespace
 
 const std::string& LastHttpError() { return lastError; }
 
-std::string FormEncode(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
-            b == '.' || b == '_')
+namespace {
+
+// A name may be megabytes long (the settings file puts no limit on it): such a text is
+// worked on in slices of this many bytes, with the window's events taken in between.
+constexpr size_t kTextSliceBytes = 256 * 1024;
+
+bool Unreserved(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
+           b == '.' || b == '_';
+}
+
+void AppendEncoded(std::string& out, const char* text, size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (Unreserved(b))
             out += char(b);
         else if (b == ' ')
             out += '+';
-        else
-            out += "%" + Hex2(b);
+        else {
+            const char escaped[3] = {'%', digits[b >> 4], digits[b & 15]};
+            out.append(escaped, 3);
+        }
     }
+}
+
+// The length of FormEncode(text), counted without making it.
+size_t EncodedSize(const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
+        const size_t end = std::min(text.size(), at + kTextSliceBytes);
+        for (size_t i = at; i < end; ++i) {
+            const unsigned char b = static_cast<unsigned char>(text[i]);
+            n += Unreserved(b) || b == ' ' ? 1 : 3;
+        }
+        if (end < text.size()) TakeInEventsWhenDue();
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string FormEncode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    AppendEncoded(out, text.data(), text.size());
     return out;
 }
 
@@ -47,23 +78,50 @@ bool HostIsAcceptable(const std::string& host) {
     return true;
 }
 
-void THTTPPost::AddParam(const std::string& name, const std::string& value) { list.push_back({name, value}); }
+void THTTPPost::AddParam(std::string name, std::string value) { list.push_back({std::move(name), std::move(value)}); }
+
+void THTTPPost::WriteBody(const std::function<void(const std::string&)>& write) const {
+    std::string piece;
+    auto encoded = [&](const std::string& text) {
+        for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
+            piece.clear();
+            AppendEncoded(piece, text.data() + at, std::min(kTextSliceBytes, text.size() - at));
+            write(piece);
+            if (at + kTextSliceBytes < text.size()) TakeInEventsWhenDue();
+        }
+    };
+    for (const TParam& p : list) {
+        encoded(p.name);
+        write("=");
+        encoded(p.value);
+        write("&");
+    }
+}
 
 std::string THTTPPost::Body() const {
     std::string body;
-    for (const TParam& p : list) body += FormEncode(p.name) + "=" + FormEncode(p.value) + "&";
+    WriteBody([&](const std::string& piece) { body += piece; });
     return body;
 }
 
-std::string THTTPPost::Request(const std::string& host, const std::string& path) const {
-    const std::string body = Body();
-    std::string r;
+void THTTPPost::WriteRequest(const std::string& host, const std::string& path,
+                             const std::function<void(const std::string&)>& write) const {
+    size_t bodyBytes = 0;
+    for (const TParam& p : list) bodyBytes += EncodedSize(p.name) + EncodedSize(p.value) + 2;
     for (const std::string& line :
          {"POST " + path + " HTTP/1.0", std::string("Accept: */*"), "Host: " + host,
           std::string("Content-type: application/x-www-form-urlencoded"), std::string("User-agent: kestrapost/1.0"),
-          "Content-length: " + std::to_string(body.size()), std::string("Pragma: no-cache"),
-          std::string("Connection: keep-alive"), std::string(), body, std::string()})
-        r += line + "\r\n";
+          "Content-length: " + std::to_string(bodyBytes), std::string("Pragma: no-cache"),
+          std::string("Connection: keep-alive"), std::string()})
+        write(line + "\r\n");
+    WriteBody(write);
+    // The body's line end and an empty line: four bytes the Content-length does not count.
+    write("\r\n\r\n");
+}
+
+std::string THTTPPost::Request(const std::string& host, const std::string& path) const {
+    std::string r;
+    WriteRequest(host, path, [&](const std::string& piece) { r += piece; });
     return r;
 }
 
@@ -119,42 +177,228 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
         lastError = "Error: Can't connect to " + host;
         return nullptr;
     }
-    SetSocketTimeout(socket, kReadTimeoutMs);
-    TStream* stream = CreateSocketStream(socket, 1);
-    SetStreamLineLimit(stream, kMaxLineBytes);
-    WriteBytes(stream, Request(host, path));
-    Flush(stream);
-
-    if (!SkipReplyHeader(stream, host)) {
-        FreeStream(stream);
+    SetSocketTimeout(socket, ScoreWaitTimeLimitMs);
+    TStream* connection = CreateSocketStream(socket, 1);
+    // Written as it is encoded: a request of megabytes goes out in slices, each bounded in
+    // time, with the window's events taken in between.
+    WriteRequest(host, path, [&](const std::string& piece) { WriteBytes(connection, piece); });
+    Flush(connection);
+    if (StreamFailed(connection)) {
+        // The service did not take the whole request in time, or dropped the connection.
+        lastError = "Error: " + host + " did not take the request";
+        FreeStream(connection);
         return nullptr;
     }
-    return stream;
+    return OpenReplyBody(connection, host);
 }
 
-bool SkipReplyHeader(TStream* stream, const std::string& host) {
-    // The status line must be a 2xx answer; then skip the header up to its blank line.
-    const std::string status = ReadLine(stream);
-    bool ok = !StreamFailed(stream) && status.size() >= 12 && status.compare(0, 5, "HTTP/") == 0;
-    if (ok) {
-        size_t sp = status.find(' ');
-        ok = sp != std::string::npos && sp + 1 < status.size() && status[sp + 1] == '2';
+namespace {
+
+constexpr int kNoStatus = -1;
+
+// One line of the status line or header: the bytes up to LF with every CR dropped.  Any
+// other byte, NUL included, is part of the line, so that no byte inside a header line can
+// end the header early and have header text read as body.  False when the line is longer
+// than kMaxLineBytes; at the end of the stream the line holds what was read.
+bool HeaderLine(TStream* s, std::string& line) {
+    line.clear();
+    for (;;) {
+        const int c = ReadByte(s);
+        if (c < 0 || c == '\n') return true;
+        if (c == '\r') continue;
+        if (line.size() >= kMaxLineBytes) return false;
+        line.push_back(static_cast<char>(c));
     }
-    if (!ok) {
-        lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: " + host + " refused the request";
-        return false;
+}
+
+// The status code of a status line such as "HTTP/1.1 200 OK", or kNoStatus.
+int StatusCode(const std::string& line) {
+    if (line.size() < 12 || line.compare(0, 5, "HTTP/") != 0) return kNoStatus;
+    const size_t sp = line.find(' ');
+    if (sp == std::string::npos || sp + 4 > line.size()) return kNoStatus;
+    int code = 0;
+    for (size_t i = sp + 1; i < sp + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return kNoStatus;
+        code = code * 10 + (line[i] - '0');
     }
-    // An empty read ends the header only when it is a real blank line or the clean end of
-    // the reply; one cut off by a time-out, a broken connection or an oversized line is a
-    // failure.
-    for (int lines = 0;; ++lines) {
-        const std::string line = ReadLine(stream);
-        if (StreamFailed(stream) || lines >= kMaxHeaderLines) {
-            lastError = StreamFailed(stream) ? "Error: no answer from " + host : "Error: bad answer from " + host;
-            return false;
+    return sp + 4 == line.size() || line[sp + 4] == ' ' ? code : kNoStatus;
+}
+
+char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Header names and codings are matched in any letter case; `lower` is given in lower case.
+bool SameAnyCase(const std::string& text, const char* lower) {
+    const size_t n = std::strlen(lower);
+    if (text.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (LowerAsciiChar(text[i]) != lower[i]) return false;
+    return true;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// A Content-Length value: decimal digits only, small enough to count; -1 otherwise.
+int64_t LengthValue(const std::string& value) {
+    if (value.empty() || value.size() > 18) return -1;
+    int64_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// How the header says the body is framed.
+struct BodyFraming {
+    enum class Kind { UntilClose, Length, Chunked } kind = Kind::UntilClose;
+    int64_t length = 0;  // Kind::Length only
+};
+
+// A body of exactly `left` bytes; one that ends sooner has broken off.
+StreamDecoder LengthDecoder(int64_t left) {
+    return [left](TStream* s) mutable {
+        if (left == 0) return kDecodedEnd;
+        const int c = ReadByte(s);
+        if (c < 0) return kDecodedBroken;
+        --left;
+        return c;
+    };
+}
+
+// A body that ends when the service closes the connection cleanly.
+int UntilCloseDecoder(TStream* s) {
+    const int c = ReadByte(s);
+    if (c >= 0) return c;
+    return StreamFailed(s) ? kDecodedBroken : kDecodedEnd;
+}
+
+// The chunked transfer coding: chunks of a hexadecimal size line (with any extension after
+// a semicolon), that many bytes and a line end, up to a chunk of size 0, which ends the body
+// at once: the trailer fields after it are never read.
+class ChunkedDecoder {
+public:
+    int operator()(TStream* s) {
+        for (;;) {
+            if (left_ > 0) {
+                const int c = ReadByte(s);
+                if (c < 0) return kDecodedBroken;
+                if (--left_ == 0) afterData_ = true;
+                return c;
+            }
+            std::string line;
+            if (!FramingLine(s, line)) return kDecodedBroken;
+            if (afterData_) {
+                // The line end that closes a chunk's data.
+                if (!line.empty()) return kDecodedBroken;
+                afterData_ = false;
+                continue;
+            }
+            const int64_t size = ChunkSize(line);
+            if (size < 0) return kDecodedBroken;
+            if (size == 0) return kDecodedEnd;
+            left_ = size;
         }
-        if (line.empty()) return true;
     }
+
+private:
+    int64_t left_ = 0;       // bytes of the current chunk still to come
+    bool afterData_ = false;  // a chunk's data has ended and its line end is next
+
+    // A whole framing line (up to LF, CR dropped); false when it breaks off or runs too long.
+    static bool FramingLine(TStream* s, std::string& line) {
+        for (;;) {
+            const int c = ReadByte(s);
+            if (c < 0) return false;
+            if (c == '\n') return true;
+            if (c == '\r') continue;
+            if (line.size() >= kMaxLineBytes) return false;
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    // The size on a chunk size line, or -1 when the line is none.
+    static int64_t ChunkSize(const std::string& line) {
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos) return -1;
+        int64_t size = 0;
+        int digits = 0;
+        for (; i < line.size(); ++i, ++digits) {
+            const char c = LowerAsciiChar(line[i]);
+            int v;
+            if (c >= '0' && c <= '9') v = c - '0';
+            else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+            else break;
+            if (digits >= 15) return -1;
+            size = size * 16 + v;
+        }
+        if (digits == 0) return -1;
+        if (i < line.size() && line[i] != ';' && line[i] != ' ' && line[i] != '\t') return -1;
+        return size;
+    }
+};
+
+}  // namespace
+
+TStream* OpenReplyBody(TStream* connection, const std::string& host) {
+    auto fail = [&](const std::string& why) -> TStream* {
+        lastError = why;
+        FreeStream(connection);
+        return nullptr;
+    };
+    const std::string noAnswer = "Error: no answer from " + host;
+    const std::string badAnswer = "Error: bad answer from " + host;
+    // The status line must be a 2xx answer: an error page is never read as a table.
+    std::string line;
+    const bool whole = HeaderLine(connection, line);
+    if (StreamFailed(connection)) return fail(noAnswer);
+    const int status = whole ? StatusCode(line) : kNoStatus;
+    if (status < 200 || status > 299) return fail("Error: " + host + " refused the request");
+
+    // The header, up to its blank line or the clean end of the reply.  A header cut off by a
+    // time-out, a broken connection or an oversized line is a failure.
+    BodyFraming framing;
+    bool lengthSeen = false, codingSeen = false;
+    std::string lastCoding;
+    for (int lines = 0;; ++lines) {
+        const bool fits = HeaderLine(connection, line);
+        if (StreamFailed(connection)) return fail(noAnswer);
+        if (!fits || lines >= kMaxHeaderLines) return fail(badAnswer);
+        if (line.empty()) break;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;  // not a field: skipped like any we do not read
+        const std::string name = line.substr(0, colon);
+        const std::string value = TrimBlanks(line.substr(colon + 1));
+        if (SameAnyCase(name, "content-length")) {
+            const int64_t n = LengthValue(value);
+            if (n < 0 || (lengthSeen && n != framing.length)) return fail(badAnswer);
+            lengthSeen = true;
+            framing.length = n;
+        } else if (SameAnyCase(name, "transfer-encoding")) {
+            // Codings are listed in the order applied; only the last one frames the body.
+            codingSeen = true;
+            const size_t comma = value.rfind(',');
+            lastCoding = TrimBlanks(comma == std::string::npos ? value : value.substr(comma + 1));
+        }
+    }
+    // A transfer coding outranks a length; a coding other than chunked runs to the close.
+    if (codingSeen)
+        framing.kind = SameAnyCase(lastCoding, "chunked") ? BodyFraming::Kind::Chunked : BodyFraming::Kind::UntilClose;
+    else if (lengthSeen)
+        framing.kind = BodyFraming::Kind::Length;
+    if (status == 204) framing = {BodyFraming::Kind::Length, 0};  // "no content" has no body
+
+    StreamDecoder decoder;
+    switch (framing.kind) {
+        case BodyFraming::Kind::Length: decoder = LengthDecoder(framing.length); break;
+        case BodyFraming::Kind::Chunked: decoder = ChunkedDecoder(); break;
+        case BodyFraming::Kind::UntilClose: decoder = UntilCloseDecoder; break;
+    }
+    TStream* body = CreateDecodedStream(connection, std::move(decoder));
+    SetStreamLineLimit(body, kMaxLineBytes);
+    return body;
 }
 
 namespace {
@@ -199,15 +443,31 @@ bool ReadVersionReply(TStream* s, bool& found, std::string& version) {
     return true;
 }
 
+namespace {
+
+// Lower of a name that may be megabytes long, a slice at a time.
+std::string LowerInSlices(const std::string& text) {
+    if (text.size() <= kTextSliceBytes) return Lower(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
+        out += Lower(text.substr(at, kTextSliceBytes));
+        TakeInEventsWhenDue();
+    }
+    return out;
+}
+
+}  // namespace
+
 bool SendOSXScore() {
-    const std::string user = Lower(Playername);
+    std::string user = LowerInSlices(Playername);
     const std::string point = std::to_string(Score);
     const std::string level = std::to_string(Level);
     PauseAfterRequest();
     FlushKeys();
     THTTPPost post;
     post.AddParam("action", "2");
-    post.AddParam("user", user);
+    post.AddParam("user", std::move(user));  // a long name is not copied again
     post.AddParam("level", level);
     post.AddParam("point", point);
     post.AddParam("date", CurrentDate());

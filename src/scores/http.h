@@ -1,5 +1,6 @@
 // A small blocking HTTP/1.0 form-post client and the three requests of the score service.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "startup/records.h"
@@ -14,23 +15,41 @@ class THTTPPost {
 public:
     TList<TParam> list;
 
-    void AddParam(const std::string& name, const std::string& value);
+    void AddParam(std::string name, std::string value);
     // The encoded form body: name=value& for every field, in order.
     std::string Body() const;
     // The whole request as sent on the wire.
     std::string Request(const std::string& host, const std::string& path) const;
-    // Connects, posts and skips the reply's status line and header.  Returns the connection
-    // positioned at the body's first line, or nullptr with LastError() set when the host is
-    // refused, nothing connects, the reply is not a 2xx answer or the service stays silent.
+    // The same bytes handed to `write` piece by piece, in order: a long value goes in
+    // slices, with the window's events taken in between.
+    void WriteRequest(const std::string& host, const std::string& path,
+                      const std::function<void(const std::string&)>& write) const;
+    void WriteBody(const std::function<void(const std::string&)>& write) const;
+    // Connects, posts and skips the reply's status line and header.  Returns the reply's body
+    // as a stream of its own (see OpenReplyBody), or nullptr with LastHttpError() set when
+    // the host is refused, nothing connects, the request cannot be handed over in time, the
+    // reply is not a 2xx answer or the service stays silent.
     TStream* Send(const std::string& host, const std::string& path, int port);
 };
 
-// Reply readers, each on a connection positioned by Send (or any line stream with the
-// kMaxLineBytes line limit, which is what refuses an oversized line).  A time-out, a broken
-// connection or an oversized line anywhere is a failure; a clean end of the reply is not.
-bool SkipReplyHeader(TStream* stream, const std::string& host);
-bool ReadTableReply(TStream* stream);  // fills names, scores and levels
-bool ReadVersionReply(TStream* stream, bool& found, std::string& version);
+// Reads a reply's status line and header from a connection (or any stream) and gives the
+// reply's body as a stream that ends where the service says the body ends: after the bytes
+// its Content-Length counts, after the last chunk of a chunked body (chunk sizes and trailers
+// are never body text), or else at the clean close of the connection, whatever the
+// connection does next.  Header field names are matched in any letter case, and a header
+// line ends only at its line end, a NUL byte included.  The body stream owns the connection,
+// and its lines are capped at kMaxLineBytes.  It fails (StreamFailed) when the body breaks
+// off before its end: shorter than its length, a chunk cut off, a time-out, a reset.  Returns
+// nullptr, with LastHttpError() set and the connection freed, when the reply is not a 2xx
+// answer or its header is broken, cut off by a failure, too long, or frames its body in a
+// way that cannot be read.
+TStream* OpenReplyBody(TStream* connection, const std::string& host);
+
+// Reply readers, each on a body stream from OpenReplyBody.  A time-out, a broken connection,
+// a body that breaks off or an oversized line anywhere is a failure; the clean end of the
+// body is not.
+bool ReadTableReply(TStream* body);  // fills names, scores and levels
+bool ReadVersionReply(TStream* body, bool& found, std::string& version);
 
 // Form encoding: letters, digits and * - . _ unchanged, space as +, every other byte %XX.
 std::string FormEncode(const std::string& text);
@@ -41,11 +60,14 @@ const std::string& LastHttpError();
 
 // Bounds of every exchange with the score service.
 constexpr int kConnectTimeoutMs = 4000;
-constexpr int kReadTimeoutMs = 4000;
+constexpr int kReadTimeoutMs = 4000;  // the default for ScoreWaitTimeLimitMs
 constexpr int kExchangeTimeoutMs = 10000;
 // The time one whole sync of the score screen may take (the score post, the table fetch and
 // the version check together), kExchangeTimeoutMs unless a test shortens it.
 extern int ScoreSyncTimeLimitMs;
+// The longest one read or one write of an exchange waits for the service on its own (always
+// also bounded by the time left to the deadline), kReadTimeoutMs unless a test shortens it.
+extern int ScoreWaitTimeLimitMs;
 // Every exchange between these two shares the sync's one deadline, ScoreSyncTimeLimitMs
 // after BeginScoreSync; an exchange made outside a sync gets that much time of its own.
 void BeginScoreSync();

@@ -74,16 +74,28 @@ int FirewallWarning() {
 
 bool ScoreRowVisible(const std::string& scoreText) { return scoreText.compare("0") > 0; }
 
-// Posts the score (when there is one) and fetches the table; false when an exchange failed,
-// which skips the rest of the sync.
-bool UpdateOnlineScoresChecked() {
+namespace {
+
+// What came of the requests of one sync.
+struct SyncOutcome {
+    bool posted = true;  // also when there was no score to post
+    bool fetched = false;
+};
+
+// Shows the notice, posts the score (when there is one) and fetches the table.  A failed
+// post does not stop the sync: the table is fetched all the same.
+SyncOutcome PostAndFetch() {
+    SyncOutcome outcome;
     FirewallWarning();
-    if (Score > 0 && !SendOSXScore()) return false;
-    return GetOSXScore();
+    if (Score > 0) outcome.posted = SendOSXScore();
+    outcome.fetched = GetOSXScore();
+    return outcome;
 }
 
+}  // namespace
+
 int UpdateOnlineScores() {
-    UpdateOnlineScoresChecked();
+    PostAndFetch();
     return 0;
 }
 
@@ -148,15 +160,17 @@ void ShowScores(int sync) {
                 HighscoreDifficulty[i] = " ";
             }
             PlaySfx(teleport);
-            // One time limit for the whole sync, however slowly the service answers.
+            // One time limit for the whole sync, however slowly the service answers.  Each
+            // request runs whatever became of the one before it.
             BeginScoreSync();
-            const bool fetched = UpdateOnlineScoresChecked();
-            const bool checked = fetched && CheckForUpdate();
+            const SyncOutcome outcome = PostAndFetch();
+            const bool checked = CheckForUpdate();
             EndScoreSync();
             // Never lose the table we had because the service could not be reached; a table
-            // that did arrive stays, even when the version check after it failed.
-            if (!fetched) RestoreTable(before);
-            if (checked) syncFailure.clear();
+            // that did arrive stays, even when the post before it or the version check after
+            // it failed.
+            if (!outcome.fetched) RestoreTable(before);
+            if (outcome.posted && outcome.fetched && checked) syncFailure.clear();
             else syncFailure = "The score service could not be reached.";
             FlushKeys();
         }

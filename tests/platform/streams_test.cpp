@@ -164,6 +164,33 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
     done = true;
 }
 
+// A peer that accepts and never reads: a write of megabytes, more than the buffers on both
+// sides hold, fails after the socket's time-out, or by its deadline, instead of waiting for
+// as long as the peer holds the connection.
+TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
+    for (const bool byDeadline : {false, true}) {
+        SCOPED_TRACE(byDeadline ? "deadline" : "time-out");
+        std::atomic<bool> done{false};
+        Server server([&](int) {
+            for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        TSocket* s = CreateTCPSocket();
+        ASSERT_EQ(ConnectSocket(s, 0x7F000001, server.port, 2000), 1);
+        SetSocketTimeout(s, byDeadline ? 5000 : 300);
+        if (byDeadline) SetSocketDeadline(s, 300);
+        TStream* st = CreateSocketStream(s, 1);
+        const auto start = std::chrono::steady_clock::now();
+        WriteBytes(st, std::string(64u << 20, 'n'));
+        Flush(st);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(StreamFailed(st));
+        EXPECT_GE(waited, std::chrono::milliseconds(250));
+        EXPECT_LT(waited, std::chrono::seconds(4));  // the peer holds it for 10 s
+        FreeStream(st);
+        done = true;
+    }
+}
+
 TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
     // A listener whose queue is full drops further connection requests unanswered.
     const int listener = socket(AF_INET, SOCK_STREAM, 0);

@@ -88,6 +88,12 @@ TEST_F(Service, PostsAScoreAndFetchesTheTable) {
     EXPECT_EQ(HighscoreLevels[0], "3");
     EXPECT_EQ(HighscoreNames[1], "holly");
     EXPECT_EQ(HighscoreNames[2], " ");
+    // Written in pieces, the fetch goes out byte for byte as its whole request reads.
+    THTTPPost fetch;
+    for (auto [n, v] : {std::pair{"action", "1"}, {"version", " "}, {"date", " "}, {"level", "0"}, {"user", " "},
+                        {"point", "0"}})
+        fetch.AddParam(n, v);
+    EXPECT_EQ(requests[1], fetch.Request("127.0.0.1", "/scores/quillfen_mac.php"));
 }
 
 TEST_F(Service, TableRepliesOfEveryLength) {
@@ -177,22 +183,82 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
         {"HTTP/1.0 200 OK\r\nX: y\r\n\r\nbody\n", true},
         {"HTTP/1.1 204 No Content\n\n", true},
         {"HTTP/1.0 404 Not Found\r\n\r\n", false},
+        {"HTTP/1.0 2000 OK\r\n\r\n", false},
         {"garbage\r\n\r\n", false},
         {"", false},
         {"HTTP/1.0 200 OK\r\n" + std::string(100000, 'h') + "\r\n\r\n", false},
     };
     for (const Case& c : cases) {
-        TStream* s = OpenMemoryStream(c.reply);
-        SetStreamLineLimit(s, kMaxLineBytes);
-        EXPECT_EQ(SkipReplyHeader(s, "t.example"), c.headerOk) << c.reply.substr(0, 30);
-        FreeStream(s);
+        TStream* body = OpenReplyBody(OpenMemoryStream(c.reply), "t.example");
+        EXPECT_EQ(body != nullptr, c.headerOk) << c.reply.substr(0, 30);
+        if (!c.headerOk) EXPECT_FALSE(LastHttpError().empty());
+        FreeStream(body);
     }
     // A body line that never ends breaks the table off instead of filling memory.
-    TStream* s = OpenMemoryStream("ok\n" + std::string(1 << 20, 'x'));
-    SetStreamLineLimit(s, kMaxLineBytes);
-    EXPECT_FALSE(ReadTableReply(s));
+    TStream* body = OpenReplyBody(OpenMemoryStream("HTTP/1.0 200 OK\r\n\r\nok\n" + std::string(1 << 20, 'x')), "t");
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(ReadTableReply(body));
     EXPECT_LE(HighscoreScores[0].size(), kMaxLineBytes);
-    FreeStream(s);
+    FreeStream(body);
+}
+
+// The body ends where the reply's header says it ends, and no header or framing text is ever
+// read as a line of the body.
+TEST(ReplyReaders, TheBodyEndsByItsLengthItsChunksOrTheClose) {
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::vector<std::string> lines;  // the body's lines, read up to its end
+        bool broken;                     // the body broke off before its end
+    };
+    const std::vector<Case> cases = {
+        {"length, then more bytes", "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nab\ncd\nefEXTRA\n", {"ab", "cd", "ef"}, false},
+        {"length named in any case", "HTTP/1.1 200 OK\r\ncOnTeNt-LeNgTh:  4 \r\n\r\na\nb\nc\n", {"a", "b"}, false},
+        {"length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nrow\n", {}, false},
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab\ncd\n", {"ab", "cd"}, true},
+        {"chunked, extensions and trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=\"1\"\r\nab\n\r\nA\r\ncd\nefghij\r\n"
+         "1 ; y\r\n\n\r\n0\r\nX-Trailer: row\r\n\r\nafter\n",
+         {"ab", "cd", "efghij"}, false},
+        {"chunked named in any case, over a length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\ntransfer-encoding: gzip, CHUNKED\r\n\r\n4\r\nrow\n\r\n0\r\n\r\n",
+         {"row"}, false},
+        {"chunks cut off before the last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nrow\n\r\n",
+         {"row"}, true},
+        {"chunk shorter than its size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nrow\n", {"row"}, true},
+        {"chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nrow\n\r\n0\r\n\r\n",
+         {}, true},
+        {"chunk data running past its size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nrow\n\r\n0\r\n\r\n",
+         {"ro"}, true},
+        {"another coding runs to the close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 2\r\n\r\nab\ncd",
+         {"ab", "cd"}, false},
+        {"no framing: to the close", "HTTP/1.0 200 OK\r\n\r\nab\ncd\n", {"ab", "cd"}, false},
+        {"NUL inside header lines",
+         "HTTP/1.0 200 OK\r\nX-Padding: " + nul + "\r\n" + nul + "\r\nX-Note: a" + nul + "b\r\nServer: x\r\n\r\nrow\n",
+         {"row"}, false},
+        {"no content, whatever follows", "HTTP/1.1 204 No Content\r\nConnection: keep-alive\r\n\r\nrow\n", {}, false},
+        {"header cut off by the close", "HTTP/1.1 200 OK\r\nServer: x", {}, false},
+        {"header cut off, length unmet", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStream* body = OpenReplyBody(OpenMemoryStream(c.reply), "t.example");
+        ASSERT_NE(body, nullptr) << LastHttpError();
+        std::vector<std::string> lines;
+        for (int i = 0; i < 20 && !Eof(body); ++i) lines.push_back(ReadLine(body));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(StreamFailed(body), c.broken);
+        FreeStream(body);
+    }
+    // Lengths that cannot be trusted refuse the reply.
+    for (const char* fields : {"Content-Length: 3\r\nContent-Length: 4\r\n", "Content-Length: 12abc\r\n",
+                               "Content-Length: -1\r\n", "Content-Length: 99999999999999999999\r\n"}) {
+        EXPECT_EQ(OpenReplyBody(OpenMemoryStream(std::string("HTTP/1.1 200 OK\r\n") + fields + "\r\nabc\n"), "t.example"),
+                  nullptr)
+            << fields;
+        EXPECT_EQ(LastHttpError(), "Error: bad answer from t.example");
+    }
 }
 
 }  // namespace

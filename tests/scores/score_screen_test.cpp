@@ -17,6 +17,10 @@ namespace {
 using Service = testsupport::ScoreService;
 using Clock = std::chrono::steady_clock;
 
+// The longest the window may go without its events taken in while a sync waits on the
+// network: the game takes them in every 20 ms; the margin is for a busy machine.
+constexpr int64_t kLongestEventGapMs = 250;
+
 int64_t MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -29,9 +33,11 @@ protected:
     }
     testsupport::ScoreService service;
     int savedLimit = ScoreSyncTimeLimitMs;
+    int savedWaitLimit = ScoreWaitTimeLimitMs;
     std::filesystem::path home;
     void TearDown() override {
         ScoreSyncTimeLimitMs = savedLimit;
+        ScoreWaitTimeLimitMs = savedWaitLimit;
         if (!home.empty()) std::filesystem::remove_all(home);
     }
     void SetUp() override {
@@ -102,7 +108,7 @@ TEST_F(ScoreScreen, SyncPostsFetchesAndShowsTheOnlineTable) {
 TEST_F(ScoreScreen, AFailedSyncKeepsTheTableItHad) {
     service.SetMode(testsupport::ScoreService::Mode::ErrorStatus);
     RunSyncAndLeave();
-    EXPECT_EQ(service.RequestCount(), 1);  // the failed post skips the rest of the sync
+    EXPECT_EQ(service.RequestCount(), 3);  // a failed request does not skip the next ones
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(HighscoreNames[i], "old" + std::to_string(i));
         EXPECT_EQ(HighscoreScores[i], std::to_string(900 - i));
@@ -199,7 +205,129 @@ TEST_F(ScoreScreen, EveryStallDripOrBreakEndsTheSyncInTimeAndKeepsTheTable) {
     }
 }
 
-TEST_F(ScoreScreen, TheDefaultLimitForAWholeSyncIsTenSeconds) { EXPECT_EQ(savedLimit, 10000); }
+TEST_F(ScoreScreen, TheDefaultLimitForAWholeSyncIsTenSeconds) {
+    EXPECT_EQ(savedLimit, 10000);
+    EXPECT_EQ(savedWaitLimit, 4000);
+}
+
+// A 20 MB name (the settings file puts no limit on it), made once.
+const std::string& HugeName() {
+    static const std::string huge = [] {
+        std::string h;
+        for (int i = 0; h.size() < (20u << 20); ++i) h += "Holly" + std::to_string(i);
+        return h;
+    }();
+    return huge;
+}
+
+// Services that answer as real HTTP servers do (keeping the connection open after a reply
+// framed by its length or its chunks, NUL bytes in the header), that stop reading a long
+// request, or that refuse the post but serve the table: each reply is read as far as its
+// service says it goes, every request of the sync runs whatever became of the one before it,
+// the whole sync keeps to its deadline and the window's events keep being taken in.
+TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
+    enum class Table { Kept, Fetched, FetchedWithoutThePost };
+    using F = Service::Fault;
+    using R = Service::Request;
+    using Versions = std::vector<std::pair<std::string, std::string>>;
+    constexpr int kLimitMs = 4000, kWaitMs = 1500;
+    constexpr int kQuick = kWaitMs - 500;  // far below any wait's time-out
+    constexpr int kInTime = kLimitMs + 1500;
+    struct Case {
+        const char* what;
+        Service::Misbehaviour m;
+        Table table;
+        bool notice;
+        int withinMs;
+        bool longName = false;
+        Versions versions = {{"quillfenOSX", "1.0"}};
+        int flash = 0;
+        int requests = 3;  // 0: as many as the deadline let through
+    };
+    const std::vector<Case> cases = {
+        {"keep-alive table of two rows", {F::KeepAlive, R::TableFetch}, Table::Fetched, false, kQuick},
+        {"keep-alive for every request", {F::KeepAlive, R::Any}, Table::Fetched, false, kQuick},
+        {"keep-alive version reply without the key", {F::KeepAlive, R::VersionCheck}, Table::Fetched, false, kQuick,
+         false, {{"otherGame", "2.0"}}},
+        {"table one byte short, connection open", {F::CutShort, R::TableFetch}, Table::Kept, true, kInTime},
+        {"table one byte short, then closed", {F::CutShortClosed, R::TableFetch}, Table::Kept, true, kQuick},
+        {"chunked table", {F::Chunked, R::TableFetch}, Table::Fetched, false, kQuick},
+        {"chunked version reply", {F::Chunked, R::VersionCheck}, Table::Fetched, false, kQuick, false,
+         {{"otherGame", "1.0"}, {"quillfenOSX", "1.1"}}, 1},
+        {"NUL inside header lines", {F::NulInHeader, R::Any}, Table::Fetched, false, kQuick},
+        {"the post refused, the table served", {F::ErrorStatus, R::ScorePost}, Table::FetchedWithoutThePost, true,
+         kQuick},
+        {"a long post never read", {F::NeverReads, R::ScorePost}, Table::FetchedWithoutThePost, true, kInTime, true},
+        {"nothing ever read, long name", {F::NeverReads, R::Any}, Table::Kept, true, kInTime, true, {}, 0, 0},
+    };
+    const std::string shortName = Playername;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Reset();
+        SeedOldTable();
+        Message = "credit";
+        Message2 = "";
+        ShowMessageFlash = 0;
+        Playername = c.longName ? HugeName() : shortName;
+        ScoreSyncTimeLimitMs = kLimitMs;
+        ScoreWaitTimeLimitMs = kWaitMs;
+        Service own;  // a fresh table for each case
+        own.AddScore("snowy", 5000, 7);
+        own.SetVersions(c.versions);
+        own.SetMisbehaviour(c.m);
+        ScoreServerPort = own.Port();
+
+        // Every moment the window's events were taken in, and every frame.
+        std::vector<Clock::time_point> marks;
+        harness::SetNetworkWaitCallback([&] { marks.push_back(Clock::now()); });
+        int syncedAt = -1;
+        harness::SetFrameCallback([&](int frame) {
+            marks.push_back(Clock::now());
+            if (syncedAt < 0 && own.RequestCount() > 0) syncedAt = frame;
+            if (syncedAt >= 0 && frame == syncedAt + 2) harness::Tap(27);
+            if (frame > 400) throw harness::StopRun{"screen never closed"};
+        });
+        const auto start = Clock::now();
+        EXPECT_EQ(harness::Run([] { ShowScores(1); }), 0) << harness::LastStopReason();
+        EXPECT_LT(MsSince(start), c.withinMs);
+        int64_t longest = 0;
+        for (size_t i = 1; i < marks.size(); ++i)
+            longest = std::max<int64_t>(
+                longest, std::chrono::duration_cast<std::chrono::milliseconds>(marks[i] - marks[i - 1]).count());
+        EXPECT_LT(longest, kLongestEventGapMs);
+
+        EXPECT_EQ(ScoreSyncNotice().empty(), !c.notice) << LastHttpError();
+        if (c.requests) EXPECT_EQ(own.RequestCount(), c.requests);
+        switch (c.table) {
+            case Table::Kept:
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_EQ(HighscoreNames[i], "old" + std::to_string(i));
+                    EXPECT_EQ(HighscoreScores[i], std::to_string(900 - i));
+                }
+                break;
+            case Table::Fetched:
+            case Table::FetchedWithoutThePost: {
+                const bool posted = c.table == Table::Fetched;
+                EXPECT_EQ(HighscoreNames[0], "snowy");
+                EXPECT_EQ(HighscoreScores[0], "5000");
+                EXPECT_EQ(HighscoreLevels[0], "7");
+                EXPECT_EQ(HighscoreNames[1], posted ? "holly" : " ");
+                EXPECT_EQ(HighscoreScores[1], posted ? "1250" : " ");
+                EXPECT_EQ(HighscoreLevels[1], posted ? "4" : " ");
+                for (int i = 2; i < 10; ++i) EXPECT_EQ(HighscoreNames[i] + HighscoreScores[i], "  ") << i;
+                break;
+            }
+        }
+        if (c.requests) {
+            EXPECT_EQ(ShowMessageFlash, c.flash);
+            EXPECT_EQ(Message, c.flash ? "available from website" : " ");
+            if (c.flash) EXPECT_EQ(Message2, "new version (v1.1) is");
+        }
+        harness::SetNetworkWaitCallback(nullptr);
+    }
+    Playername = shortName;
+    ScoreServerPort = service.Port();
+}
 
 TEST_F(ScoreScreen, TheNoticeBelongsToTheSyncThatFailed) {
     service.SetMode(Service::Mode::ErrorStatus);
@@ -247,7 +375,7 @@ TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
     const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(polls.back() - polls.front()).count();
     EXPECT_GE(waited, 1000);  // the stall was waited out, not cut short
     EXPECT_GE(int64_t(polls.size()), waited / 100);
-    EXPECT_LT(longest, 500);
+    EXPECT_LT(longest, kLongestEventGapMs);
     EXPECT_EQ(service.RequestCount(), 2);  // the post and the stalled fetch
     EXPECT_FALSE(ScoreSyncNotice().empty());
 }
@@ -281,6 +409,13 @@ TEST_F(ScoreScreen, AHugeNameIsDrawnAsItsStartAndKeptWhole) {
     ASSERT_GE(service.RequestCount(), 1);
     const std::string post = service.Requests()[0];
     EXPECT_EQ(testsupport::FormField(post.substr(post.find("\r\n\r\n") + 4), "user"), Lower(huge));
+    // Sent in slices, the body is still exactly as long as its Content-length says, and
+    // followed by CR LF CR LF.
+    const size_t bodyAt = post.find("\r\n\r\n") + 4;
+    const size_t length = post.find("Content-length: ");
+    ASSERT_NE(length, std::string::npos);
+    EXPECT_EQ(std::to_string(post.size() - bodyAt - 4), post.substr(length + 16, post.find("\r\n", length) - length - 16));
+    EXPECT_EQ(post.substr(post.size() - 4), "\r\n\r\n");
     EXPECT_EQ(Playername, huge);
     SaveAndReload();
     EXPECT_EQ(Playername, huge);

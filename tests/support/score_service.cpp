@@ -31,11 +31,12 @@ int HexValue(char ch) {
     return -1;
 }
 
-std::string Decode(const std::string& s) {
+std::string Decode(const char* s, size_t n) {
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         if (s[i] == '+') out += ' ';
-        else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+        else if (s[i] == '%' && i + 2 < n && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
             i += 2;
         } else out += s[i];
@@ -46,13 +47,14 @@ std::string Decode(const std::string& s) {
 }  // namespace
 
 std::string FormField(const std::string& body, const std::string& name) {
+    // Fields are looked at in place: a value may be megabytes long.
     size_t pos = 0;
     while (pos < body.size()) {
         size_t amp = body.find('&', pos);
         if (amp == std::string::npos) amp = body.size();
-        std::string field = body.substr(pos, amp - pos);
-        size_t eq = field.find('=');
-        if (eq != std::string::npos && Decode(field.substr(0, eq)) == name) return Decode(field.substr(eq + 1));
+        const size_t eq = body.find('=', pos);
+        if (eq != std::string::npos && eq < amp && Decode(body.data() + pos, eq - pos) == name)
+            return Decode(body.data() + eq + 1, amp - eq - 1);
         pos = amp + 1;
     }
     return "";
@@ -78,6 +80,7 @@ ScoreService::~ScoreService() {
     stop_ = true;
     ::shutdown(listenFd_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : connections_) t.join();
     ::close(listenFd_);
 }
 
@@ -110,14 +113,28 @@ void ScoreService::HoldSilent(int fd, int seconds) {
     }
 }
 
-void ScoreService::Misbehave(int fd, const std::string& reply, const Misbehaviour& m) {
-    size_t cut = 0;
+void ScoreService::Misbehave(int fd, const std::string& answer, const Misbehaviour& m) {
+    const bool reframed = m.fault == Fault::KeepAlive || m.fault == Fault::Chunked || m.fault == Fault::CutShort ||
+                          m.fault == Fault::CutShortClosed || m.fault == Fault::NulInHeader ||
+                          m.fault == Fault::ErrorStatus;
+    const std::string reply = m.fault == Fault::NeverReads ? "" : reframed ? Reframed(answer, m.fault) : answer;
+    size_t cut = reframed ? reply.size() : 0;
     for (int line = 0; line < m.afterLines && cut < reply.size(); ++line) {
         const size_t lf = reply.find('\n', cut);
         cut = lf == std::string::npos ? reply.size() : lf + 1;
     }
     SendAll(fd, reply.substr(0, cut));
     switch (m.fault) {
+        case Fault::KeepAlive:
+        case Fault::Chunked:
+        case Fault::CutShort:
+            HoldSilent(fd, 30);
+            break;
+        case Fault::NeverReads:
+            // Not a byte more is read: the client's writes fill the buffers and wait.
+            for (int waited = 0; waited < 30000 && !stop_; waited += 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            break;
         case Fault::Drip:
             for (size_t i = cut; i < reply.size() && !stop_; ++i) {
                 bool gone = false;
@@ -139,6 +156,44 @@ void ScoreService::Misbehave(int fd, const std::string& reply, const Misbehaviou
         default: ::shutdown(fd, SHUT_WR); break;
     }
     ::close(fd);
+}
+
+std::string ScoreService::Reframed(const std::string& reply, Fault fault) {
+    const size_t end = reply.find("\r\n\r\n");
+    const std::string head = end == std::string::npos ? reply : reply.substr(0, end);
+    const std::string body = end == std::string::npos ? "" : reply.substr(end + 4);
+    std::string status = head.substr(0, head.find("\r\n"));
+    const std::string fields = head.substr(status.size());
+    if (status.rfind("HTTP/1.0 ", 0) == 0) status.replace(0, 8, "HTTP/1.1");
+    switch (fault) {
+        case Fault::KeepAlive:
+            return status + fields + "\r\nConnection: keep-alive\r\ncontent-length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body;
+        case Fault::CutShort:
+        case Fault::CutShortClosed:
+            return status + fields + "\r\nContent-Length: " + std::to_string(body.size() + 1) + "\r\n\r\n" + body;
+        case Fault::Chunked: {
+            // Chunks of 1, 2, 3 ... bytes, sizes in hexadecimal, every other one with an
+            // extension; then the last chunk and two trailer fields that look like rows.
+            std::string out = status + fields + "\r\nTRANSFER-ENCODING: chunked\r\n\r\n";
+            static const char digits[] = "0123456789abcdef";
+            size_t at = 0;
+            for (size_t n = 1; at < body.size(); ++n) {
+                const size_t take = std::min(n, body.size() - at);
+                std::string size;
+                for (size_t v = take; v; v /= 16) size.insert(size.begin(), digits[v % 16]);
+                out += size + (n % 2 ? ";note=\"x\"" : "") + "\r\n" + body.substr(at, take) + "\r\n";
+                at += take;
+            }
+            return out + "0\r\nX-Trailer: trailer1\r\nX-More: trailer2\r\n\r\n";
+        }
+        case Fault::NulInHeader:
+            return status + "\r\nX-Padding: " + std::string(1, '\0') + "\r\nX-Note: a" + std::string(1, '\0') + "b" + fields +
+                   "\r\nServer: loopback\r\n\r\n" + body;
+        case Fault::ErrorStatus:
+            return "HTTP/1.0 500 Internal Server Error\r\nContent-type: text/plain\r\n\r\nerror1\nerror2\nerror3\n";
+        default: return reply;
+    }
 }
 
 void ScoreService::SetRawReply(const std::string& bytes) {
@@ -168,32 +223,41 @@ int ScoreService::RequestCount() {
 }
 
 void ScoreService::Serve() {
-    // Bounded: the loop ends when the service is destroyed; each connection is handled in turn.
+    // Bounded: the loop ends when the service is destroyed, and so does every connection's
+    // thread (each checks stop_ while it waits).  Connections are served side by side, so
+    // that one held open does not hold up the next request.
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         int fd = ::accept(listenFd_, nullptr, nullptr);
         if (fd < 0) continue;
-        Handle(fd);
+        connections_.emplace_back([this, fd] { Handle(fd); });
     }
 }
 
 void ScoreService::Handle(int fd) {
     // Read the header, then as many body bytes as Content-length says (plus the trailing
-    // blank lines if they come quickly).
+    // blank lines if they come quickly).  A client that stops sending for 3 s ends the read.
+    Misbehaviour m;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        m = misbehaviour_;
+    }
     std::string request;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     size_t wanted = std::string::npos;
-    while (std::chrono::steady_clock::now() < deadline && !stop_) {
+    bool stopReading = false;
+    while (std::chrono::steady_clock::now() < quietUntil && !stop_ && !stopReading) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) {
             if (wanted != std::string::npos && request.size() >= wanted) break;
             continue;
         }
-        char buf[4096];
+        char buf[65536];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         request.append(buf, size_t(n));
+        quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         size_t end = request.find("\r\n\r\n");
         if (end != std::string::npos && wanted == std::string::npos) {
             size_t cl = request.find("Content-length: ");
@@ -201,22 +265,25 @@ void ScoreService::Handle(int fd) {
             if (cl != std::string::npos) length = size_t(std::atoi(request.c_str() + cl + 16));
             wanted = end + 4 + length + 4;
         }
+        // Enough of the body to tell the kind of request ("action=2&").
+        if (m.fault == Fault::NeverReads && end != std::string::npos && request.size() >= end + 4 + 9)
+            stopReading = m.only == Request::Any || m.only == KindOf(request);
         if (wanted != std::string::npos && request.size() >= wanted) break;
     }
     Mode mode;
     int slow;
     std::string raw;
-    Misbehaviour m;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
         mode = mode_;
         slow = slowMs_;
         raw = raw_;
-        m = misbehaviour_;
     }
     if (m.fault != Fault::None && (m.only == Request::Any || m.only == KindOf(request))) {
-        Misbehave(fd, mode == Mode::RawReply ? raw : Answer(request), m);
+        // A request never read whole, or answered with an error, stores nothing.
+        const bool unanswered = m.fault == Fault::NeverReads || m.fault == Fault::ErrorStatus;
+        Misbehave(fd, unanswered ? "" : mode == Mode::RawReply ? raw : Answer(request), m);
         return;
     }
     if (mode == Mode::Reset) {

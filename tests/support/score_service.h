@@ -1,8 +1,11 @@
 // A loopback stand-in for the online score service, for tests.  It listens on 127.0.0.1 on a
-// free port, stores posted scores, answers table and version requests, and can be told to
-// misbehave: answer slowly, never, with an error status, truncated, oversized, or reset the
-// connection; or, per kind of request, drip its reply, stall, reset or close after any line of
-// it.  Every raw request is kept for byte-exact checks.
+// free port, serves each connection on a thread of its own, stores posted scores, answers
+// table and version requests, and can be told to misbehave: answer slowly, never, with an
+// error status, truncated, oversized, or reset the connection; or, per kind of request, drip
+// its reply, stall, reset or close after any line of it, answer as a keep-alive server does
+// (framed by a length or by chunks, the connection left open), cut a body short of its
+// length, put a NUL inside a header line, stop reading the request, or answer with an error.
+// Every raw request is kept for byte-exact checks.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -33,6 +36,15 @@ public:
         StallAfter,  // the first afterLines lines, then silence with the connection open
         ResetAfter,  // the first afterLines lines, then a reset connection
         CloseAfter,  // the first afterLines lines, then a clean close
+        // Keep-alive answers: the connection stays open after the reply until the client
+        // closes it.
+        KeepAlive,       // the body framed by its length (a lower-case Content-Length)
+        Chunked,         // the body in uneven chunks with extensions, then trailer fields
+        CutShort,        // a length one more than the body's bytes, the connection left open
+        CutShortClosed,  // the same, then a clean close
+        NulInHeader,     // a header line holding a NUL byte ahead of the other fields
+        NeverReads,      // reads the request's first bytes only and never answers
+        ErrorStatus,     // a 500 answer with a body of its own
     };
     struct Misbehaviour {
         Fault fault = Fault::None;
@@ -60,8 +72,11 @@ private:
     };
     void Serve();
     void Handle(int fd);
+    // The reply with the header fields of a keep-alive server and its body framed as the
+    // fault says.
+    static std::string Reframed(const std::string& reply, Fault fault);
     std::string Answer(const std::string& request);
-    void Misbehave(int fd, const std::string& reply, const Misbehaviour& m);
+    void Misbehave(int fd, const std::string& answer, const Misbehaviour& m);
     // Holds the connection open without a byte until the client closes it (bounded).
     void HoldSilent(int fd, int seconds);
 
@@ -69,6 +84,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::vector<std::thread> connections_;  // one per connection, joined when the service ends
     std::mutex mutex_;
     Mode mode_ = Mode::Normal;
     int slowMs_ = 0;

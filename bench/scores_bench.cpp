@@ -1,0 +1,65 @@
+// Speed of the score client against the loopback score service, headless (the pauses after
+// each request take no real time): one table fetch for each way a service frames its reply,
+// and one score post with a player name of the given length.
+//
+//   ./build/bench_scores_bench
+//   ./build/bench_scores_bench --benchmark_filter=TableFetch
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/harness.h"
+#include "scores/http.h"
+#include "scores/scores.h"
+#include "startup/startup.h"
+#include "support/score_service.h"
+
+namespace {
+
+using Service = testsupport::ScoreService;
+
+void StartHeadless() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    harness::Reset(5);
+    if (harness::Run([] { StartUpServices(); }) != 0) throw std::runtime_error(harness::LastError());
+}
+
+// The table fetch of a sync with three rows in the table: 0 a reply ended by the close, 1 one
+// framed by its length on a connection the service keeps open, 2 a chunked one, also kept open.
+void BM_TableFetch(benchmark::State& state) {
+    StartHeadless();
+    Service service;
+    for (int i = 0; i < 3; ++i) service.AddScore("holly" + std::to_string(i), 5000 - i, 3);
+    const Service::Fault framing[] = {Service::Fault::None, Service::Fault::KeepAlive, Service::Fault::Chunked};
+    service.SetMisbehaviour({framing[state.range(0)], Service::Request::TableFetch});
+    ScoreServerHost = "127.0.0.1";
+    ScoreServerPort = service.Port();
+    for (auto _ : state)
+        if (!GetOSXScore()) state.SkipWithError(LastHttpError().c_str());
+    state.SetLabel(state.range(0) == 0 ? "to the close" : state.range(0) == 1 ? "by length, kept open" : "chunked");
+}
+BENCHMARK(BM_TableFetch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One score post with a player name of the given length (the settings file puts no limit on
+// it), read whole by the service.
+void BM_ScorePost(benchmark::State& state) {
+    StartHeadless();
+    Service service;
+    ScoreServerHost = "127.0.0.1";
+    ScoreServerPort = service.Port();
+    std::string name;
+    for (int i = 0; name.size() < size_t(state.range(0)); ++i) name += "Holly" + std::to_string(i);
+    name.resize(size_t(state.range(0)));
+    Playername = name;
+    Score = 1250;
+    for (auto _ : state)
+        if (!SendOSXScore()) state.SkipWithError(LastHttpError().c_str());
+    Playername = "Holly";
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ScorePost)->Arg(5)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
