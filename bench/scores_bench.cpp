@@ -12,6 +12,7 @@
 #include "platform/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
+#include "app/app.h"
 #include "startup/startup.h"
 #include "support/score_service.h"
 

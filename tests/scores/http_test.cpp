@@ -191,7 +191,9 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
     for (const Case& c : cases) {
         TStream* body = OpenReplyBody(OpenMemoryStream(c.reply), "t.example");
         EXPECT_EQ(body != nullptr, c.headerOk) << c.reply.substr(0, 30);
-        if (!c.headerOk) EXPECT_FALSE(LastHttpError().empty());
+        if (!c.headerOk) {
+            EXPECT_FALSE(LastHttpError().empty());
+        }
         FreeStream(body);
     }
     // A body line that never ends breaks the table off instead of filling memory.

@@ -297,7 +297,9 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
         EXPECT_LT(longest, kLongestEventGapMs);
 
         EXPECT_EQ(ScoreSyncNotice().empty(), !c.notice) << LastHttpError();
-        if (c.requests) EXPECT_EQ(own.RequestCount(), c.requests);
+        if (c.requests) {
+            EXPECT_EQ(own.RequestCount(), c.requests);
+        }
         switch (c.table) {
             case Table::Kept:
                 for (int i = 0; i < 10; ++i) {
@@ -321,7 +323,9 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
         if (c.requests) {
             EXPECT_EQ(ShowMessageFlash, c.flash);
             EXPECT_EQ(Message, c.flash ? "available from website" : " ");
-            if (c.flash) EXPECT_EQ(Message2, "new version (v1.1) is");
+            if (c.flash) {
+                EXPECT_EQ(Message2, "new version (v1.1) is");
+            }
         }
         harness::SetNetworkWaitCallback(nullptr);
     }
