@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
+#include "platform/backend.h"
 #include "platform/harness_hooks.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
@@ -24,6 +26,8 @@ int idleRounds = 0;
 std::deque<plat::InputEvent> queued;
 std::multimap<int, plat::InputEvent> scheduled;
 std::vector<harness::SoundEvent> soundLog;
+std::vector<harness::TextRow> textLog;
+std::vector<int64_t> textClears;  // for each logged row, how many clears of the target came before it
 std::string lastStop, lastError;
 
 void Queue(plat::EventKind kind, int a, int b = 0) { queued.push_back({kind, a, b}); }
@@ -98,6 +102,18 @@ void plat::HarnessLogSound(const char* what, int64_t channel, const std::string&
     soundLog.push_back({frameCount, VirtualNow(), what, channel, sound, volume});
 }
 
+void plat::HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font) {
+    harness::TextRow row{frameCount, text, x, y, size, 0, 0, font, 0, 0, 0};
+    // The pixel place as the writer reaches it (the left edge truncated toward zero once);
+    // a place far off the target (or not a number), where the writer draws nothing, reads 0.
+    auto pixel = [](float v) { return std::fabs(v) < 1e9f ? int(v) : 0; };
+    row.left = pixel(x * float(size));
+    row.top = pixel(y * 20.0f);
+    GetColor(row.r, row.g, row.b);
+    textLog.push_back(std::move(row));
+    textClears.push_back(TargetClears());
+}
+
 // ---- the harness API ----
 
 namespace harness {
@@ -120,6 +136,8 @@ void Reset(int seed) {
     queued.clear();
     scheduled.clear();
     soundLog.clear();
+    textLog.clear();
+    textClears.clear();
     lastStop.clear();
     lastError.clear();
     SeedRnd(seed);
@@ -202,6 +220,18 @@ bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }
 void ClearSoundLog() { soundLog.clear(); }
+
+const std::vector<TextRow>& TextLog() { return textLog; }
+std::vector<TextRow> TextsOnTarget() {
+    std::vector<TextRow> rows;
+    for (size_t i = 0; i < textLog.size(); ++i)
+        if (textClears[i] == plat::TargetClears()) rows.push_back(textLog[i]);
+    return rows;
+}
+void ClearTextLog() {
+    textLog.clear();
+    textClears.clear();
+}
 
 int CountPlays(const std::string& sound) {
     int n = 0;
