@@ -26,8 +26,9 @@ int idleRounds = 0;
 std::deque<plat::InputEvent> queued;
 std::multimap<int, plat::InputEvent> scheduled;
 std::vector<harness::SoundEvent> soundLog;
-std::vector<harness::TextRow> textLog;
-std::vector<int64_t> textClears;  // for each logged row, how many clears of the target came before it
+bool recordTexts = false;
+std::vector<harness::TextRow> texts;  // written since the target was last cleared
+int64_t textsClears = 0;              // TargetClears() when they were written
 std::string lastStop, lastError;
 
 void Queue(plat::EventKind kind, int a, int b = 0) { queued.push_back({kind, a, b}); }
@@ -103,6 +104,11 @@ void plat::HarnessLogSound(const char* what, int64_t channel, const std::string&
 }
 
 void plat::HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font) {
+    if (!recordTexts) return;
+    if (TargetClears() != textsClears) {
+        texts.clear();
+        textsClears = TargetClears();
+    }
     harness::TextRow row{frameCount, text, x, y, size, 0, 0, font, 0, 0, 0};
     // The pixel place as the writer reaches it (the left edge truncated toward zero once);
     // a place far off the target (or not a number), where the writer draws nothing, reads 0.
@@ -110,8 +116,7 @@ void plat::HarnessLogText(const std::string& text, float x, float y, int size, c
     row.left = pixel(x * float(size));
     row.top = pixel(y * 20.0f);
     GetColor(row.r, row.g, row.b);
-    textLog.push_back(std::move(row));
-    textClears.push_back(TargetClears());
+    texts.push_back(std::move(row));
 }
 
 // ---- the harness API ----
@@ -136,8 +141,8 @@ void Reset(int seed) {
     queued.clear();
     scheduled.clear();
     soundLog.clear();
-    textLog.clear();
-    textClears.clear();
+    recordTexts = false;
+    texts.clear();
     lastStop.clear();
     lastError.clear();
     SeedRnd(seed);
@@ -221,16 +226,14 @@ bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }
 void ClearSoundLog() { soundLog.clear(); }
 
-const std::vector<TextRow>& TextLog() { return textLog; }
-std::vector<TextRow> TextsOnTarget() {
-    std::vector<TextRow> rows;
-    for (size_t i = 0; i < textLog.size(); ++i)
-        if (textClears[i] == plat::TargetClears()) rows.push_back(textLog[i]);
-    return rows;
+void RecordTexts(bool on) {
+    recordTexts = on;
+    texts.clear();
+    textsClears = plat::TargetClears();
 }
-void ClearTextLog() {
-    textLog.clear();
-    textClears.clear();
+std::vector<TextRow> TextsOnTarget() {
+    if (plat::TargetClears() != textsClears) return {};
+    return texts;
 }
 
 int CountPlays(const std::string& sound) {

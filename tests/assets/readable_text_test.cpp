@@ -257,6 +257,7 @@ Shot Render(const Screen& screen) {
     for (int pass = 0; pass < 2; ++pass) {
         FreshHeadlessGame(3);
         FontGFX = pass == 0 ? font : blank;
+        harness::RecordTexts(pass == 0);
         screen.setup();
         Frame grabbed;
         harness::SetFrameLimit(screen.frame + 5);

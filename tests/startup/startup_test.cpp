@@ -187,9 +187,16 @@ TEST_F(Started, WriteFontPlacesGlyphsByTruncatedColumns) {
 // Cls leaves only what was written after it.
 TEST_F(Started, TheTextRecordPlacesEachRowWhereItsGlyphsAreDrawn) {
     Cls();
+    WriteFont("0", 20.5f, 1.0f, 15);
+    EXPECT_TRUE(harness::TextsOnTarget().empty()) << "recorded while recording was off";
+    harness::RecordTexts(true);
     SetColor(255, 255, 0);
     WriteFont("0", 20.5f, 1.0f, 15);
     SetColor(255, 255, 255);
+    const std::vector<harness::TextRow> first = harness::TextsOnTarget();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].left, 307);  // 20.5 * 15 = 307.5, truncated as the writer does
+    EXPECT_EQ((std::vector<int>{first[0].r, first[0].g, first[0].b}), (std::vector<int>{255, 255, 0}));
     Cls();
     CentreText("GAME OVER!", 2.0f, 16);
     SetColor(0, 255, 255);
@@ -207,11 +214,7 @@ TEST_F(Started, TheTextRecordPlacesEachRowWhereItsGlyphsAreDrawn) {
     EXPECT_EQ(rows[1].left, 192);
     EXPECT_EQ(rows[1].top, 390);
     EXPECT_EQ((std::vector<int>{rows[1].r, rows[1].g, rows[1].b}), (std::vector<int>{0, 255, 255}));
-    const std::vector<harness::TextRow>& log = harness::TextLog();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[log.size() - 3].text, "0");
-    EXPECT_EQ(log[log.size() - 3].left, 307);  // 20.5 * 15 = 307.5, truncated as the writer does
-    EXPECT_EQ(log[log.size() - 3].r + log[log.size() - 3].g + log[log.size() - 3].b, 510);
+    harness::RecordTexts(false);
 }
 
 std::vector<int> TargetRows(int top, int height) {
