@@ -104,8 +104,8 @@ void DrawOval(float x, float y, float width, float height);
 void DrawText(const std::string& text, float x, float y);
 // The game's own text writer says what row it writes, in its units (x in steps of size
 // pixels, y in 20-pixel rows) and with which font picture, before drawing the glyphs itself.
-// It draws nothing: the headless target keeps a record of the rows for tests (harness.h),
-// the window ignores it.
+// It draws nothing: the headless target keeps a record of the rows when a test asks for one
+// (harness.h), the window ignores it.
 void NoteText(const std::string& text, float x, float y, int size, const TImage* font);
 // Reads back one pixel of the drawn target (0xFF000000 | r<<16 | g<<8 | b).
 int GrabPixel(int x, int y);
