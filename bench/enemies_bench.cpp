@@ -10,7 +10,6 @@
 #include "level/level.h"
 #include "platform/harness.h"
 #include "startup/data.h"
-#include "startup/embedded.h"
 #include "startup/startup.h"
 
 namespace {
@@ -20,14 +19,8 @@ void LoadWorld() {
     if (loaded) return;
     loaded = true;
     harness::Reset(1);
-    for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
-    LevelGround = LoadPixmap("IncBin::gfx\\levelground.png");
-    LevelWalkable = LoadPixmap("IncBin::gfx\\levelwalk.png");
-    EnemyPaths = LoadPixmap("IncBin::gfx\\EnemyWalk3.png");
-    SantaGFX = LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9);
-    ElfGFX = LoadAnimImage("IncBin::gfx\\elf.png", 64, 64, 0, 24, 9);
+    LoadElvesWorld();
     SnowPoofGFX = LoadAnimImage("IncBin::gfx\\poof.png", 4, 4, 0, 64, 9);
-    if (!EnemyPaths || !SantaGFX || !ElfGFX) throw std::runtime_error("assets did not load");
     ReadColourMasks();
     if (!Graphics(1024, 768, 0, 60, 0)) throw std::runtime_error("no headless display");
     LoadRoutingFromTables();

@@ -12,7 +12,7 @@ constexpr int kMaxTypedLength = 10;
 int ScanNameKey() {
     for (int code = 48; code <= 90; ++code) {
         if (KeyHit(code) > 0) return code;
-        if (KeyHit(32) > 0) return 32;
+        if (KeyHit(kKeySpace) > 0) return kKeySpace;
     }
     return 0;
 }
@@ -41,7 +41,7 @@ void SetPlayerName(int warn) {
         WriteFont("      or     to end editing.", 27.0f, 17.0f, 16);
         WriteFont("ENTER    ESC", 27.0f, 17.0f, 16);
 
-        if (KeyHit(8) > 0) {
+        if (KeyHit(kKeyBackspace) > 0) {
             PlaySfx(DingSND);
             // Dropped in place: a name read from the settings file may be very long, and a
             // copy of it on every press would cost a frame each.
@@ -65,7 +65,7 @@ void SetPlayerName(int warn) {
         WriteFont(Playername, 46.0f, 20.0f, 16);
         Flip(-1);
 
-        if (KeyHit(firekey) > 0 || KeyHit(27) > 0 || KeyHit(13) > 0) break;
+        if (KeyHit(firekey) > 0 || KeyHit(kKeyEscape) > 0 || KeyHit(kKeyEnter) > 0) break;
     }
     PlaySfx(DingSND);
     if (Playername.empty()) Playername = "noname";

@@ -65,6 +65,16 @@ void RedrawScene(int playerMode) {
 
 namespace {
 
+// A message box just written over the scene goes up: the drawing colour back to white, the
+// frame shown, and a short pause whose key presses (and any key still held from the play
+// that led here) are forgotten, so only a fresh press answers the box.
+void ShowMessageBox() {
+    SetColor(255, 255, 255);
+    Flip(-1);
+    Delay(150);
+    FlushKeys();
+}
+
 void DeathAnimationFrame() {
     RedrawScene(kDrawDying);
     Dead += 1;
@@ -95,10 +105,7 @@ void GameOverMessage() {
         CentreText("press fire to sync or", 21.0f, 15);
         CentreText("any other key for menu.", 22.0f, 15);
     }
-    SetColor(255, 255, 255);
-    Flip(-1);
-    Delay(150);
-    FlushKeys();
+    ShowMessageBox();
 
     int answer = 0;
     do {
@@ -120,10 +127,7 @@ void LifeLostMessage() {
     CentreText("a stop to this strange", 20.0f, 15);
     CentreText("Christmas stuff this time.", 21.0f, 15);
     CentreText("We're counting on you...", 22.0f, 15);
-    SetColor(255, 255, 255);
-    Flip(-1);
-    Delay(150);
-    FlushKeys();
+    ShowMessageBox();
     PressAnyKey();
     PrepLevel(0);
 }
@@ -175,15 +179,12 @@ void CheckForEndOfLevel() {
     WriteFont("Congratulations turnipchap!", 20.5f, 17.0f, 15);
     WriteFont("Level " + std::to_string(Level) + " Completed", 26.0f, 19.0f, 15);
     WriteFont("Get ready for the next level", 20.5f, 21.0f, 15);
-    SetColor(255, 255, 255);
     if (MusicON == 1) StopIngameTune();
     if (SoundON == 1 && LevelCompleteSoundPlayed == 0) {
         shorttunevar = PlaySound(LevelComplete);
         LevelCompleteSoundPlayed = 1;
     }
-    Flip(-1);
-    Delay(150);
-    FlushKeys();
+    ShowMessageBox();
     PressAnyKey();
     if (SoundON == 1 && ChannelPlaying(shorttunevar)) StopChannel(shorttunevar);
     if (MusicON == 1) StartIngameTune();

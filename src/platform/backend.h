@@ -75,6 +75,10 @@ public:
     // An audio request was made: what ("play", "cue", "stop", "volume", "pause",
     // "resume"), on which channel, of which sound ("" when none), at what volume.
     virtual void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) = 0;
+
+    // ---- the texts ----
+    // The game wrote a row of text (NoteText): its place in the writer's units and its font.
+    virtual void NoteText(const std::string& text, float x, float y, int size, const TImage* font) = 0;
 };
 
 // The backend in use.  Chosen at the first call: headless when QUILLFEN_HEADLESS is set
@@ -90,6 +94,8 @@ Backend& TheHeadlessBackend();
 Display& CurrentDisplay();
 // Closes the current display (and its window): no display afterwards.
 void CloseDisplay();
+// How many times Cls has cleared a target so far (what was drawn before the last one is gone).
+int64_t TargetClears();
 // The drawing state as a fresh display has it (white, opaque, masked blending) and the
 // frame pacing started again.
 void ResetDrawingState();

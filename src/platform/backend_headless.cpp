@@ -50,6 +50,9 @@ public:
     void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) override {
         plat::HarnessLogSound(what, channel, sound, volume);
     }
+    void NoteText(const std::string& text, float x, float y, int size, const TImage* font) override {
+        plat::HarnessLogText(text, x, y, size, font);
+    }
 };
 
 }  // namespace

@@ -154,6 +154,7 @@ public:
         return plat::OpenAudioDevice() ? plat::AudioOutput::Device : plat::AudioOutput::Silent;
     }
     void NoteSound(const char*, int64_t, const std::string&, float) override {}
+    void NoteText(const std::string&, float, float, int, const TImage*) override {}
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 plat::Display disp;
 uint64_t generation = 0;
 std::string appTitle = "";
+int64_t targetClears = 0;  // Cls calls that cleared a target (the text record tells screens apart by it)
 
 int colR = 255, colG = 255, colB = 255;
 float drawAlpha = 1.0f;
@@ -267,6 +268,7 @@ void Flip(int sync) {
 
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
+    ++targetClears;
     if (disp.surface) {
         // A target in memory is cleared with ordinary stores: SDL's fill streams past the
         // cache, and the frame's first picture then has to fetch the whole target back.
@@ -381,6 +383,12 @@ void DrawText(const std::string& text, float x, float y) {
     }
     if (!runs.empty()) SDL_RenderFillRects(disp.renderer, runs.data(), static_cast<int>(runs.size()));
 }
+
+void NoteText(const std::string& text, float x, float y, int size, const TImage* font) {
+    plat::ActiveBackend().NoteText(text, x, y, size, font);
+}
+
+int64_t plat::TargetClears() { return targetClears; }
 
 int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);

@@ -5,9 +5,11 @@
 #include <png.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
+#include "platform/backend.h"
 #include "platform/harness_hooks.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
@@ -24,6 +26,9 @@ int idleRounds = 0;
 std::deque<plat::InputEvent> queued;
 std::multimap<int, plat::InputEvent> scheduled;
 std::vector<harness::SoundEvent> soundLog;
+bool recordTexts = false;
+std::vector<harness::TextRow> texts;  // written since the target was last cleared
+int64_t textsClears = 0;              // TargetClears() when they were written
 std::string lastStop, lastError;
 
 void Queue(plat::EventKind kind, int a, int b = 0) { queued.push_back({kind, a, b}); }
@@ -98,6 +103,22 @@ void plat::HarnessLogSound(const char* what, int64_t channel, const std::string&
     soundLog.push_back({frameCount, VirtualNow(), what, channel, sound, volume});
 }
 
+void plat::HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font) {
+    if (!recordTexts) return;
+    if (TargetClears() != textsClears) {
+        texts.clear();
+        textsClears = TargetClears();
+    }
+    harness::TextRow row{frameCount, text, x, y, size, 0, 0, font, 0, 0, 0};
+    // The pixel place as the writer reaches it (the left edge truncated toward zero once);
+    // a place far off the target (or not a number), where the writer draws nothing, reads 0.
+    auto pixel = [](float v) { return std::fabs(v) < 1e9f ? int(v) : 0; };
+    row.left = pixel(x * float(size));
+    row.top = pixel(y * 20.0f);
+    GetColor(row.r, row.g, row.b);
+    texts.push_back(std::move(row));
+}
+
 // ---- the harness API ----
 
 namespace harness {
@@ -120,6 +141,8 @@ void Reset(int seed) {
     queued.clear();
     scheduled.clear();
     soundLog.clear();
+    recordTexts = false;
+    texts.clear();
     lastStop.clear();
     lastError.clear();
     SeedRnd(seed);
@@ -202,6 +225,16 @@ bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }
 void ClearSoundLog() { soundLog.clear(); }
+
+void RecordTexts(bool on) {
+    recordTexts = on;
+    texts.clear();
+    textsClears = plat::TargetClears();
+}
+std::vector<TextRow> TextsOnTarget() {
+    if (plat::TargetClears() != textsClears) return {};
+    return texts;
+}
 
 int CountPlays(const std::string& sound) {
     int n = 0;

@@ -54,6 +54,8 @@
 #include <string>
 #include <vector>
 
+struct TImage;
+
 namespace harness {
 
 // Thrown to end a run; deliberately not a std::exception, so the game's error handling
@@ -67,7 +69,8 @@ struct StopRun {
 // Graphics opens one; an open window is closed); the pacing schedule not started (so the
 // next paced Flip advances the clock by 0 ms); audio on the virtual output with no channel,
 // no input, no pending close request, frame count 0, no callbacks or scheduled input, empty
-// sound log, idle limit 10 minutes, no frame limit, random generator seeded with seed.
+// sound log, no text recording, idle limit 10 minutes, no frame limit, random generator
+// seeded with seed.
 //
 // The seed holds for what runs without the game's start-up.  Start-up (StartUpServices,
 // which GameMain calls; it runs once per process) seeds the generator again, with
@@ -141,5 +144,26 @@ const std::vector<SoundEvent>& SoundLog();
 void ClearSoundLog();
 // Plays of one sound in the log.
 int CountPlays(const std::string& sound);
+
+// A row of text the game wrote (WriteFont, and CentreText through it), whether or not it
+// reached the screen: what a test needs to find the row on the target without retyping it.
+// Its glyph cells are the font's cell size (ImageWidth x ImageHeight of font), the i-th
+// character's at (left + i * size, top); spaces draw nothing.
+struct TextRow {
+    int frame;          // FrameCount() when it was written: it shows from Flip number frame + 1
+    std::string text;
+    float x, y;         // as written: x in steps of size pixels, y in 20-pixel rows
+    int size;           // the step from one character to the next, in pixels
+    int left, top;      // the first character's cell, in pixels
+    const TImage* font;  // the font picture drawn from
+    int r, g, b;        // the drawing colour then, which tints the glyphs
+};
+// While on, the headless target keeps the rows written since it was last cleared.  Off after
+// Reset, so that runs of many frames (soaks, benchmarks, huge names) copy no texts.
+void RecordTexts(bool on);
+// The rows written, in order, since the target was last cleared by Cls (or since
+// RecordTexts): what it may show now.  Pictures drawn over a row since are not taken into
+// account.
+std::vector<TextRow> TextsOnTarget();
 
 }  // namespace harness

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct TImage;
+
 namespace plat {
 
 // ---- the backend in use (chosen at start; tests switch it) ----
@@ -34,5 +36,6 @@ void HarnessAfterFlip();  // a Flip's end: ends a key wait's rounds; frame count
 void HarnessIdleRound();  // a key wait's next poll round (the clock has moved on): callback, limit
 void HarnessNetworkWait();  // a network wait takes in events: the test's callback
 void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
+void HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font);
 
 }  // namespace plat

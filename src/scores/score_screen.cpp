@@ -175,7 +175,7 @@ void ShowScores(int sync) {
             FlushKeys();
         }
         if (leave == 1) break;
-        if (KeyHit(27)) break;
+        if (KeyHit(kKeyEscape)) break;
     }
     FlushKeys();
 }

@@ -21,6 +21,7 @@ int GlyphOf(char ch) {
 }  // namespace
 
 void WriteFont(const std::string& text, float x, float y, int size) {
+    NoteText(text, x, y, size, FontGFX);
     // The left edge is truncated toward zero once, so x 20.5 at size 15 starts at pixel 307.
     const float left = x * float(size);
     const float top = y * 20.0f;

@@ -3,11 +3,14 @@
 // The font is brown with a dark outline and is tinted by multiplying with the drawing colour,
 // so how well a row reads is decided by the art under it.  Each screen is rendered headless
 // twice, once as the game draws it and once with a blank font (every glyph transparent), which
-// gives exactly the pixels under each row.  For every row the contrast between the glyph face
-// as tinted and the mean colour under the row is measured with the usual relative-luminance
-// formula; the figures of every screen are printed.  The score screen writes over the title
-// picture at a quarter of its brightness, which no art of its own can change without changing
-// the main menu, so its figures are reported, not held to the mark.
+// gives exactly the pixels under each row.  The rows are the ones the screen wrote for the
+// frame it shows (the headless target's record of texts: text, place, size, font and tint),
+// so a text that moves or changes is checked where it now is, with no copy of it here.  For
+// every row the contrast between the glyph face as tinted and the mean colour under the row is
+// measured with the usual relative-luminance formula; the figures of every screen are
+// printed.  The score screen writes over the title picture at a quarter of its brightness,
+// which no art of its own can change without changing the main menu, so its figures are
+// reported, not held to the mark.
 //
 // A second check looks at the pages of text: each block sits inside its pale ground with room
 // on every side.  A third looks at the dialog boxes: their ornaments (holly, the cart icon) keep
@@ -31,7 +34,6 @@
 #include "platform/harness.h"
 #include "player/player.h"
 #include "scores/scores.h"
-#include "startup/data.h"
 #include "support/headless_game.h"
 
 namespace {
@@ -61,34 +63,21 @@ struct Rect {
     bool Has(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
-// One text row as the game writes it: WriteFont(text, x, y, size), or CentreText(text, y, size).
+// One text row as the screen wrote it.
 struct Row {
     std::string text;
-    float x, y;
-    int size;
     Colour tint;
-    bool centred = false;
+    Rect box;              // the pixels its visible glyphs cover
     bool measured = true;  // false for rows of the scene dimmed behind a message
 };
 
-Row Centred(const std::string& text, float y, int size, Colour tint) { return {text, 0, y, size, tint, true}; }
-
-
-// The pixels the row's visible glyphs cover: from the first to the last glyph that is not a
-// space, 16 by 20 each.
-Rect RowRect(const Row& row) {
-    std::string text = row.text;
-    if (row.centred) {
-        const size_t w = size_t(1024 / row.size);
-        do {
-            text = " " + text + " ";
-        } while (text.size() < w);
-    }
-    const int base = row.centred ? 0 : int(row.x * float(row.size));
-    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-    if (first == std::string::npos) return {};
-    const int top = int(row.y * 20.0f);
-    Rect r{base + int(first) * row.size, top, base + int(last) * row.size + 16, top + 20};
+// The pixels a written row's visible glyphs cover: from the first to the last glyph that is
+// not a space, a font cell each, on the target.
+Rect RowRect(const harness::TextRow& row) {
+    const size_t first = row.text.find_first_not_of(' '), last = row.text.find_last_not_of(' ');
+    if (first == std::string::npos || !row.font) return {};
+    Rect r{row.left + int(first) * row.size, row.top, row.left + int(last) * row.size + ImageWidth(row.font),
+           row.top + ImageHeight(row.font)};
     r.x0 = std::max(r.x0, 0);
     r.x1 = std::min(r.x1, kW);
     return r;
@@ -128,8 +117,8 @@ Mean MeanUnder(const Frame& f, const Rect& r) {
 
 // ---------------------------------------------------------------- the screens
 
-// How a screen is reached: the globals it starts from, the code that shows it, the Flip that
-// shows it (optionally changing the state after earlier flips), and the rows it writes then.
+// How a screen is reached: the globals it starts from, the code that shows it, and the Flip
+// that shows it (optionally changing the state after earlier flips).
 struct Screen {
     const char* name;
     bool held;  // the 4.5:1 mark is asserted (else only reported)
@@ -137,125 +126,41 @@ struct Screen {
     std::function<void()> body;
     int frame;
     std::function<void(int)> onFlip;
-    std::function<std::vector<Row>()> rows;  // read at the captured frame
-    Rect box;  // the dialog box, for the ornament check (empty when there is none)
+    Rect box = {};        // the dialog box, for the ornament check (empty when there is none)
+    bool dimmed = false;  // the box is shown over a dimmed scene: rows outside it are not measured
 };
 
-constexpr Colour kWhite{255, 255, 255}, kYellow{255, 255, 0}, kRed{255, 0, 0}, kCyan{0, 255, 255};
 constexpr Rect kDialog{284, 284, 740, 484};
 
-std::vector<Row> StatusRows() {
-    return {{"Score: " + ScoreText(Score), 0, 0.25f, 16, kWhite},
-            {"Lives: " + std::to_string(Lives), 20, 0.25f, 16, kWhite},
-            {"Bonus: " + std::to_string(Bonus), 36, 0.25f, 16, kWhite},
-            {"Level: " + std::to_string(Level), 55, 0.25f, 16, kWhite}};
-}
-
-// A message box drawn over the game: the status line shows through the dimming layer, listed
-// but not measured (the dimming is there to push the scene back).
-std::vector<Row> OverDimmedGame(std::vector<Row> rows) {
-    for (Row r : StatusRows()) {
-        r.measured = false;
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-// The colour-coded pages of text, read from their tables the way the screens read them.
-std::vector<Row> PageRows(DataLabel label, int x, float y) {
-    static const Colour codes[7] = {{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0},
-                                    {0, 255, 0},     {223, 152, 59}, {64, 255, 192}};
-    std::vector<Row> rows;
-    RestoreData(label);
-    Colour tint = kWhite;
-    for (;;) {
-        const int code = ReadDataInt();
-        const std::string text = ReadDataString();
-        if (text == "#") break;
-        if (code >= 0 && code <= 6) tint = codes[code];
-        rows.push_back({text, float(x), y, 16, tint});
-        y += 1.25f;
-    }
-    return rows;
-}
-
-// A key's name as the key-name table gives it: its first row with that code, or the end row's.
-std::string KeyName(int code) {
-    RestoreData(DataLabel::KeyNames);
-    for (;;) {
-        const int c = ReadDataInt();
-        const std::string name = ReadDataString();
-        if (c == code || c == 255) return name;
-    }
-}
-
+// A game with the sounds off, no extra lives, no best score and the default keys.
 void InGame() {
     SoundON = 0;
     MusicON = 0;
     InfiniteLives = 0;
     PersonalHighScore = 0;
-    leftkey = 37, rightkey = 39, upkey = 38, downkey = 40, firekey = 162;
+    leftkey = kDefaultSettings.leftkey, rightkey = kDefaultSettings.rightkey, upkey = kDefaultSettings.upkey;
+    downkey = kDefaultSettings.downkey, firekey = kDefaultSettings.firekey;
 }
 
 // A game played to its 5th frame, then something happens to the hero.
-Screen GameScreen(const char* name, bool held, int frame, std::function<void(int)> onFlip,
-                  std::function<std::vector<Row>()> rows, Rect box = {}) {
-    return {name, held, InGame, [] { MainGame(); }, frame, std::move(onFlip), std::move(rows), box};
-}
-
-std::vector<Row> GameOverRows() {
-    const bool beaten = GameOver == 7;
-    return OverDimmedGame(
-        {Centred("GAME OVER!", 15, 16, kYellow), Centred("You failed and Christmas is", 16.5f, 15, kRed),
-         Centred("happening despite your best", 17.5f, 15, kRed), Centred("effort to twart it. Bummer.", 18.5f, 15, kRed),
-         Centred(beaten ? "you've beaten your highscore" : "highscore not beaten!", 20, 15, kCyan),
-         Centred(beaten ? "press fire to sync or any" : "press fire to sync or", 21, 15, kCyan),
-         Centred(beaten ? "other key to return to menu." : "any other key for menu.", 22, 15, kCyan)});
+Screen GameScreen(const char* name, int frame, std::function<void(int)> onFlip, Rect box = {}, bool dimmed = false) {
+    return {name, true, InGame, [] { MainGame(); }, frame, std::move(onFlip), box, dimmed};
 }
 
 std::vector<Screen> Screens() {
     std::vector<Screen> s;
-    s.push_back(GameScreen("status line, left screen", true, 5, nullptr, StatusRows));
-    s.push_back(GameScreen(
-        "status line, right screen", true, 6,
-        [](int frame) {
-            if (frame == 5) PlayerX = 1500;
-        },
-        StatusRows));
-    s.push_back(GameScreen(
-        "all-collected notice", true, 45,
-        [](int frame) {
-            if (frame == 5) {
-                // Every present delivered: only the big present and the axe are left lying.
-                for (auto it = items_list.begin(); it != items_list.end();)
-                    it = it->whichtype == 1 ? items_list.erase(it) : std::next(it);
-            }
-        },
-        [] {
-            auto rows = StatusRows();
-            rows.push_back({"All packages collected. You can exit level now.", 12, 1.25f, 15, kYellow});
-            return rows;
-        }));
-    s.push_back({"name prompt", true,
-                 [] { Playername = "Player1"; },
-                 [] { SetPlayerName(1); }, 1, nullptr,
-                 [] {
-                     return std::vector<Row>{
-                         {"You see this because your name is set to 'Player1' which", 4, 2, 16, kYellow},
-                         {"is not practical if you want to online sync your score.", 4, 3, 16, kYellow},
-                         {"Change it to something else here to avoid seeing it again.", 4, 4, 16, kYellow},
-                         {"SET PLAYERNAME", 34, 10, 16, kWhite},
-                         {"Edit name using keys     and    .", 24, 14, 16, kWhite},
-                         {"                     A-Z     0-9.", 24, 14, 16, kWhite},
-                         {"Use           to erase characters.", 24, 15.5f, 16, kWhite},
-                         {"    BACKSPACE", 24, 15.5f, 16, kWhite},
-                         {"      or     to end editing.", 27, 17, 16, kWhite},
-                         {"ENTER    ESC", 27, 17, 16, kWhite},
-                         {"(Max 10 chars)", 36, 24, 16, kWhite},
-                         {"Current player:", 30, 20, 16, kWhite},
-                         {Playername, 46, 20, 16, kWhite}};
-                 },
-                 {}});
+    s.push_back(GameScreen("status line, left screen", 5, nullptr));
+    s.push_back(GameScreen("status line, right screen", 6, [](int frame) {
+        if (frame == 5) PlayerX = 1500;
+    }));
+    s.push_back(GameScreen("all-collected notice", 45, [](int frame) {
+        if (frame == 5) {
+            // Every present delivered: only the big present and the axe are left lying.
+            for (auto it = items_list.begin(); it != items_list.end();)
+                it = it->whichtype == kCarryPresent ? items_list.erase(it) : std::next(it);
+        }
+    }));
+    s.push_back({"name prompt", true, [] { Playername = "Player1"; }, [] { SetPlayerName(1); }, 1, nullptr});
     s.push_back({"score screen, full table", false,
                  [] {
                      Score = 12345678;
@@ -267,55 +172,17 @@ std::vector<Screen> Screens() {
                          HighscoreScores[i] = std::to_string(99999999 - i * 1111111);
                      }
                  },
-                 [] { ShowScores(0); }, 1, nullptr,
-                 [] {
-                     std::vector<Row> rows{
-                         {"Last score achieved    : " + Temp1, 16, 5.5f, 15, kYellow},
-                         {"Highscore:             : " + Temp2, 16, 7, 15, kYellow},
-                         Centred("Online scores - press firekey to sync them", 34.25f, 15, kWhite),
-                         Centred("or press UP to edit your name (" + Playername + ").", 35.5f, 15, kWhite),
-                         Centred("Any other key returns to the main menu.", 36.75f, 15, kWhite),
-                         {"Playername     Level     Topscore", 16, 9, 15, kCyan}};
-                     for (int i = 0; i < 10; ++i) {
-                         const float y = 10.5f + 1.5f * float(i);
-                         rows.push_back({HighscoreNames[i], 16, y, 15, kWhite});
-                         rows.push_back({HighscoreLevels[i], 33, y, 15, kWhite});
-                         rows.push_back({HighscoreScores[i], 41, y, 15, kWhite});
-                     }
-                     return rows;
-                 },
-                 {}});
-    s.push_back({"info", true, [] {}, [] { MenuInfo(); }, 1, nullptr,
-                 [] { return PageRows(DataLabel::InfoText, 34, 10); }, {}});
-    s.push_back({"credits", true, [] {}, [] { MenuCredits(); }, 1, nullptr,
-                 [] { return PageRows(DataLabel::CreditsText, 34, 10); }, {}});
-    s.push_back({"story", true, [] {}, [] { GameIntroBlurb(); }, 1, nullptr,
-                 [] { return PageRows(DataLabel::IntroText, 28, 9); }, {}});
-    s.push_back({"options", true, [] {}, [] { MenuOptions(); }, 1, nullptr, [] { return std::vector<Row>{}; }, {}});
-    s.push_back({"key redefinition", true, [] { InGame(); }, [] { RedefineKeys(); }, 1, nullptr,
-                 [] {
-                     const struct {
-                         const char* label;
-                         int key;
-                         float y;
-                     } bindings[] = {{"Left", leftkey, 10}, {"Right", rightkey, 12}, {"up", upkey, 14},
-                                     {"down", downkey, 16}, {"Fire", firekey, 18}};
-                     std::vector<Row> rows;
-                     for (const auto& b : bindings) {
-                         rows.push_back({b.label, 32, b.y, 16, kWhite});
-                         rows.push_back({KeyName(b.key), 44, b.y, 16, kWhite});
-                     }
-                     rows.push_back({"Use TAB to redefine keys", 33, 22.5f, 16, kWhite});
-                     rows.push_back({"or ESC to exit this menu.", 32.5f, 24, 16, kWhite});
-                     return rows;
-                 },
-                 {}});
-    s.push_back({"difficulty box", true, [] { Difficulty = 2; }, [] { SelectDifficulty(); }, 1, nullptr,
-                 [] { return std::vector<Row>{{"> NORMAL <", 27, 19.5f, 16, {255, 0, 255}}}; }, kDialog});
+                 [] { ShowScores(0); }, 1, nullptr});
+    s.push_back({"info", true, [] {}, [] { MenuInfo(); }, 1, nullptr});
+    s.push_back({"credits", true, [] {}, [] { MenuCredits(); }, 1, nullptr});
+    s.push_back({"story", true, [] {}, [] { GameIntroBlurb(); }, 1, nullptr});
+    s.push_back({"options", true, [] {}, [] { MenuOptions(); }, 1, nullptr});
+    s.push_back({"key redefinition", true, [] { InGame(); }, [] { RedefineKeys(); }, 1, nullptr});
+    s.push_back({"difficulty box", true, [] { Difficulty = 2; }, [] { SelectDifficulty(); }, 1, nullptr, kDialog});
     // A death after frame 5: 120 frames of the dying hero, then the message.
     for (bool beaten : {false, true})
         s.push_back(GameScreen(
-            beaten ? "game over, best beaten" : "game over", true, 126,
+            beaten ? "game over, best beaten" : "game over", 126,
             [beaten](int frame) {
                 if (frame == 5) {
                     Lives = 1;
@@ -324,74 +191,43 @@ std::vector<Screen> Screens() {
                     PersonalHighScore = beaten ? 100 : 1000;
                 }
             },
-            GameOverRows, kDialog));
+            kDialog, true));
     s.push_back(GameScreen(
-        "life lost", true, 126,
+        "life lost", 126,
         [](int frame) {
             if (frame == 5) Dead = 1;
         },
-        [] {
-            return OverDimmedGame({Centred("Oops, you've lost a life!", 15, 15, kYellow),
-                                   Centred("Oh dear, that was unlucky!", 16.5f, 15, kRed),
-                                   Centred("You'd better try again...", 18, 15, kCyan),
-                                   Centred("and do see if you can put", 19, 15, kCyan),
-                                   Centred("a stop to this strange", 20, 15, kCyan),
-                                   Centred("Christmas stuff this time.", 21, 15, kCyan),
-                                   Centred("We're counting on you...", 22, 15, kCyan)});
-        },
-        kDialog));
+        kDialog, true));
     s.push_back(GameScreen(
-        "level complete", true, 6,
+        "level complete", 6,
         [](int frame) {
             if (frame == 5) LevelCompleted = 1;
         },
-        [] {
-            const Colour pink{255, 0, 128};
-            return OverDimmedGame({{"Congratulations turnipchap!", 20.5f, 17, 15, pink},
-                                   {"Level " + std::to_string(Level) + " Completed", 26, 19, 15, pink},
-                                   {"Get ready for the next level", 20.5f, 21, 15, pink}});
-        },
-        kDialog));
+        kDialog, true));
     // The two "really leave?" boxes, over a game and over the main menu.
-    const auto leaveRows = [](const char* question) {
-        const Colour pink{255, 0, 128};
-        return std::vector<Row>{{"Y  RIGHT    ENTER", 20.5f, 19, 15, pink},
-                                {"N  LEFT    ESCAPE", 20.5f, 20.5f, 15, pink},
-                                {question, 23, 16.5f, 16, kWhite},
-                                {" ,       or       to exit", 20.5f, 19, 15, kWhite},
-                                {" ,      or        to return", 20.5f, 20.5f, 15, kWhite}};
-    };
     s.push_back(GameScreen(
-        "leaving the game", true, 6,
+        "leaving the game", 6,
         [](int frame) {
-            if (frame == 5) harness::Tap(27);
+            if (frame == 5) harness::Tap(kKeyEscape);
         },
-        [leaveRows] { return OverDimmedGame(leaveRows("Exit back to menu?")); }, kDialog));
-    const Row credit{MenuCreditLine, 6, 37, 15, kWhite};
-    s.push_back({"main menu", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 1, nullptr,
-                 [credit] { return std::vector<Row>{credit}; }, {}});
+        kDialog, true));
+    s.push_back({"main menu", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 1, nullptr});
     s.push_back({"leaving the program", true, [] { ShowMessageFlash = 0; }, [] { MainMenu(); }, 2,
                  [](int frame) {
-                     if (frame == 1) harness::Tap(27);
+                     if (frame == 1) harness::Tap(kKeyEscape);
                  },
-                 [leaveRows, credit] {
-                     auto rows = leaveRows("Exit from Windows?");
-                     rows.push_back(credit);
-                     rows.back().measured = false;  // under the dimming layer
-                     return rows;
-                 },
-                 kDialog});
+                 kDialog, true});
     // The first ride of the game: the hero lets go of the handle over the bottom track's cart.
     s.push_back(GameScreen(
-        "first-ride notice", true, 6,
+        "first-ride notice", 6,
         [](int frame) {
             if (frame != 5) return;
-            PlayerX = 235, PlayerY = 656, SantaDirection = 0;
-            PlayerStatus = 1, GrabbingDirection = 2, GrabbingFrame = 1;
+            PlayerX = 235, PlayerY = 656, SantaDirection = kFacingRight;
+            PlayerStatus = kOnHandle, GrabbingDirection = kGrabLettingGo, GrabbingFrame = 1;
             for (carts& c : carts_list)
                 if (c.ypos == 656) c.xpos = PlayerX;
         },
-        StatusRows, kDialog));
+        kDialog));
     return s;
 }
 
@@ -399,6 +235,19 @@ struct Shot {
     Frame with, without;
     std::vector<Row> rows;
 };
+
+// The rows the screen wrote since it last cleared the target: what the frame shows.
+std::vector<Row> RowsShownBy(const Screen& screen) {
+    std::vector<Row> rows;
+    for (const harness::TextRow& written : harness::TextsOnTarget()) {
+        Row row{written.text, {written.r, written.g, written.b}, RowRect(written)};
+        const Rect& r = row.box;
+        if (screen.dimmed && !r.Empty())
+            row.measured = r.x0 >= screen.box.x0 && r.x1 <= screen.box.x1 && r.y0 >= screen.box.y0 && r.y1 <= screen.box.y1;
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 Shot Render(const Screen& screen) {
     Shot shot;
@@ -408,6 +257,7 @@ Shot Render(const Screen& screen) {
     for (int pass = 0; pass < 2; ++pass) {
         FreshHeadlessGame(3);
         FontGFX = pass == 0 ? font : blank;
+        harness::RecordTexts(pass == 0);
         screen.setup();
         Frame grabbed;
         harness::SetFrameLimit(screen.frame + 5);
@@ -417,7 +267,7 @@ Shot Render(const Screen& screen) {
             if (frame != screen.frame) return;
             grabbed = Grab();
             if (pass == 0) {
-                shot.rows = screen.rows();
+                shot.rows = RowsShownBy(screen);
                 if (const char* dir = std::getenv("QUILLFEN_SHOTS")) {
                     std::string file = screen.name;
                     std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
@@ -541,7 +391,7 @@ TEST_F(ReadableText, EveryRowStandsOutFromTheArtBehindIt) {
         double worst = 1e9;
         // Every pixel the texts changed lies in one of the listed rows: none is left unmeasured.
         std::vector<Rect> rects;
-        for (const Row& row : shot.rows) rects.push_back(RowRect(row));
+        for (const Row& row : shot.rows) rects.push_back(row.box);
         int unlisted = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
@@ -618,7 +468,7 @@ TEST_F(ReadableText, PagesOfTextSitInsideTheirPaneWithRoomOnEverySide) {
         std::vector<Rect> rows;
         Rect block{kW, kH, 0, 0};
         for (const Row& row : shot.rows) {
-            const Rect r = RowRect(row);
+            const Rect r = row.box;
             if (r.Empty() || r.y0 < 150) continue;
             rows.push_back(r);
             block = {std::min(block.x0, r.x0), std::min(block.y0, r.y0), std::max(block.x1, r.x1), std::max(block.y1, r.y1)};
@@ -669,7 +519,7 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
         const int ornaments = int(std::count(ornament.begin(), ornament.end(), true));
         EXPECT_GT(ornaments, 0) << "no holly found: the check would see nothing";
         std::vector<Rect> rows = LetteringRows(shot.without, screen.box, ornament);
-        for (const Row& row : shot.rows) rows.push_back(RowRect(row));
+        for (const Row& row : shot.rows) rows.push_back(row.box);
         EXPECT_FALSE(rows.empty());
         int nearest = 1 << 20;
         for (const Rect& r : rows) {
@@ -708,7 +558,7 @@ TEST_F(ReadableText, TheTitleCreditLineReadsWellAndKeepsClearOfTheButtonPanel) {
     ASSERT_FALSE(shot.without.empty());
     ASSERT_EQ(shot.rows.size(), 1u);
     const Row& row = shot.rows[0];
-    const Rect r = RowRect(row);
+    const Rect& r = row.box;
     const Colour face = Tinted(row.tint);
     const double ratio = Contrast(Luminance(face.r, face.g, face.b), MeanUnder(shot.without, r).L());
     // The panel: flood the warm pixels from a point of its left rim's wood, then add the outline.

@@ -9,7 +9,6 @@
 #include "level/level.h"
 #include "platform/harness.h"
 #include "startup/data.h"
-#include "startup/embedded.h"
 #include "startup/startup.h"
 
 namespace elftest {
@@ -53,14 +52,8 @@ std::vector<TPixmap*>* keptMaps = new std::vector<TPixmap*>;  // never destroyed
 void EnsureAssets() {
     if (realPaths) return;
     harness::Reset(1);
-    for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
-    LevelGround = LoadPixmap("IncBin::gfx\\levelground.png");
-    LevelWalkable = LoadPixmap("IncBin::gfx\\levelwalk.png");
-    realPaths = LoadPixmap("IncBin::gfx\\EnemyWalk3.png");
-    SantaGFX = LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9);
-    ElfGFX = LoadAnimImage("IncBin::gfx\\elf.png", 64, 64, 0, 24, 9);
-    if (!LevelGround || !LevelWalkable || !realPaths || !SantaGFX || !ElfGFX)
-        throw std::runtime_error("the embedded maps or sprite sheets did not load");
+    LoadElvesWorld();
+    realPaths = EnemyPaths;
     DeadSND = LoadSound("Incbin::snd\\DeadSND.ogg", 0);
     DropPackage = LoadSound("Incbin::snd\\DropPackage.ogg", 0);
     DropAxe = LoadSound("Incbin::snd\\DropAxe.ogg", 0);

@@ -182,6 +182,41 @@ TEST_F(Started, WriteFontPlacesGlyphsByTruncatedColumns) {
     for (int x = 0; x < 1024; x += 7) ASSERT_EQ(unsigned(harness::TargetPixel(x, 25)), 0xFF000000u);
 }
 
+// The headless target's record of texts is where tests find the rows a screen wrote: each
+// row's place is the pixel its first glyph was drawn at, with the tint it was drawn in, and a
+// Cls leaves only what was written after it.
+TEST_F(Started, TheTextRecordPlacesEachRowWhereItsGlyphsAreDrawn) {
+    Cls();
+    WriteFont("0", 20.5f, 1.0f, 15);
+    EXPECT_TRUE(harness::TextsOnTarget().empty()) << "recorded while recording was off";
+    harness::RecordTexts(true);
+    SetColor(255, 255, 0);
+    WriteFont("0", 20.5f, 1.0f, 15);
+    SetColor(255, 255, 255);
+    const std::vector<harness::TextRow> first = harness::TextsOnTarget();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].left, 307);  // 20.5 * 15 = 307.5, truncated as the writer does
+    EXPECT_EQ((std::vector<int>{first[0].r, first[0].g, first[0].b}), (std::vector<int>{255, 255, 0}));
+    Cls();
+    CentreText("GAME OVER!", 2.0f, 16);
+    SetColor(0, 255, 255);
+    WriteFont("A*", 12.0f, 19.5f, 16);
+    SetColor(255, 255, 255);
+    const std::vector<harness::TextRow> rows = harness::TextsOnTarget();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "GAME OVER!");
+    EXPECT_EQ(rows[0].left, 432);
+    EXPECT_EQ(rows[0].top, 40);
+    EXPECT_EQ(rows[0].size, 16);
+    EXPECT_EQ(rows[0].font, FontGFX);
+    ExpectGlyphAt(16, rows[0].left, rows[0].top);
+    EXPECT_EQ(rows[1].text, "A*");
+    EXPECT_EQ(rows[1].left, 192);
+    EXPECT_EQ(rows[1].top, 390);
+    EXPECT_EQ((std::vector<int>{rows[1].r, rows[1].g, rows[1].b}), (std::vector<int>{0, 255, 255}));
+    harness::RecordTexts(false);
+}
+
 std::vector<int> TargetRows(int top, int height) {
     std::vector<int> pixels;
     for (int y = top; y < top + height; ++y)
