@@ -164,15 +164,12 @@ void PrefetchEmbeddedFiles() {
         });
         for (auto& j : added) p.jobs.push_back(std::move(j));
     }
-    // Half the cores: the decoding is bound by memory (inflating, first touches of fresh
-    // pages), and on every core at once each job ran slower, the level picture's (the one the
-    // first load waits for) most of all; the other half of the jobs still finish before it.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const size_t cores = static_cast<size_t>(plat::DecodeWorkerLimit());
     std::lock_guard<std::mutex> hold(p.lock);
     size_t pending = 0;
     for (auto& j : p.jobs)
         if (j->state == JobState::Pending) ++pending;
-    while (p.workers < static_cast<int>(std::min<size_t>(cores, pending))) {
+    while (p.workers < static_cast<int>(std::min(cores, pending))) {
         try {
             std::thread(Work).detach();
         } catch (const std::system_error&) {
@@ -181,6 +178,12 @@ void PrefetchEmbeddedFiles() {
         ++p.workers;
     }
 }
+
+// A worker on every core the process may use: the window's start-up makes its window and
+// OpenGL context on the main thread meanwhile, and the effects (a third of the decoding)
+// spread over every core that is really there.  The cores the machine has but the process
+// may not use would only make the workers wait for each other.
+int plat::DecodeWorkerLimit() { return UsableCores(); }
 
 bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out) {
     Job* job = Claim(data, length, false);
