@@ -157,7 +157,7 @@ std::vector<EmbeddedBlob> ListEmbedded();  // every registered file, in no parti
 // The processors this process may run on: its affinity mask's count (a process held to two
 // cores with taskset or a container's cpuset gets 2 however many the machine has), at least 1.
 int UsableCores();
-// How many decode workers the prefetch starts at most: one for each usable core.
+// How many decode workers the prefetch starts at most: half the usable cores, at least 1.
 int DecodeWorkerLimit();
 // When these bytes were handed to the prefetch as a picture (a sound), waits for their
 // decoding (or decodes them here when no worker has begun), sets ok to what the decoder
