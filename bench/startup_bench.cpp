@@ -41,7 +41,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,30 +85,20 @@ double StatusMb(const char* field) {
 }
 
 // Processor seconds SDL's audio thread has used so far (the threads SDL names "SDLAudio..."),
-// -1 when there is none.
+// from the scheduler's own count in nanoseconds (schedstat; the clock ticks of stat are too
+// coarse for a thread that runs a few milliseconds a second); -1 when there is none.
 double AudioThreadSeconds() {
     double total = -1;
-    const long ticks = sysconf(_SC_CLK_TCK);
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
         if (name.rfind("SDLAudio", 0) != 0) continue;
-        std::ifstream statFile(task.path() / "stat");
-        std::string stat;
-        std::getline(statFile, stat);
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        // After the name: state (field 3) ... utime (14), stime (15).
-        std::istringstream rest(stat.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) utime = std::atof(field.c_str());
-            if (i == 15) stime = std::atof(field.c_str());
-        }
-        total = std::max(total, 0.0) + (utime + stime) / double(ticks);
+        std::ifstream schedstat(task.path() / "schedstat");
+        double runNs = 0;
+        if (!(schedstat >> runNs)) continue;
+        total = std::max(total, 0.0) + runNs / 1e9;
     }
     return total;
 }
