@@ -187,6 +187,8 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     pic.height = static_cast<int>(h);
     const size_t count = static_cast<size_t>(w) * h;
     const size_t bandCount = (w + Picture::kBandWidth - 1) / Picture::kBandWidth;
+    // The bands are sized without being cleared (plat::Pixels): libpng's rows below write
+    // every pixel before anything reads one.
     const auto makeBands = [&] {
         pic.bands.resize(bandCount);
         for (size_t b = 0; b < bandCount; ++b) {
