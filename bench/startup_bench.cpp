@@ -11,11 +11,21 @@
 //                             the first Flip; main_ms: the main thread's part; wall_ms: from
 //                             spawning the child to its first Flip.
 //   BM_MenuPeakMemory         peak_mb: the headless game's peak resident memory after five
-//                             seconds of the main menu (the menu tune playing); rss_mb: what
-//                             it holds then.
+//                             real seconds of the main menu with the menu tune playing: the
+//                             frames are drawn in memory as in every headless run, but the
+//                             clock is the system's and the mixer plays into SDL's audio
+//                             thread (dummy driver), so the tune is really decoded; rss_mb:
+//                             what it holds then; audio_core: SDL's audio thread's processor
+//                             time per second over those five seconds.
 //   BM_WindowMenuPeakMemory   the same for the real window (OpenGL) with SDL's dummy audio
-//                             driver, so that the mixer really plays; cpu_ms and wall_ms up to
-//                             the menu's first frame.  Skipped without DISPLAY.
+//                             driver; cpu_ms and wall_ms up to the menu's first frame.
+//   BM_WindowPlayPeakMemory   a minute of scripted play in the real window (level 1, music
+//                             and sound on, the hero walking right and left, every key wait
+//                             answered, lives never running out): play_peak_mb, the largest
+//                             resident size sampled every 100 ms while playing; peak_mb the
+//                             process's peak as the kernel counted it; audio_core as above
+//                             (the in-game tune and the effects).
+//   The window figures are skipped without DISPLAY.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,14 +40,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app.h"
-#include "frontend/frontend.h"
 #include "bench_home.h"
+#include "frontend/frontend.h"
+#include "level/level.h"
+#include "platform/backend.h"
 #include "platform/harness.h"
+#include "platform/harness_hooks.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
 
@@ -50,6 +65,8 @@ struct Report {
     double mainMs = -1;  // the main thread
     double atNs = -1;    // CLOCK_MONOTONIC when the child reached the point it reports on
     double rssMb = -1;
+    double audioCore = -1;   // SDL's audio thread: processor seconds per second
+    double playPeakMb = -1;  // the largest resident size sampled while playing
 };
 
 double NowNs(clockid_t clock) {
@@ -67,6 +84,87 @@ double StatusMb(const char* field) {
     return -1;
 }
 
+// Processor seconds SDL's audio thread has used so far (the threads SDL names "SDLAudio..."),
+// from the scheduler's own count in nanoseconds (schedstat; the clock ticks of stat are too
+// coarse for a thread that runs a few milliseconds a second); -1 when there is none.
+double AudioThreadSeconds() {
+    double total = -1;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudio", 0) != 0) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        double runNs = 0;
+        if (!(schedstat >> runNs)) continue;
+        total = std::max(total, 0.0) + runNs / 1e9;
+    }
+    return total;
+}
+
+bool MenuTunePlaying() {
+    const Channel ch = __atomic_load_n(&menutunevar, __ATOMIC_RELAXED);
+    return ch != 0 && ChannelPlaying(ch);
+}
+
+// The headless backend on the real clock, with SDL's audio output: frames are drawn in
+// memory and the harness's callbacks run, but waits really wait and the mixer plays on
+// SDL's audio thread, decoding the tunes as it goes.
+class RealTimeHeadless final : public plat::Backend {
+public:
+    int64_t Now() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void Wait(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    bool RefusesDisplays() override { return false; }
+    bool OpensAhead() override { return false; }
+    bool OpenDisplay(plat::Display& d, bool& wantVsync) override { return Headless().OpenDisplay(d, wantVsync); }
+    void Present(const plat::Display& d) override { Headless().Present(d); }
+    void FrameDone() override { Headless().FrameDone(); }
+    void Pump() override { Headless().Pump(); }
+    void IdleRound() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::HarnessIdleRound();
+    }
+    void WaitingOnNetwork() override { Headless().WaitingOnNetwork(); }
+    plat::AudioOutput OpenAudio() override {
+        return plat::OpenAudioDevice() ? plat::AudioOutput::Device : plat::AudioOutput::Silent;
+    }
+    void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) override {
+        Headless().NoteSound(what, channel, sound, volume);
+    }
+
+private:
+    static plat::Backend& Headless() { return plat::TheHeadlessBackend(); }
+};
+
+constexpr auto kMenuSeconds = std::chrono::seconds(5);
+constexpr auto kPlaySeconds = std::chrono::seconds(60);
+
+// Presses and lets go of a key in the window, as a player's keyboard would.
+void PushKey(SDL_Scancode code, bool down) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = code;
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&ev);
+}
+
+std::atomic<bool> playStarted{false};
+
+int PlayInTheWindow() {
+    StartUpServices();
+    ApplyDefaultSettings();
+    SoundON = 1;
+    MusicON = 1;
+    InfiniteLives = 1;  // a death costs its seconds but never ends the game
+    playStarted = true;
+    return MainGame();
+}
+
 [[noreturn]] void SendAndExit(int fd, const Report& r) {
     const ssize_t written = ::write(fd, &r, sizeof r);
     ::_exit(written == sizeof r ? 0 : 1);
@@ -80,25 +178,80 @@ int RunChild(const std::string& mode, int fd) {
         // The main menu starts its tune before its first frame; the figures are read a few
         // seconds into the menu, from a thread of its own, while the game runs as usual.
         std::thread([fd] {
-            for (int waited = 0;; waited += 2) {
-                const Channel ch = __atomic_load_n(&menutunevar, __ATOMIC_RELAXED);
-                if (ch != 0 && ChannelPlaying(ch)) break;
+            for (int waited = 0; !MenuTunePlaying(); waited += 2) {
                 if (waited > 30000) ::_exit(2);  // no menu tune: no audio output, or no menu
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             Report r;
             r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
             r.atNs = NowNs(CLOCK_MONOTONIC);
-            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const double audioBefore = AudioThreadSeconds();
+            std::this_thread::sleep_for(kMenuSeconds);
             r.rssMb = StatusMb("VmRSS:");
+            r.audioCore = (AudioThreadSeconds() - audioBefore) / std::chrono::duration<double>(kMenuSeconds).count();
             SendAndExit(fd, r);
         }).detach();
         return RunApplication(GameMain);
     }
+    if (mode == "window-play") {
+        // The player's hands: right for two seconds, left for two, and a tap of the space bar
+        // every half second, which answers the key wait after a lost life.
+        std::thread([fd] {
+            while (!playStarted) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Report r;
+            r.atNs = NowNs(CLOCK_MONOTONIC);
+            const double audioBefore = AudioThreadSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            double peak = 0;
+            bool right = false;
+            for (int tick = 0; std::chrono::steady_clock::now() - start < kPlaySeconds; ++tick) {
+                if (tick % 20 == 0) {
+                    PushKey(right ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, false);
+                    right = !right;
+                    PushKey(right ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, true);
+                }
+                if (tick % 5 == 0) PushKey(SDL_SCANCODE_SPACE, true);
+                if (tick % 5 == 1) PushKey(SDL_SCANCODE_SPACE, false);
+                peak = std::max(peak, StatusMb("VmRSS:"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            r.audioCore = (AudioThreadSeconds() - audioBefore) / std::chrono::duration<double>(kPlaySeconds).count();
+            r.playPeakMb = peak;
+            r.rssMb = StatusMb("VmRSS:");
+            r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+            SendAndExit(fd, r);
+        }).detach();
+        return RunApplication(PlayInTheWindow);
+    }
     harness::Reset();
-    const int lastFrame = mode == "first-frame" ? 1 : 300;
+    if (mode == "menu") {
+        // Real seconds of the menu with its tune playing (see RealTimeHeadless).
+        static RealTimeHeadless realTime;
+        plat::ShutdownAudio();
+        plat::UseBackend(realTime);
+        std::optional<std::chrono::steady_clock::time_point> tuneFrom;
+        double audioBefore = 0;
+        harness::SetFrameCallback([&](int) {
+            if (!tuneFrom) {
+                if (!MenuTunePlaying()) return;
+                tuneFrom = std::chrono::steady_clock::now();
+                audioBefore = AudioThreadSeconds();
+            }
+            if (std::chrono::steady_clock::now() - *tuneFrom < kMenuSeconds) return;
+            Report r;
+            r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
+            r.atNs = NowNs(CLOCK_MONOTONIC);
+            r.rssMb = StatusMb("VmRSS:");
+            r.audioCore = (AudioThreadSeconds() - audioBefore) /
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - *tuneFrom).count();
+            SendAndExit(fd, r);
+        });
+        harness::Run([] { GameMain(); });
+        return 1;
+    }
     harness::SetFrameCallback([&](int frame) {
-        if (frame < lastFrame) return;
+        if (frame < 1) return;
         Report r;
         r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
         r.mainMs = NowNs(CLOCK_THREAD_CPUTIME_ID) / 1e6;
@@ -134,11 +287,11 @@ bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) 
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
         if (s.rfind("HOME=", 0) == 0 || s.rfind("QUILLFEN_HEADLESS=", 0) == 0) continue;
-        if (mode == "window-menu" && s.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
+        if (mode != "first-frame" && s.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
         env.push_back(s);
     }
     env.push_back("HOME=" + home);
-    if (mode == "window-menu") env.push_back("SDL_AUDIODRIVER=dummy");
+    if (mode != "first-frame") env.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -169,7 +322,7 @@ bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) 
 
 void Measure(benchmark::State& state, const std::string& mode) {
     const std::string home = MakeBenchHome("quillfen-startup-bench-");
-    std::vector<double> cpu, mainCpu, wall, peak, rss;
+    std::vector<double> cpu, mainCpu, wall, peak, rss, audio, playPeak;
     for (auto _ : state) {
         ChildResult r;
         if (!RunOne(mode, home, r)) {
@@ -183,13 +336,17 @@ void Measure(benchmark::State& state, const std::string& mode) {
         wall.push_back(wallMs);
         peak.push_back(r.peakMb);
         rss.push_back(r.report.rssMb);
+        audio.push_back(r.report.audioCore);
+        playPeak.push_back(r.report.playPeakMb);
     }
     std::filesystem::remove_all(home);
     if (cpu.empty()) return;
-    if (mode != "menu") {
+    if (mode == "first-frame" || mode == "window-menu") {
         state.counters["cpu_ms"] = Median(cpu);
         state.counters["wall_ms"] = Median(wall);
     }
+    if (mode != "first-frame") state.counters["audio_core"] = Median(audio);
+    if (mode == "window-play") state.counters["play_peak_mb"] = Median(playPeak);
     if (mode == "first-frame") state.counters["main_ms"] = Median(mainCpu);
     if (mode != "first-frame") {
         state.counters["peak_mb"] = Median(peak);
@@ -214,6 +371,16 @@ void BM_WindowMenuPeakMemory(benchmark::State& state) {
     Measure(state, "window-menu");
 }
 BENCHMARK(BM_WindowMenuPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WindowPlayPeakMemory(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: start an X server (Xvfb) first");
+        return;
+    }
+    Measure(state, "window-play");
+}
+BENCHMARK(BM_WindowPlayPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

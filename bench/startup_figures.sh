@@ -14,5 +14,5 @@ command -v Xvfb >/dev/null || { echo "no Xvfb: the window figures are left out";
 . "$(dirname "$0")/../tests/support/private_xvfb.sh"
 trap stop_private_xvfb EXIT
 start_private_xvfb
-"$bench" --benchmark_filter='BM_WindowMenuPeakMemory'
+"$bench" --benchmark_filter='BM_Window'   # the menu, then a minute of play
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -21,6 +21,10 @@ void StartUpServices() {
     RegisterEmbeddedFiles();
     incl_soundwrapper();
     SetAppTitle("Quillfen: The Tinselgrab - v" + Version);
+    // The window and its OpenGL context are made while the workers decode the pictures;
+    // it stays hidden until the first frame, so a load that fails still ends the program
+    // before any window shows.
+    PrepareGraphics(1024, 768, 0);
     HomeFolder = GetEnv("HOME");
     SeedRnd(MilliSecs());
 

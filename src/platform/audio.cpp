@@ -528,7 +528,8 @@ const std::vector<int16_t>& plat::SoundSamples(const TSound* sound) {
     if (!sound) return none;
     if (!sound->Streamed()) return sound->samples;
     // Only for inspection: a streamed sound is decoded whole on the first request and kept.
-    if (sound->inspected.empty() && !DecodeOgg(sound->ogg, sound->oggLength, sound->inspected, 4)) return none;
+    const int threads = std::min(4, plat::UsableCores());
+    if (sound->inspected.empty() && !DecodeOgg(sound->ogg, sound->oggLength, sound->inspected, threads)) return none;
     return sound->inspected;
 }
 bool plat::SoundStreamed(const TSound* sound) { return sound && sound->Streamed(); }

@@ -55,7 +55,10 @@ public:
     // set when the present will wait for the display.  False when it could not be opened
     // (SDL_GetError says why); Graphics then destroys what d holds.
     virtual bool OpenDisplay(Display& d, bool& wantVsync) = 0;
-    // Shows the target (the start of every Flip).
+    // True when a display is worth opening ahead of the Graphics call that asks for it
+    // (PrepareGraphics): making it takes long (a window and its OpenGL context).
+    virtual bool OpensAhead() = 0;
+    // Shows the target (the start of every Flip); a window made hidden is shown at the first.
     virtual void Present(const Display& d) = 0;
     // The end of every Flip, after its pacing.
     virtual void FrameDone() = 0;

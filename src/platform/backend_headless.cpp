@@ -32,6 +32,7 @@ public:
     void Wait(int64_t ms) override { plat::AdvanceVirtualClock(ms); }
 
     bool RefusesDisplays() override { return refuseDisplays; }
+    bool OpensAhead() override { return false; }  // a surface in memory is made at once
     bool OpenDisplay(plat::Display& d, bool& /*wantVsync*/) override {
         d.skipDrawing = drawingSkipped;
         return OpenHeadless(d, d.width, d.height);

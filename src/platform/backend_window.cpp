@@ -1,10 +1,13 @@
 // The window backend: a real window drawn through SDL_Renderer on OpenGL, the system's
 // clock, SDL's events and the sound card.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -57,7 +60,10 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Made hidden and shown at its first present (the first Flip): start-up may still fail
+    // after the window is made (a sound that does not load), and the player then sees
+    // nothing of it.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     // Full screen is the desktop's own mode with the game scaled into it: no mode switch.
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     d.window = SDL_CreateWindow(plat::AppTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -91,7 +97,33 @@ SDL_Rect Letterbox(const plat::Display& d, int outW, int outH) {
     return r;
 }
 
+// Start-up's measure: with QUILLFEN_FIRST_PICTURE_FD set to the number of a descriptor
+// open for writing, the moment the window's first picture has been presented goes there as
+// one line, "first-picture <monotonic ns> <processor ns>\n" (CLOCK_MONOTONIC, and the
+// process's processor time of all its threads so far), and the descriptor is closed.  The
+// start-up benchmark reads it (bench/window_startup_bench.cpp); unset, nothing happens.
+void ReportFirstPicture() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    const char* fdText = std::getenv("QUILLFEN_FIRST_PICTURE_FD");
+    if (!fdText || !*fdText) return;
+    char* end = nullptr;
+    const long fd = std::strtol(fdText, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 1 << 20) return;
+    timespec mono{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "first-picture %lld %lld\n",
+                                static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec,
+                                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
+    if (n > 0 && ::write(static_cast<int>(fd), line, static_cast<size_t>(n)) == n) {}
+    ::close(static_cast<int>(fd));
+}
+
 void PresentWindow(const plat::Display& d) {
+    if (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(d.window);
     SDL_SetRenderTarget(d.renderer, nullptr);
     SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
@@ -101,11 +133,17 @@ void PresentWindow(const plat::Display& d) {
     const SDL_Rect dst = Letterbox(d, ow, oh);
     SDL_RenderCopy(d.renderer, d.target, nullptr, &dst);
     SDL_RenderPresent(d.renderer);
+    ReportFirstPicture();
     SDL_SetRenderTarget(d.renderer, d.target);
 }
 
 void PresentIfOpen(const plat::Display& d) {
     if (d.window && d.renderer) PresentWindow(d);
+}
+
+// Uncovered: shown again, unless it is still waiting to be shown at all.
+void PresentIfShown(const plat::Display& d) {
+    if (d.window && d.renderer && !(SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN)) PresentWindow(d);
 }
 
 // The real clock reads the system clock's milliseconds once, at its first use, and moves on
@@ -140,6 +178,7 @@ public:
     void Wait(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     bool RefusesDisplays() override { return false; }
+    bool OpensAhead() override { return true; }
     bool OpenDisplay(plat::Display& d, bool& wantVsync) override {
         return OpenWindow(d, d.width, d.height, d.fullscreen, wantVsync);
     }
@@ -225,7 +264,7 @@ void plat::HandleSdlEvent(const SDL_Event& ev) {
             break;
         case SDL_WINDOWEVENT:
             // Shown again: the window was uncovered while the game waits without flipping.
-            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) PresentIfOpen(CurrentDisplay());
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) PresentIfShown(CurrentDisplay());
             break;
         default:
             break;

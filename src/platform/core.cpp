@@ -1,10 +1,13 @@
 // Errors and the application shell, the embedded-file registry, the choice of backend and
 // the clock, random numbers and the text helpers.
+#include <sched.h>
+
 #include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/backend.h"
@@ -32,6 +35,20 @@ int RunApplication(int (*entry)()) {
     plat::ShutdownAudio();
     if (SDL_WasInit(0)) SDL_Quit();
     return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// The processors at hand.
+
+int plat::UsableCores() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        const int n = CPU_COUNT(&mask);
+        if (n > 0) return n;
+    }
+    // No mask to read (or one wider than cpu_set_t holds): the machine's count.
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // ---------------------------------------------------------------------------------------

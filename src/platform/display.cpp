@@ -14,6 +14,8 @@ namespace {
 #include "platform/font8x16.inc"
 
 plat::Display disp;
+// A display opened ahead (PrepareGraphics) for the Graphics call to come; none when empty.
+plat::Display prepared;
 uint64_t generation = 0;
 std::string appTitle = "";
 int64_t targetClears = 0;  // Cls calls that cleared a target (the text record tells screens apart by it)
@@ -30,6 +32,7 @@ bool SkipDraw() { return disp.skipDrawing; }
 // Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
 // checked over the first frames; otherwise the sleeping schedule paces.
 bool vsyncActive = false;
+bool preparedVsync = false;  // what opening prepared said of the display's sync
 int vsyncTrialFrames = 0;
 int vsyncTrialStart = 0;
 constexpr int kVsyncTrialLength = 30;
@@ -95,7 +98,7 @@ const TImage::OpaqueRuns& RunsOf(TImage* img, int frame) {
     r.made = true;
     r.usable = img->width <= 0xFFFF;
     r.rowEnd.resize(static_cast<size_t>(img->height));
-    const std::vector<uint32_t>& cell = img->cells[i];
+    const plat::Pixels& cell = img->cells[i];
     for (int y = 0; y < img->height && r.usable; ++y) {
         const uint32_t* row = cell.data() + static_cast<size_t>(y) * img->width;
         int x = 0;
@@ -212,7 +215,16 @@ bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     next.height = height;
     next.fullscreen = fullscreen;
     bool wantVsync = false;
-    const bool ok = backend.OpenDisplay(next, wantVsync);
+    bool ok = false;
+    if (prepared.renderer && prepared.width == width && prepared.height == height && prepared.fullscreen == fullscreen) {
+        next = prepared;
+        wantVsync = preparedVsync;
+        prepared = plat::Display{};
+        ok = true;
+    } else {
+        DestroyDisplay(prepared);
+        ok = backend.OpenDisplay(next, wantVsync);
+    }
     if (!ok) {
         std::fprintf(stderr, "Could not open the display: %s\n", SDL_GetError());
         DestroyDisplay(next);
@@ -226,8 +238,18 @@ bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     vsyncTrialFrames = 0;
     SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
     SDL_RenderClear(disp.renderer);
-    backend.Present(disp);
+    // Nothing is presented yet: a window shows itself with its first Flip.
     return true;
+}
+
+void PrepareGraphics(int width, int height, int depth) {
+    plat::Backend& backend = plat::ActiveBackend();
+    if (prepared.renderer || width <= 0 || height <= 0 || !backend.OpensAhead() || backend.RefusesDisplays()) return;
+    prepared.width = width;
+    prepared.height = height;
+    prepared.fullscreen = depth != 0;
+    // A display that cannot be opened now is left to Graphics, which tries again and says why.
+    if (!backend.OpenDisplay(prepared, preparedVsync)) DestroyDisplay(prepared);
 }
 
 bool GraphicsOpen() { return disp.renderer != nullptr; }
@@ -235,6 +257,7 @@ bool GraphicsOpen() { return disp.renderer != nullptr; }
 void SetAppTitle(const std::string& title) {
     appTitle = title;
     if (disp.window) SDL_SetWindowTitle(disp.window, title.c_str());
+    if (prepared.window) SDL_SetWindowTitle(prepared.window, title.c_str());
 }
 
 void SetIcon() {}
@@ -417,7 +440,7 @@ bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
 
 void GrabImage(TImage* image, int x, int y, int frame) {
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
-    std::vector<uint32_t>& cell = image->cells[static_cast<size_t>(frame)];
+    plat::Pixels& cell = image->cells[static_cast<size_t>(frame)];
     std::fill(cell.begin(), cell.end(), 0xFF000000u);
     // The part of the requested rectangle that lies on the target; the rest stays black.
     const int left = std::max(x, 0), top = std::max(y, 0);

@@ -187,6 +187,8 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     pic.height = static_cast<int>(h);
     const size_t count = static_cast<size_t>(w) * h;
     const size_t bandCount = (w + Picture::kBandWidth - 1) / Picture::kBandWidth;
+    // The bands are sized without being cleared (plat::Pixels): libpng's rows below write
+    // every pixel before anything reads one.
     const auto makeBands = [&] {
         pic.bands.resize(bandCount);
         for (size_t b = 0; b < bandCount; ++b) {
@@ -292,7 +294,7 @@ TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = fal
 }
 
 // Masked pictures: pure black is fully transparent, every other pixel fully opaque.
-void ApplyMask(TImage* img, std::vector<uint32_t>& cell) {
+void ApplyMask(TImage* img, plat::Pixels& cell) {
     if (!(img->flags & MASKEDIMAGE)) return;
     for (uint32_t& p : cell)
         if ((p & 0x00FFFFFFu) == 0) p = 0;
@@ -310,7 +312,7 @@ namespace {
 // transparent when masked).
 using plat::Picture;
 
-void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, std::vector<uint32_t>& cell) {
+void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, plat::Pixels& cell) {
     const auto mask = [masked](uint32_t p) { return masked && (p & 0x00FFFFFFu) == 0 ? 0u : p; };
     uint32_t palette[256] = {};
     for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
@@ -349,7 +351,7 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
     const bool cellsAreBands = !pic.Indexed() && cellWidth == Picture::kBandWidth && cellHeight == pic.height;
     for (int i = 0; i < cellCount; ++i) {
         const int n = firstCell + i;
-        std::vector<uint32_t>& cell = img->cells[static_cast<size_t>(i)];
+        plat::Pixels& cell = img->cells[static_cast<size_t>(i)];
         if (cellsAreBands && pic.BandWidth(static_cast<size_t>(n)) == cellWidth) {
             cell = std::move(pic.bands[static_cast<size_t>(n)]);
             ApplyMask(img, cell);
@@ -365,7 +367,7 @@ TImage* LoadImage(const std::string& loadName, int flags) {
     plat::Picture pic;
     if (!LoadPicture(loadName, pic)) return nullptr;
     TImage* img = MakeImage(pic.width, pic.height, 1, flags, true);
-    std::vector<uint32_t>& cell = img->cells[0];
+    plat::Pixels& cell = img->cells[0];
     if (pic.Indexed() || pic.bands.size() > 1) {
         CutCell(pic, 0, 0, pic.width, pic.height, (flags & MASKEDIMAGE) != 0, cell);
     } else {

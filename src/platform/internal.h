@@ -11,18 +11,56 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
+namespace plat {
+
+// An allocator whose value-less construction leaves the element as it is (default
+// initialisation) instead of zeroing it: a buffer that is sized and then written whole
+// (a decoded picture, a cut cell) is not cleared first for nothing.  resize() hands out
+// indeterminate values, so whoever sizes such a buffer writes every element it sized.
+template <class T>
+struct FillAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = FillAllocator<U>;
+    };
+    FillAllocator() noexcept = default;
+    template <class U>
+    FillAllocator(const FillAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T, class U>
+bool operator==(const FillAllocator<T>&, const FillAllocator<U>&) noexcept {
+    return true;
+}
+
+// ARGB pixels, 0xAARRGGBB, row by row.
+using Pixels = std::vector<uint32_t, FillAllocator<uint32_t>>;
+// Palette positions, one byte a pixel.
+using Indices = std::vector<uint8_t, FillAllocator<uint8_t>>;
+
+}  // namespace plat
+
 struct TImage {
     int width = 0;
     int height = 0;
     int flags = 0;
     // One ARGB buffer per cell; a masked picture's pure black pixels carry alpha 0.
-    std::vector<std::vector<uint32_t>> cells;
+    std::vector<plat::Pixels> cells;
     // The drawable form of each cell, made on first draw for the display of generation
     // textureGen[i]; a stale generation means the display was re-opened since.
     std::vector<SDL_Texture*> textures;
@@ -43,9 +81,9 @@ struct TPixmap {
     int height = 0;
     // A colour map holds a handful of colours: palette positions row by row, one byte a
     // pixel.  A picture of more than 256 colours keeps its pixels instead.
-    std::vector<uint8_t> index;
+    plat::Indices index;
     std::vector<uint32_t> palette;
-    std::vector<uint32_t> pixels;  // 0xFF000000 | rgb, row by row, when index is empty
+    plat::Pixels pixels;  // 0xFF000000 | rgb, row by row, when index is empty
 };
 
 namespace plat {
@@ -76,9 +114,9 @@ struct Picture {
     // (the last one narrower): a picture wider than the screen is a strip of screens, and
     // each screen-sized cell then takes its band whole.  Empty when indexed.
     static constexpr int kBandWidth = 1024;
-    std::vector<std::vector<uint32_t>> bands;
+    std::vector<Pixels> bands;
     // Or, for a picture of at most 256 colours, palette positions row by row.
-    std::vector<uint8_t> index;
+    Indices index;
     std::vector<uint32_t> palette;
     bool Indexed() const { return bands.empty(); }
     int BandWidth(size_t band) const {
@@ -116,6 +154,11 @@ struct EmbeddedBlob {
 std::vector<EmbeddedBlob> ListEmbedded();  // every registered file, in no particular order
 
 // ---- decoding ahead of the loads (PrefetchEmbeddedFiles) ----
+// The processors this process may run on: its affinity mask's count (a process held to two
+// cores with taskset or a container's cpuset gets 2 however many the machine has), at least 1.
+int UsableCores();
+// How many decode workers the prefetch starts at most: half the usable cores, at least 1.
+int DecodeWorkerLimit();
 // When these bytes were handed to the prefetch as a picture (a sound), waits for their
 // decoding (or decodes them here when no worker has begun), sets ok to what the decoder
 // said and out to what it made, and returns true, once; false when they were not.

@@ -82,6 +82,12 @@ int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage
 // default drawing state (white, alpha 1, MASKBLEND), so callers set alpha blending again.
 bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 bool GraphicsOpen();
+// Starts opening the display that Graphics(width, height, depth) will ask for, so that a
+// window and its OpenGL context are made while the pictures decode; the Graphics call then
+// takes it as it is.  Nothing shows before the first Flip, and nothing happens where opening
+// is quick (headless) or already done; a display that cannot be opened here is reported by
+// the Graphics call.
+void PrepareGraphics(int width, int height, int depth = 0);
 void SetAppTitle(const std::string& title);
 void SetIcon();  // the window keeps the desktop's own icon: does nothing
 // Presents the target and paces to 60 frames per second (16 ms, plus 1 ms on 40 of every

@@ -164,15 +164,12 @@ void PrefetchEmbeddedFiles() {
         });
         for (auto& j : added) p.jobs.push_back(std::move(j));
     }
-    // Half the cores: the decoding is bound by memory (inflating, first touches of fresh
-    // pages), and on every core at once each job ran slower, the level picture's (the one the
-    // first load waits for) most of all; the other half of the jobs still finish before it.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const size_t cores = static_cast<size_t>(plat::DecodeWorkerLimit());
     std::lock_guard<std::mutex> hold(p.lock);
     size_t pending = 0;
     for (auto& j : p.jobs)
         if (j->state == JobState::Pending) ++pending;
-    while (p.workers < static_cast<int>(std::min<size_t>(cores, pending))) {
+    while (p.workers < static_cast<int>(std::min(cores, pending))) {
         try {
             std::thread(Work).detach();
         } catch (const std::system_error&) {
@@ -181,6 +178,16 @@ void PrefetchEmbeddedFiles() {
         ++p.workers;
     }
 }
+
+// Half the cores the process may use (its affinity mask, not the machine's count), at least
+// one; the thread that loads decodes too whenever it finds its file not yet begun.  The
+// decoding is bound by memory (inflating, first touches of fresh pages), and more workers
+// only made each job slower, the level picture's (the first load waits for it) most of all.
+// Measured with the start-up benchmarks: headless on 8 cores, 4 workers against 8 gave the
+// first frame 30 ms less processor time and 5 ms sooner; in the window held to 2 cores,
+// 1 worker against 2 showed the first picture 50 ms sooner with 30 ms less processor time,
+// the main thread making the window and its OpenGL context meanwhile.
+int plat::DecodeWorkerLimit() { return std::max(1, UsableCores() / 2); }
 
 bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out) {
     Job* job = Claim(data, length, false);

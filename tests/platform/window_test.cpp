@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "platform/harness.h"
 #include "platform/harness_hooks.h"
+#include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -60,6 +61,40 @@ TEST(Window, DrawsACellThroughOpenGlAndReadsItBack) {
     DrawImage(img, 10, 10, 1);
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(11, 11)), 0xFF2040F0u);
     Flip(0);
+
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+// Start-up makes the window ahead, while the pictures decode, and nothing of it shows until
+// the first frame: a start-up that fails on the way (a sound that does not load) ends
+// before the player saw any window.
+TEST(Window, IsMadeAheadHiddenAndShownByTheFirstFlip) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    plat::ResetDisplayForHarness();
+    PrepareGraphics(1024, 768, 0);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SDL_Window* window = plat::CurrentDisplay().window;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) << "shown before its first frame";
+    SetColor(10, 200, 30);
+    DrawRect(0, 0, 8, 8);
+    SetColor(255, 255, 255);
+    Flip(0);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(3, 3)), 0xFF0AC81Eu);
+
+    // A display made ahead that does not fit the request is put away, and the request gets
+    // a display of its own, hidden until its first frame too.
+    PrepareGraphics(1024, 768, 0);
+    ASSERT_TRUE(Graphics(800, 600, 0));
+    EXPECT_EQ(plat::CurrentDisplay().width, 800);
+    SDL_Window* other = plat::CurrentDisplay().window;
+    EXPECT_TRUE(SDL_GetWindowFlags(other) & SDL_WINDOW_HIDDEN);
+    Flip(0);
+    EXPECT_FALSE(SDL_GetWindowFlags(other) & SDL_WINDOW_HIDDEN);
 
     plat::ResetDisplayForHarness();
     plat::SetHeadless(wasHeadless);

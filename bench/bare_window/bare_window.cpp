@@ -1,0 +1,85 @@
+// The anchor of the window start-up benchmark: the least an SDL2 program does to show the
+// game's first picture.  It opens the same 1024x768 window with an accelerated renderer on
+// the same driver the game uses (opengl), makes one streaming texture of the whole screen,
+// fills it with a picture, copies it to the window and presents it once, then reports the
+// moment exactly as the game's window backend does (QUILLFEN_FIRST_PICTURE_FD: one line
+// "first-picture <monotonic ns> <processor ns>") and waits to be ended, as the game would
+// go on running.  Built on SDL2 alone: no part of the game is linked in.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+int OpenGlDriverIndex() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "opengl") == 0) return i;
+    }
+    return -1;
+}
+
+void Report() {
+    const char* fdText = std::getenv("QUILLFEN_FIRST_PICTURE_FD");
+    if (!fdText || !*fdText) return;
+    const int fd = std::atoi(fdText);
+    timespec mono{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "first-picture %lld %lld\n",
+                                static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec,
+                                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
+    if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) == n) {}
+    ::close(fd);
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", what, SDL_GetError());
+    return 1;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail("SDL_Init");
+    SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                          kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) return Fail("SDL_CreateWindow");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, OpenGlDriverIndex(), SDL_RENDERER_ACCELERATED);
+    if (!renderer) return Fail("SDL_CreateRenderer");
+    SDL_Texture* picture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (!picture) return Fail("SDL_CreateTexture");
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) return Fail("SDL_LockTexture");
+    // A picture with something in every pixel: a gradient, so no driver can take a short cut.
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < kWidth; ++x)
+            row[x] = 0xFF000000u | uint32_t(x * 255 / kWidth) << 16 | uint32_t(y * 255 / kHeight) << 8 | 0x60u;
+    }
+    SDL_UnlockTexture(picture);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    Report();
+    // Runs on like a program showing its picture, until it is ended or its window closed.
+    for (;;) {
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, 1000) && ev.type == SDL_QUIT) break;
+    }
+    SDL_DestroyTexture(picture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

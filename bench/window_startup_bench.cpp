@@ -1,0 +1,174 @@
+// The real window's start-up beside a bare SDL2 window, in one run: each iteration starts a
+// fresh process of each, one after the other (so a drift of the machine's speed touches
+// both alike), and takes from each the moment its first picture was presented.
+//
+//   bench/window_startup.sh [build-dir]     under a private Xvfb, held to two cores
+//   DISPLAY=:N ./build/bench_window_startup_bench    on a display of one's own choosing
+//
+// The anchor (bench/bare_window/bare_window.cpp) opens the same 1024x768 window with an
+// accelerated renderer on OpenGL and presents one full picture; the game is the real
+// `quillfen` program, started with a settings file so that its first picture is the main
+// menu.  Both report the same moment the same way: right after the first SDL_RenderPresent
+// of their window, through QUILLFEN_FIRST_PICTURE_FD (see backend_window.cpp), with the
+// monotonic clock and the process's processor time of all its threads.  Then the parent
+// ends the process.  Both run with SDL's dummy audio driver (the game opens its audio
+// output before its first frame; the anchor has none).
+//
+// Counters (medians over the iterations):
+//   game_wall_ms, bare_wall_ms   spawning the process to its first picture shown
+//   game_cpu_ms, bare_cpu_ms     processor time, all threads, up to that picture
+//   wall_ratio, cpu_ratio        game / bare, iteration by iteration, then the median
+//   cores                        processors the benchmark may run on; load: one-minute load
+// QUILLFEN_BENCH_GAME=<path> measures another build of the game against the same anchor.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_home.h"
+
+extern char** environ;
+
+namespace {
+
+double NowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct FirstPicture {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+constexpr int kReportTimeoutMs = 30000;
+
+// Starts program with the report descriptor, waits for its line (30 s at most), ends it.
+bool RunOne(const std::string& program, const std::string& home, FirstPicture& out, std::string& why) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        why = "no pipe";
+        return false;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        for (const char* dropped : {"HOME=", "QUILLFEN_HEADLESS=", "SDL_AUDIODRIVER=", "QUILLFEN_FIRST_PICTURE_FD="})
+            if (s.rfind(dropped, 0) == 0) goto skip;
+        env.push_back(s);
+    skip:;
+    }
+    env.push_back("HOME=" + home);
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("QUILLFEN_FIRST_PICTURE_FD=" + std::to_string(fds[1]));
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);  // the audio driver lines
+    pid_t pid = 0;
+    const double spawnedNs = NowNs();
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        why = "cannot start " + program;
+        return false;
+    }
+    char line[128] = {};
+    size_t got = 0;
+    while (got + 1 < sizeof line) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, kReportTimeoutMs) <= 0) break;
+        const ssize_t n = ::read(fds[0], line + got, sizeof line - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        if (std::memchr(line, '\n', got)) break;
+    }
+    ::close(fds[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    long long monoNs = 0, cpuNs = 0;
+    if (std::sscanf(line, "first-picture %lld %lld", &monoNs, &cpuNs) != 2) {
+        why = program + " showed no picture (no display? see DISPLAY)";
+        return false;
+    }
+    out.wallMs = (double(monoNs) - spawnedNs) / 1e6;
+    out.cpuMs = double(cpuNs) / 1e6;
+    return true;
+}
+
+void BM_WindowFirstPicture(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: start an X server (Xvfb) first, or run bench/window_startup.sh");
+        return;
+    }
+    const char* other = std::getenv("QUILLFEN_BENCH_GAME");
+    const std::string game = other && *other ? other : QUILLFEN_GAME_PATH;
+    const std::string bare = QUILLFEN_BARE_WINDOW_PATH;
+    const std::string home = MakeBenchHome("quillfen-window-startup-");
+    std::vector<double> gameWall, gameCpu, bareWall, bareCpu, wallRatio, cpuRatio;
+    bool gameFirst = false;
+    for (auto _ : state) {
+        FirstPicture g, b;
+        std::string why;
+        // Taking turns at going first, so neither always finds the other's leftovers.
+        const bool ok = gameFirst ? RunOne(game, home, g, why) && RunOne(bare, home, b, why)
+                                  : RunOne(bare, home, b, why) && RunOne(game, home, g, why);
+        gameFirst = !gameFirst;
+        if (!ok) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(g.wallMs / 1e3);
+        gameWall.push_back(g.wallMs);
+        gameCpu.push_back(g.cpuMs);
+        bareWall.push_back(b.wallMs);
+        bareCpu.push_back(b.cpuMs);
+        wallRatio.push_back(g.wallMs / b.wallMs);
+        cpuRatio.push_back(g.cpuMs / b.cpuMs);
+    }
+    std::filesystem::remove_all(home);
+    if (gameWall.empty()) return;
+    state.counters["game_wall_ms"] = Median(gameWall);
+    state.counters["bare_wall_ms"] = Median(bareWall);
+    state.counters["wall_ratio"] = Median(wallRatio);
+    state.counters["game_cpu_ms"] = Median(gameCpu);
+    state.counters["bare_cpu_ms"] = Median(bareCpu);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) state.counters["cores"] = CPU_COUNT(&mask);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0) state.counters["load"] = load[0];
+}
+BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+}  // namespace
