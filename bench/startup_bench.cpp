@@ -135,6 +135,9 @@ public:
     void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) override {
         Headless().NoteSound(what, channel, sound, volume);
     }
+    void NoteText(const std::string& text, float x, float y, int size, const TImage* font) override {
+        Headless().NoteText(text, x, y, size, font);
+    }
 
 private:
     static plat::Backend& Headless() { return plat::TheHeadlessBackend(); }
