@@ -245,18 +245,14 @@ void PlayFrame() {
 }
 
 void NewGame(int firstLevel) {
-    Dead = 0;
+    // What one level start resets (the hero, the bonus, the death flag) PrepLevel does.
     Lives = kStartLives;
     Level = firstLevel;
-    Bonus = kBonusStart;
-    BonusTicks = 0;
-    Falling = 0;
     GameOver = kGamePlaying;
     Score = 0;
     MineCartInfo = 1;
     CartInfoBoxFired = 0;
     JumpOutOfCartSNDdelay = kCartExitSoundStart;
-    LevelCompleteSoundPlayed = 0;
     PrepLevel(1);
 }
 

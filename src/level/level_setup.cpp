@@ -92,35 +92,47 @@ void PrepLevel(int newlevel) {
     AddEnemies(4 + (Level - 1) / 2, 0);
     AddLifts();
 
-    ManInMineCart = 0;
+    ResetLevelCounters();
+    PutHeroAtStart();
+}
+
+void ResetLevelCounters() {
     TimeSpentInCart = 0;
     GracePeriod = 0;
     GoToExit = 0;
     Bonus = kBonusStart;
     BonusTicks = 0;
     WheelbarrowActive = 0;
-    PlayerLockedOnLift = 0;
-    CarryingItem = kCarryNothing;
-    AxeLife = 0;
-    PlayerFrame = 0;
-    PlayerFrameDelay = 0;
-    SantaDirection = kFacingRight;
-    PlayerAxeFrame = 0;
-    PlayerAxeFrameDelay = 0;
-    Falling = 0;
-    GrabbingDirection = kGrabNone;
-    PlayerStatus = kOnFoot;
-    Dead = 0;
+    LevelCompleted = 0;
+    LevelCompleteSoundPlayed = 0;
+}
+
+void PutHeroAtStart() {
     PlayerX = kHeroStartX;
     PlayerY = kHeroStartY;
     // The grid cell the start position stands in.
     LastGoodXcoord = 2;
     LastGoodYcoord = 14;
-    MoveSpeed = 3;
-    UsingAxe = 0;
+    SantaDirection = kFacingRight;
+    PlayerStatus = kOnFoot;
+    ManInMineCart = 0;
+    PlayerLockedOnLift = 0;
     PlayerOnLiftFrame = 0.0f;
-    LevelCompleted = 0;
-    LevelCompleteSoundPlayed = 0;
+    Dead = 0;
+    Falling = 0;
+    PutHeroAtRest();
+}
+
+void PutHeroAtRest() {
+    CarryingItem = kCarryNothing;
+    MoveSpeed = 3;
+    GrabbingDirection = kGrabNone;
+    UsingAxe = 0;
+    AxeLife = 0;
+    PlayerFrame = 0;
+    PlayerFrameDelay = 0;
+    PlayerAxeFrame = 0;
+    PlayerAxeFrameDelay = 0;
 }
 
 // ---- the pathfinding grid ----

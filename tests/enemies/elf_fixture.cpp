@@ -79,22 +79,16 @@ void ResetWorld() {
     poofs_list.clear();
     particles_list.clear();
     items_list.clear();
-    PlayerX = 300;
-    PlayerY = 700;
-    PlayerFrame = 0;
-    SantaDirection = kFacingRight;
-    AxeAdd = 0;
-    Screen = 0;
-    Dead = 0;
-    CarryingItem = kCarryNothing;
-    AxeLife = 0;
-    MoveSpeed = 3;
-    GrabbingDirection = kGrabNone;
-    ManInMineCart = 0;
-    Score = 0;
-    SoundON = 0;
     TempS.clear();
     Moves.clear();
+    // The hero as a level start leaves it, but lower down on the left half, where the
+    // elves' tests want the target; no axe thrown, no score, and silence.
+    PutHeroAtStart();
+    PlayerX = 300, PlayerY = 700;
+    Screen = 0;
+    AxeAdd = 0;
+    Score = 0;
+    SoundON = 0;
 }
 
 TPixmap* DrawPathMap(const std::vector<std::string>& rows) {

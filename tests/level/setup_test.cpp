@@ -93,6 +93,35 @@ TEST_F(LevelTest, RetryKeepsItemsWallAndBarrowAndResetsTheRest) {
     }
 }
 
+TEST_F(LevelTest, EveryStartOfALevelPutsTheHeroAndTheCountersBack) {
+    struct Field {
+        const char* name;
+        int* global;
+        int start;
+    };
+    const Field fields[] = {
+        {"PlayerX", &PlayerX, kHeroStartX}, {"PlayerY", &PlayerY, kHeroStartY},
+        {"LastGoodXcoord", &LastGoodXcoord, 2}, {"LastGoodYcoord", &LastGoodYcoord, 14},
+        {"SantaDirection", &SantaDirection, kFacingRight}, {"PlayerStatus", &PlayerStatus, kOnFoot},
+        {"ManInMineCart", &ManInMineCart, 0}, {"PlayerLockedOnLift", &PlayerLockedOnLift, 0},
+        {"Dead", &Dead, 0}, {"Falling", &Falling, 0}, {"CarryingItem", &CarryingItem, kCarryNothing},
+        {"MoveSpeed", &MoveSpeed, 3}, {"GrabbingDirection", &GrabbingDirection, kGrabNone},
+        {"UsingAxe", &UsingAxe, 0}, {"AxeLife", &AxeLife, 0}, {"PlayerFrame", &PlayerFrame, 0},
+        {"PlayerFrameDelay", &PlayerFrameDelay, 0}, {"PlayerAxeFrame", &PlayerAxeFrame, 0},
+        {"PlayerAxeFrameDelay", &PlayerAxeFrameDelay, 0}, {"TimeSpentInCart", &TimeSpentInCart, 0},
+        {"GracePeriod", &GracePeriod, 0}, {"GoToExit", &GoToExit, 0}, {"Bonus", &Bonus, kBonusStart},
+        {"BonusTicks", &BonusTicks, 0}, {"WheelbarrowActive", &WheelbarrowActive, 0},
+        {"LevelCompleted", &LevelCompleted, 0}, {"LevelCompleteSoundPlayed", &LevelCompleteSoundPlayed, 0},
+    };
+    for (int newlevel : {0, 1}) {
+        for (const Field& f : fields) *f.global = f.start + 7;
+        PlayerOnLiftFrame = 3.5f;
+        PrepLevel(newlevel);
+        for (const Field& f : fields) EXPECT_EQ(*f.global, f.start) << f.name << " after PrepLevel(" << newlevel << ")";
+        EXPECT_EQ(PlayerOnLiftFrame, 0.0f) << newlevel;
+    }
+}
+
 TEST_F(LevelTest, GridIsTheLevelGridAndCountsEverythingOutsideAsRock) {
     int open = 0;
     for (int x = 0; x < GridWidth; ++x)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "loopback_listener.h"
 #include "platform/platform.h"
 
 namespace {
@@ -21,22 +22,9 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A listening loopback socket; Accept returns the server side of the next connection.
-struct Listener {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int port = 0;
-    Listener() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, 4);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { close(fd); }
-    int Accept() { return accept(fd, nullptr, nullptr); }
+// The tests' own end of a connection.
+struct Listener : LoopbackListener {
+    Listener() : LoopbackListener(4) {}
 };
 
 // Everything the peer sends until it closes the connection.

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "platform/platform.h"
 
 namespace {
@@ -90,31 +91,19 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
 
 // A one-connection loopback server that runs a script against the accepted socket.
 struct Server {
-    int listener = -1;
-    int port = 0;
+    LoopbackListener listener{1};
+    int port = listener.port;
     std::thread thread;
     explicit Server(std::function<void(int)> script) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 1);
-        socklen_t len = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
         thread = std::thread([this, script] {
-            const int c = accept(listener, nullptr, nullptr);
+            const int c = listener.Accept();
             if (c >= 0) {
                 script(c);
                 close(c);
             }
         });
     }
-    ~Server() {
-        thread.join();
-        close(listener);
-    }
+    ~Server() { thread.join(); }
 };
 
 TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
@@ -193,21 +182,15 @@ TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
 
 TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
     // A listener whose queue is full drops further connection requests unanswered.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const LoopbackListener listener(0);
+    ASSERT_TRUE(listener.listening);
     std::vector<TSocket*> sockets;
     bool timedOut = false;
     for (int i = 0; i < 8 && !timedOut; ++i) {
         TSocket* s = CreateTCPSocket();
         sockets.push_back(s);
         const auto start = std::chrono::steady_clock::now();
-        const int ok = ConnectSocket(s, 0x7F000001, ntohs(a.sin_port), 300);
+        const int ok = ConnectSocket(s, 0x7F000001, listener.port, 300);
         const auto waited = std::chrono::steady_clock::now() - start;
         if (!ok) {
             timedOut = true;
@@ -217,7 +200,6 @@ TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
     }
     EXPECT_TRUE(timedOut);
     for (TSocket* s : sockets) CloseSocket(s);
-    close(listener);
 }
 
 TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {

@@ -38,15 +38,14 @@ inline carts& AddCartAt(int xpos, int ypos, int xmin, int xmax) {
     return carts_list.back();
 }
 
+// An item lying still, laid down as the game lays a dropped axe (no random draw, unlike a
+// level's items), then given its type and a bounce phase of its own.
 inline items& AddItemAt(int x, int y, int type, int life = 0) {
-    items it;
-    it.x = x;
-    it.y = y;
+    AddAxe(x, y, life);
+    items& it = items_list.back();
     it.whichtype = type;
-    it.AxeLife = life;
     it.bounce = 90;
-    items_list.push_back(it);
-    return items_list.back();
+    return it;
 }
 
 inline int Plays(const char* sound) { return harness::CountPlays(std::string("snd\\") + sound + ".ogg"); }
