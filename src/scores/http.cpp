@@ -170,7 +170,10 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     // From here on every wait (the look-up, the connect, each write and read, also those of
     // the caller's reading of the body) ends by the deadline.
     TSocket* socket = CreateTCPSocket();
-    if (socket) SetSocketDeadline(socket, MsLeft(deadline));
+    // Both clocks count whole milliseconds, so the socket's deadline is set up to 2 ms late,
+    // never early: an exchange that runs out of time ends at or after the sync's deadline,
+    // and the next request of the sync then finds no time left instead of a sliver of it.
+    if (socket) SetSocketDeadline(socket, MsLeft(deadline) + 2);
     const int ip = socket ? HostIp(host, std::min(kConnectTimeoutMs, MsLeft(deadline))) : 0;
     if (!socket || !ip || !ConnectSocket(socket, ip, port, kConnectTimeoutMs)) {
         FreeSocket(socket);
