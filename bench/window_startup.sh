@@ -14,8 +14,10 @@ command -v Xvfb >/dev/null || { echo "no Xvfb: the window figures need an X serv
 command -v taskset >/dev/null || { echo "no taskset (util-linux)"; exit 1; }
 . "$(dirname "$0")/../tests/support/private_xvfb.sh"
 trap stop_private_xvfb EXIT
-# The X server draws the window too: it is held to the same cores.
-Xvfb() { taskset -c "$cores" Xvfb "$@"; }
+# The X server draws the window too: it is held to the same cores.  The function only ever
+# runs in the background job start_private_xvfb makes, and exec makes that job the server
+# itself, so that stopping the job's process stops the server.
+Xvfb() { exec taskset -c "$cores" Xvfb "$@"; }
 start_private_xvfb
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), cores $cores of $(nproc --all)"
 # shellcheck disable=SC2086
