@@ -199,20 +199,28 @@ namespace {
 
 constexpr int kNoStatus = -1;
 
-// One line of the status line or header: the bytes up to LF with every CR dropped.  Any
-// other byte, NUL included, is part of the line, so that no byte inside a header line can
-// end the header early and have header text read as body.  False when the line is longer
-// than kMaxLineBytes; at the end of the stream the line holds what was read.
-bool HeaderLine(TStream* s, std::string& line) {
+// How a line of the reply's framing ended.
+enum class LineEnd { Newline, StreamEnd, TooLong };
+
+// One line of the status line, the header or the chunk framing: the bytes up to LF with
+// every CR dropped.  Any other byte, NUL included, is part of the line, so that no byte
+// inside a header line can end the header early and have header text read as body.  At the
+// end of the stream the line holds what was read.
+LineEnd ReplyLine(TStream* s, std::string& line) {
     line.clear();
     for (;;) {
         const int c = ReadByte(s);
-        if (c < 0 || c == '\n') return true;
+        if (c < 0) return LineEnd::StreamEnd;
+        if (c == '\n') return LineEnd::Newline;
         if (c == '\r') continue;
-        if (line.size() >= kMaxLineBytes) return false;
+        if (line.size() >= kMaxLineBytes) return LineEnd::TooLong;
         line.push_back(static_cast<char>(c));
     }
 }
+
+// A line of the status line or header: false only when it runs too long (a reply that ends
+// inside it is told by the stream's own state).
+bool HeaderLine(TStream* s, std::string& line) { return ReplyLine(s, line) != LineEnd::TooLong; }
 
 // The status code of a status line such as "HTTP/1.1 200 OK", or kNoStatus.
 int StatusCode(const std::string& line) {
@@ -311,17 +319,8 @@ private:
     int64_t left_ = 0;       // bytes of the current chunk still to come
     bool afterData_ = false;  // a chunk's data has ended and its line end is next
 
-    // A whole framing line (up to LF, CR dropped); false when it breaks off or runs too long.
-    static bool FramingLine(TStream* s, std::string& line) {
-        for (;;) {
-            const int c = ReadByte(s);
-            if (c < 0) return false;
-            if (c == '\n') return true;
-            if (c == '\r') continue;
-            if (line.size() >= kMaxLineBytes) return false;
-            line.push_back(static_cast<char>(c));
-        }
-    }
+    // A whole framing line; false when it breaks off or runs too long.
+    static bool FramingLine(TStream* s, std::string& line) { return ReplyLine(s, line) == LineEnd::Newline; }
     // The size on a chunk size line, or -1 when the line is none.
     static int64_t ChunkSize(const std::string& line) {
         size_t i = line.find_first_not_of(" \t");
