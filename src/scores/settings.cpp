@@ -22,8 +22,6 @@ TStream* damagedFile = nullptr;   // a damaged file, held open as it was found, 
                                   // read into memory and a file put there meanwhile is not
                                   // taken for it)
 
-void SetDefaultSettings() { ApplyDefaultSettings(); }
-
 std::string Slashes(std::string path) {
     for (char& ch : path)
         if (ch == '\\') ch = '/';
@@ -32,13 +30,7 @@ std::string Slashes(std::string path) {
 
 // A key binding the game can have: a key of the key-name table (its end row, "n/a", names
 // no key).  Every binding the key redefinition makes is one.
-bool KnownKey(int code) {
-    const KeyName* rows = KeyNameTableRows();
-    const int keys = KeyNameTableSize() - 1;
-    for (int i = 0; i < keys; ++i)
-        if (rows[i].code == code) return true;
-    return false;
-}
+bool KnownKey(int code) { return KeyNameOf(code) != "n/a"; }
 
 void Damaged(TStream* in, const std::string& path, const char* why) {
     // A file that says nothing trustworthy: start from the defaults, and keep a copy of it
@@ -49,7 +41,7 @@ void Damaged(TStream* in, const std::string& path, const char* why) {
                  "%s.damaged when the settings are saved\n",
                  path.c_str(), why, path.c_str());
     found = Found::Damaged;
-    SetDefaultSettings();
+    ApplyDefaultSettings();
 }
 
 void Unreadable(const std::string& path, const std::string& why) {
@@ -58,7 +50,7 @@ void Unreadable(const std::string& path, const std::string& why) {
                  "left as it is\n",
                  path.c_str(), why.c_str());
     found = Found::Unreadable;
-    SetDefaultSettings();
+    ApplyDefaultSettings();
 }
 
 // The file a path finally names, following symbolic links; false for a loop of links.
@@ -112,7 +104,7 @@ int LoadSettings() {
         return 0;
     }
     if (!fs::exists(st)) {
-        SetDefaultSettings();  // no file yet: the defaults, and no file is made until saving
+        ApplyDefaultSettings();  // no file yet: the defaults, and no file is made until saving
         return 0;
     }
     if (!fs::is_regular_file(st)) {
