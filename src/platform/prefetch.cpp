@@ -182,11 +182,9 @@ void PrefetchEmbeddedFiles() {
 // Half the cores the process may use (its affinity mask, not the machine's count), at least
 // one; the thread that loads decodes too whenever it finds its file not yet begun.  The
 // decoding is bound by memory (inflating, first touches of fresh pages), and more workers
-// only made each job slower, the level picture's (the first load waits for it) most of all.
-// Measured with the start-up benchmarks: headless on 8 cores, 4 workers against 8 gave the
-// first frame 30 ms less processor time and 5 ms sooner; in the window held to 2 cores,
-// 1 worker against 2 showed the first picture 50 ms sooner with 30 ms less processor time,
-// the main thread making the window and its OpenGL context meanwhile.
+// only made each job slower, the level picture's (the first load waits for it) most of all;
+// in the window the main thread makes the window and its OpenGL context meanwhile.  The
+// README's start-up figures give the measurements behind the half.
 int plat::DecodeWorkerLimit() { return std::max(1, UsableCores() / 2); }
 
 bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out) {
