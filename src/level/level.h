@@ -18,13 +18,9 @@ void DeathCheck();
 // barrow), 0 restarts the current one after a lost life (the items stay as they lie); both
 // rebuild the other object lists and put the hero and the per-level counters back.
 void PrepLevel(int newlevel);
-// The parts of a level start: the per-level counters (bonus, exit, cart time, the barrow
-// ride, the level-end flags) back to their start values; the hero at the start position
-// on foot, facing right, alive, out of carts and lifts; and the hero at rest, the part a
-// fresh hero shares wherever it stands: empty-handed, no axe, first frame, walking speed.
-void ResetLevelCounters();
+// The hero as a level starts him: at the start position on foot, facing right, alive, out
+// of carts and lifts, empty-handed, no axe, first frame, walking speed (part of PrepLevel).
 void PutHeroAtStart();
-void PutHeroAtRest();
 void CheckForEndOfLevel();
 void LoadLevel();                  // fills Grid from the level grid table
 void ReadInPathfindingGridData();  // fills Grid from the tunnel table

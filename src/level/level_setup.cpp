@@ -34,6 +34,33 @@ DataLabel LayoutForLevel(int level, int& wheelbarrowX) {
     }
 }
 
+// The per-level counters (bonus, exit, cart time, the barrow ride, the level-end flags) back
+// to their start values.
+void ResetLevelCounters() {
+    TimeSpentInCart = 0;
+    GracePeriod = 0;
+    GoToExit = 0;
+    Bonus = kBonusStart;
+    BonusTicks = 0;
+    WheelbarrowActive = 0;
+    LevelCompleted = 0;
+    LevelCompleteSoundPlayed = 0;
+}
+
+// The part of a fresh hero that holds wherever he stands: empty-handed, no axe, first frame,
+// walking speed.
+void PutHeroAtRest() {
+    CarryingItem = kCarryNothing;
+    MoveSpeed = 3;
+    GrabbingDirection = kGrabNone;
+    UsingAxe = 0;
+    AxeLife = 0;
+    PlayerFrame = 0;
+    PlayerFrameDelay = 0;
+    PlayerAxeFrame = 0;
+    PlayerAxeFrameDelay = 0;
+}
+
 }  // namespace
 
 void PrepLevel(int newlevel) {
@@ -96,17 +123,6 @@ void PrepLevel(int newlevel) {
     PutHeroAtStart();
 }
 
-void ResetLevelCounters() {
-    TimeSpentInCart = 0;
-    GracePeriod = 0;
-    GoToExit = 0;
-    Bonus = kBonusStart;
-    BonusTicks = 0;
-    WheelbarrowActive = 0;
-    LevelCompleted = 0;
-    LevelCompleteSoundPlayed = 0;
-}
-
 void PutHeroAtStart() {
     PlayerX = kHeroStartX;
     PlayerY = kHeroStartY;
@@ -121,18 +137,6 @@ void PutHeroAtStart() {
     Dead = 0;
     Falling = 0;
     PutHeroAtRest();
-}
-
-void PutHeroAtRest() {
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
-    GrabbingDirection = kGrabNone;
-    UsingAxe = 0;
-    AxeLife = 0;
-    PlayerFrame = 0;
-    PlayerFrameDelay = 0;
-    PlayerAxeFrame = 0;
-    PlayerAxeFrameDelay = 0;
 }
 
 // ---- the pathfinding grid ----
