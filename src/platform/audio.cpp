@@ -2,9 +2,13 @@
 // channel rules (stale handles do nothing, a volume set before the first sample holds,
 // kept channels, pause, looping).
 //
-// Short effects are decoded whole at load.  The tunes and the level-complete jingle (every
-// sound of kStreamFromFrames or more in the mixer's own format) stay compressed: each channel
-// that plays one decodes it while it plays, a little ahead of the output, on the audio side.
+// A load opens and checks the file (its headers and format), and only that: a file that is
+// not a sound still fails at its load.  Short effects are then decoded whole, by the decode
+// workers once the first picture is on screen (or by whoever needs one sooner: a play waits
+// for its sound), so that start-up spends nothing on sounds before the player sees the
+// menu.  The tunes and the level-complete jingle (every sound of kStreamFromFrames or more in
+// the mixer's own format) stay compressed: each channel that plays one decodes it while it
+// plays, a little ahead of the output, on the audio side.
 // Decoding is sample-exact wherever it starts (vorbisfile's seeks are), so a channel yields
 // the very samples of a whole-file decode, across loop joins, pauses and jumps of the
 // headless clock alike.
@@ -35,7 +39,12 @@ constexpr int64_t kStreamFromFrames = 5 * int64_t(plat::kMixRate);
 struct TSound {
     std::string name;
     bool loop = false;
-    std::vector<int16_t> samples;  // a decoded sound: interleaved stereo at the mixer's rate
+    // A decoded sound: interleaved stereo at the mixer's rate.  An effect gets its samples at
+    // their first use (EnsureDecoded): until then pendingOgg is its file (the embedded bytes).
+    // Only the game's thread decodes, and always before the sound reaches a channel.
+    mutable std::vector<int16_t> samples;
+    mutable const unsigned char* pendingOgg = nullptr;
+    mutable size_t pendingLength = 0;
     // A streamed sound: the compressed file (the embedded bytes, never copied) and its length.
     const unsigned char* ogg = nullptr;
     size_t oggLength = 0;
@@ -248,6 +257,34 @@ bool DecodeOggRange(const unsigned char* data, size_t length, int64_t from, int6
     return ok && used == want;
 }
 
+// Opens a file held in src and checks what a load checks: Ogg Vorbis of 1 to 8 channels at
+// a rate SDL can convert to the mixer's.  False, with nothing left open, when it is not.
+bool OpenOgg(OggSource& src, OggVorbis_File& vf, int& channels, int& rate) {
+    ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
+    const vorbis_info* info = ov_info(&vf, -1);
+    SDL_AudioCVT cvt;
+    if (!info || info->channels < 1 || info->channels > 8 || info->rate <= 0 || info->rate > INT32_MAX ||
+        SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, static_cast<Uint8>(info->channels), static_cast<int>(info->rate),
+                          AUDIO_S16SYS, plat::kMixChannels, plat::kMixRate) < 0) {
+        ov_clear(&vf);
+        return false;
+    }
+    channels = info->channels;
+    rate = static_cast<int>(info->rate);
+    return true;
+}
+
+// A long sound that needs no conversion is decoded while it plays (a single link, so that
+// its length is the whole file's): its length in frames, or 0 for a sound decoded whole.
+int64_t StreamedLength(OggVorbis_File& vf, int channels, int rate) {
+    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    if (channels == plat::kMixChannels && rate == plat::kMixRate && total >= kStreamFromFrames &&
+        total < (ogg_int64_t(1) << 40) && ov_streams(&vf) == 1 && ov_seekable(&vf))
+        return total;
+    return 0;
+}
+
 // Opens and checks a whole file, then decodes it into out.samples, or, when mayStream and it
 // is a long sound in the mixer's own format, only notes its length in out.streamFrames.
 bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStream, plat::OggSound& result) {
@@ -256,25 +293,18 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
     OggSource src{data, length, 0};
     OggVorbis_File vf;
     ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
-    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->channels > 8 || info->rate <= 0) {
-        ov_clear(&vf);
-        return false;
-    }
-    const int srcChannels = info->channels;
-    const int srcRate = static_cast<int>(info->rate);
+    int srcChannels = 0, srcRate = 0;
+    if (!OpenOgg(src, vf, srcChannels, srcRate)) return false;
     constexpr size_t kChunk = 16384;
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
     std::vector<int16_t> pcm;  // little-endian 16-bit samples
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    // The headers parsed and the length known: a long sound that needs no conversion is
-    // decoded while it plays (a single link, so that its length is the whole file's).
-    if (mayStream && srcChannels == plat::kMixChannels && srcRate == plat::kMixRate && total >= kStreamFromFrames &&
-        total < (ogg_int64_t(1) << 40) && ov_streams(&vf) == 1 && ov_seekable(&vf)) {
-        ov_clear(&vf);
-        result.streamFrames = total;
-        return true;
+    if (mayStream) {
+        if (const int64_t frames = StreamedLength(vf, srcChannels, srcRate)) {
+            ov_clear(&vf);
+            result.streamFrames = frames;
+            return true;
+        }
     }
     size_t used = 0;  // bytes
 
@@ -377,13 +407,41 @@ bool plat::LoadOgg(const unsigned char* data, size_t length, OggSound& out, int 
     return ReadOgg(data, length, threads, true, out);
 }
 
+bool plat::CheckOgg(const unsigned char* data, size_t length, int64_t& streamFrames) {
+    streamFrames = 0;
+    OggSource src{data, length, 0};
+    OggVorbis_File vf;
+    int channels = 0, rate = 0;
+    if (!OpenOgg(src, vf, channels, rate)) return false;
+    streamFrames = StreamedLength(vf, channels, rate);
+    ov_clear(&vf);
+    return true;
+}
+
 namespace {
 
 std::string NameOf(const TSound* s) { return s ? s->name : std::string(); }
 
+// Gives an effect its samples, the first time anything needs them: the decode workers' result
+// (waited for, or decoded here when no worker has begun it), or a decode here.  A file whose
+// headers were sound but whose audio does not decode plays as silence, as a damaged tune does.
+void EnsureDecoded(const TSound* sound) {
+    if (!sound || !sound->pendingOgg) return;
+    const unsigned char* data = sound->pendingOgg;
+    const size_t length = sound->pendingLength;
+    plat::OggSound decoded;
+    bool ok = false;
+    if (!plat::TakePrefetchedSound(data, length, ok, decoded)) ok = ReadOgg(data, length, 1, false, decoded);
+    if (ok && decoded.streamFrames == 0) sound->samples = std::move(decoded.samples);
+    else std::fprintf(stderr, "Could not decode %s: it plays as silence\n", sound->name.c_str());
+    sound->pendingOgg = nullptr;
+    sound->pendingLength = 0;
+}
+
 // Starts sound on a channel (new when ch is 0); returns the channel, 0 when nothing plays.
 Channel Start(TSound* sound, Channel ch, bool paused, const char* what) {
     if (!sound) return 0;
+    EnsureDecoded(sound);
     Channel id = 0;
     {
         std::lock_guard<std::mutex> lock(mixLock);
@@ -522,10 +580,14 @@ void plat::AudioAdvanceVirtual(int64_t ms) {
     AdvanceAudio(frames);
 }
 
-int plat::SoundFrames(const TSound* sound) { return sound ? static_cast<int>(sound->Frames()) : 0; }
+int plat::SoundFrames(const TSound* sound) {
+    EnsureDecoded(sound);
+    return sound ? static_cast<int>(sound->Frames()) : 0;
+}
 const std::vector<int16_t>& plat::SoundSamples(const TSound* sound) {
     static const std::vector<int16_t> none;
     if (!sound) return none;
+    EnsureDecoded(sound);
     if (!sound->Streamed()) return sound->samples;
     // Only for inspection: a streamed sound is decoded whole on the first request and kept.
     const int threads = std::min(4, plat::UsableCores());
@@ -548,16 +610,19 @@ TSound* LoadSound(const std::string& loadName, int flags) {
     const unsigned char* data = nullptr;
     size_t length = 0;
     if (!plat::FindEmbedded(loadName, data, length)) return nullptr;
-    plat::OggSound loaded;
-    bool decoded = false;
-    if (!plat::TakePrefetchedSound(data, length, decoded, loaded)) decoded = plat::LoadOgg(data, length, loaded);
-    if (!decoded) return nullptr;
+    int64_t streamFrames = 0;
+    const bool checked = plat::CheckOgg(data, length, streamFrames);
+    // Only an effect has any decoding left to do.
+    if (!checked || streamFrames > 0) plat::DropPrefetchedSound(data, length);
+    if (!checked) return nullptr;
     auto* sound = new TSound;
-    sound->samples = std::move(loaded.samples);
-    if (loaded.streamFrames > 0) {
+    if (streamFrames > 0) {
         sound->ogg = data;
         sound->oggLength = length;
-        sound->streamFrames = loaded.streamFrames;
+        sound->streamFrames = streamFrames;
+    } else {
+        sound->pendingOgg = data;
+        sound->pendingLength = length;
     }
     sound->name = loadName.substr(loadName.find("::") + 2);
     sound->loop = (flags & 1) != 0;

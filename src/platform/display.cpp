@@ -267,6 +267,7 @@ bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 void Flip(int sync) {
     plat::Backend& backend = plat::ActiveBackend();
     backend.Present(disp);
+    plat::StartHeldDecoding();  // a picture is up: the sounds held back so far are decoded now
     if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
         const int now = MilliSecs();
         if (vsyncActive) {

@@ -131,6 +131,7 @@ void Reset(int seed) {
     plat::StartAudioOutput();
     plat::ResetInputState();
     plat::ResetVirtualClock(0);
+    plat::ResetPrefetch();
     frameCallback = nullptr;
     idleCallback = nullptr;
     networkWaitCallback = nullptr;

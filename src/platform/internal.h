@@ -144,6 +144,9 @@ struct OggSound {
     int64_t streamFrames = 0;      // > 0: left compressed; its length in frames
 };
 bool LoadOgg(const unsigned char* data, size_t length, OggSound& out, int threads = 1);
+// What a load checks before any audio is decoded: the file opens as Ogg Vorbis in a format
+// the mixer takes.  streamFrames is set as LoadOgg would set it (0 for a sound decoded whole).
+bool CheckOgg(const unsigned char* data, size_t length, int64_t& streamFrames);
 // Looks a load name up: "<source>::<name>" where source is the registry in any case.
 bool FindEmbedded(const std::string& loadName, const unsigned char*& data, size_t& length);
 struct EmbeddedBlob {
@@ -164,6 +167,16 @@ int DecodeWorkerLimit();
 // said and out to what it made, and returns true, once; false when they were not.
 bool TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out);
 bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, OggSound& out);
+// A sound's decoding that nobody will take (a tune, which stays compressed, or a file that
+// failed its check) is not begun, if it has not been already.
+void DropPrefetchedSound(const unsigned char* data, size_t length);
+// The sounds handed to the prefetch wait until the first picture is shown (Flip calls this)
+// and are decoded then; a sound needed sooner is decoded where it is needed.
+void StartHeldDecoding();
+// As at the program's start (the harness's Reset): a finished prefetch takes work again, and
+// the sounds handed to it wait for the next Flip.
+void ResetPrefetch();
+int HeldSoundDecodes();  // sounds whose decoding still waits for the first picture
 // Stops handing out new work and waits until no worker runs; called before SDL shuts down.
 void FinishPrefetch();
 

@@ -3,6 +3,11 @@
 // the loads wait only for the file they need.  The long sounds are only checked here: they
 // are decoded while they play.
 //
+// The sounds are held back until the first picture is shown: a sound load only checks its
+// file, and nothing on the way to the menu plays one, so their decoding would only make the
+// player wait.  Once the menu is up the workers decode them; a sound needed before that is
+// decoded where it is needed.
+//
 // Nothing a caller can see changes: each load still happens in its own order and yields
 // exactly what decoding it there would have yielded (the same decoder on the same bytes),
 // a file that does not decode still fails at its own load, and nothing is printed.
@@ -20,7 +25,7 @@
 
 namespace {
 
-enum class JobState { Pending, Running, Done, Taken };
+enum class JobState { Held, Pending, Running, Done, Taken };
 
 struct Job {
     const unsigned char* data = nullptr;
@@ -40,6 +45,7 @@ struct Prefetcher {
     std::vector<std::unique_ptr<Job>> jobs;  // longest first; never shrinks
     int workers = 0;                         // running worker threads
     bool cancelled = false;
+    bool soundsReleased = false;             // the first picture is shown: sounds are decoded as added
 };
 
 Prefetcher& State() {
@@ -116,7 +122,7 @@ Job* Claim(const unsigned char* data, size_t length, bool sound) {
     std::unique_lock<std::mutex> hold(p.lock);
     Job* job = FindJob(p, data, length, sound);
     if (!job) return nullptr;
-    if (job->state == JobState::Pending) {
+    if (job->state == JobState::Pending || job->state == JobState::Held) {
         job->state = JobState::Running;
         hold.unlock();
         Decode(*job);
@@ -126,6 +132,24 @@ Job* Claim(const unsigned char* data, size_t length, bool sound) {
     p.changed.wait(hold, [&] { return job->state == JobState::Done; });
     job->state = JobState::Taken;
     return job;
+}
+
+// Starts workers for the pending jobs, up to the limit.
+void StartWorkers(Prefetcher& p) {
+    const size_t cores = static_cast<size_t>(plat::DecodeWorkerLimit());
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.cancelled) return;
+    size_t pending = 0;
+    for (auto& j : p.jobs)
+        if (j->state == JobState::Pending) ++pending;
+    while (p.workers < static_cast<int>(std::min(cores, pending))) {
+        try {
+            std::thread(Work).detach();
+        } catch (const std::system_error&) {
+            break;  // no threads to be had: the loads decode for themselves
+        }
+        ++p.workers;
+    }
 }
 
 }  // namespace
@@ -152,6 +176,7 @@ void PrefetchEmbeddedFiles() {
             job->length = b.length;
             job->sound = sound;
             job->cost = EstimateCost(b.data, b.length, sound);
+            if (sound && !p.soundsReleased) job->state = JobState::Held;
             added.push_back(std::move(job));
         }
         if (added.empty()) return;
@@ -164,19 +189,7 @@ void PrefetchEmbeddedFiles() {
         });
         for (auto& j : added) p.jobs.push_back(std::move(j));
     }
-    const size_t cores = static_cast<size_t>(plat::DecodeWorkerLimit());
-    std::lock_guard<std::mutex> hold(p.lock);
-    size_t pending = 0;
-    for (auto& j : p.jobs)
-        if (j->state == JobState::Pending) ++pending;
-    while (p.workers < static_cast<int>(std::min(cores, pending))) {
-        try {
-            std::thread(Work).detach();
-        } catch (const std::system_error&) {
-            break;  // no threads to be had: the loads decode for themselves
-        }
-        ++p.workers;
-    }
+    StartWorkers(p);
 }
 
 // Half the cores the process may use (its affinity mask, not the machine's count), at least
@@ -205,6 +218,38 @@ bool plat::TakePrefetchedSound(const unsigned char* data, size_t length, bool& o
     out = std::move(job->decoded);
     job->decoded = plat::OggSound{};
     return true;
+}
+
+void plat::DropPrefetchedSound(const unsigned char* data, size_t length) {
+    Prefetcher& p = State();
+    std::lock_guard<std::mutex> hold(p.lock);
+    Job* job = FindJob(p, data, length, true);
+    if (job && (job->state == JobState::Held || job->state == JobState::Pending)) job->state = JobState::Taken;
+}
+
+void plat::ResetPrefetch() {
+    Prefetcher& p = State();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.cancelled = false;
+    p.soundsReleased = false;
+}
+
+void plat::StartHeldDecoding() {
+    Prefetcher& p = State();
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (p.soundsReleased) return;
+        p.soundsReleased = true;
+        for (auto& j : p.jobs)
+            if (j->state == JobState::Held) j->state = JobState::Pending;
+    }
+    StartWorkers(p);
+}
+
+int plat::HeldSoundDecodes() {
+    Prefetcher& p = State();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return static_cast<int>(std::count_if(p.jobs.begin(), p.jobs.end(), [](const auto& j) { return j->state == JobState::Held; }));
 }
 
 void plat::FinishPrefetch() {
