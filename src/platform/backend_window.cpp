@@ -125,12 +125,16 @@ void ReportFirstPicture() {
 void PresentWindow(const plat::Display& d) {
     if (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(d.window);
     SDL_SetRenderTarget(d.renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d.renderer);
     int ow = d.width, oh = d.height;
     SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
     const SDL_Rect dst = Letterbox(d, ow, oh);
+    // The frame is copied over whatever was there (the target is drawn without blending):
+    // only the bars beside a letterboxed frame need clearing.
+    if (dst.x > 0 || dst.y > 0 || dst.w < ow || dst.h < oh) {
+        SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(d.renderer);
+    }
     SDL_RenderCopy(d.renderer, d.target, nullptr, &dst);
     SDL_RenderPresent(d.renderer);
     ReportFirstPicture();

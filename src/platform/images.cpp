@@ -49,7 +49,8 @@ size_t RoundedMapping(size_t bytes) { return (bytes + kHugeUnit - 1) / kHugeUnit
 }  // namespace
 
 void plat::FaultIn(const void* buffer, size_t bytes) {
-    if (bytes < (size_t(256) << 10)) return;
+    // Worth a call from two pages on: a fault a page costs more than the call.
+    if (bytes < 2 * kPage) return;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer);
     const uintptr_t from = (begin + kPage - 1) & ~(kPage - 1);
     const uintptr_t to = (begin + bytes) & ~(kPage - 1);
@@ -316,23 +317,28 @@ void CutCell(const Picture& pic, int cx, int cy, int w, int h, bool masked, plat
     const auto mask = [masked](uint32_t p) { return masked && (p & 0x00FFFFFFu) == 0 ? 0u : p; };
     uint32_t palette[256] = {};
     for (size_t i = 0; i < pic.palette.size(); ++i) palette[i] = mask(pic.palette[i]);
+    const size_t count = static_cast<size_t>(w) * h;
     cell.clear();
-    cell.reserve(plat::FillCapacity(static_cast<size_t>(w) * h, sizeof(uint32_t)));
-    plat::FaultIn(cell.data(), static_cast<size_t>(w) * h * sizeof(uint32_t));
+    cell.reserve(plat::FillCapacity(count, sizeof(uint32_t)));
+    plat::FaultIn(cell.data(), count * sizeof(uint32_t));
+    cell.resize(count);  // left as it is (plat::Pixels): every pixel is written below
+    uint32_t* out = cell.data();
     for (int y = 0; y < h; ++y) {
         const size_t from = static_cast<size_t>(cy + y) * pic.width + cx;
         if (pic.Indexed()) {
             const uint8_t* src = pic.index.data() + from;
-            std::transform(src, src + w, std::back_inserter(cell), [&](uint8_t i) { return palette[i]; });
+            for (int x = 0; x < w; ++x) out[x] = palette[src[x]];
         } else {
             // A row of the cell may run over from one band into the next.
             for (int x = 0; x < w;) {
                 const uint32_t* src = pic.Row(cx + x, cy + y);
                 const int n = std::min(w - x, Picture::kBandWidth - (cx + x) % Picture::kBandWidth);
-                std::transform(src, src + n, std::back_inserter(cell), mask);
+                if (masked) std::transform(src, src + n, out + x, mask);
+                else std::memcpy(out + x, src, size_t(n) * sizeof(uint32_t));
                 x += n;
             }
         }
+        out += w;
     }
 }
 
