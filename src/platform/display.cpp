@@ -159,6 +159,33 @@ bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
     return true;
 }
 
+// ---- the whole-screen path of a drawn target (the window's) ----
+// A fully opaque cell the size of the target, drawn at its corner in white at full alpha
+// (a menu's background), leaves exactly its own pixels, whatever was there and however it
+// is blended.  So its pixels are written straight into the target: no texture of it is
+// made (a screen's worth of memory the driver clears first) and nothing is blended.  Only
+// whole screens go this way: writing into the target makes the driver finish what was drawn
+// on it so far, which a background drawn first finds all but empty.
+
+bool CellOpaque(TImage* img, int frame) {
+    const size_t i = static_cast<size_t>(frame);
+    if (img->opaque.size() != img->cells.size()) img->opaque.assign(img->cells.size(), -1);
+    if (img->opaque[i] < 0) {
+        const plat::Pixels& cell = img->cells[i];
+        img->opaque[i] = std::all_of(cell.begin(), cell.end(), [](uint32_t p) { return (p >> 24) == 0xFF; }) ? 1 : 0;
+    }
+    return img->opaque[i] == 1;
+}
+
+bool WriteWholeScreen(TImage* img, int frame, float x, float y) {
+    if (disp.surface || !disp.target || img->width != disp.width || img->height != disp.height) return false;
+    if (std::floor(x) != 0.0f || std::floor(y) != 0.0f) return false;
+    if (blendMode != ALPHABLEND && blendMode != MASKBLEND && blendMode != SOLIDBLEND) return false;
+    if (colR != 255 || colG != 255 || colB != 255 || CurrentAlphaByte() != 255 || !CellOpaque(img, frame)) return false;
+    SDL_RenderFlush(disp.renderer);  // anything SDL still holds is drawn first
+    return SDL_UpdateTexture(disp.target, nullptr, img->cells[static_cast<size_t>(frame)].data(), img->width * 4) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -337,6 +364,7 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
     if (CopyPathApplies() &&
         CopyOpaqueRuns(const_cast<TImage*>(image), frame, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))))
         return;
+    if (WriteWholeScreen(const_cast<TImage*>(image), frame, x, y)) return;
     SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, CurrentSdlBlend());
@@ -461,6 +489,7 @@ void GrabImage(TImage* image, int x, int y, int frame) {
             if ((p & 0x00FFFFFFu) == 0) p = 0;
     const size_t i = static_cast<size_t>(frame);
     if (i < image->opaqueRuns.size()) image->opaqueRuns[i].made = false;
+    if (i < image->opaque.size()) image->opaque[i] = -1;
     if (image->textures[i] && image->textureGen[i] == generation)
         SDL_UpdateTexture(image->textures[i], nullptr, cell.data(), image->width * 4);
 }

@@ -66,6 +66,73 @@ TEST(Window, DrawsACellThroughOpenGlAndReadsItBack) {
     plat::SetHeadless(wasHeadless);
 }
 
+// A background the size of the screen is written into the target as it is; one with a hole,
+// or drawn tinted, faded or off the corner, is drawn as any picture: the pixels read back are
+// what drawing it would leave, and what is drawn after lands on top.
+TEST(Window, AWholeScreenBackgroundLeavesExactlyWhatDrawingItWould) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    std::vector<uint32_t> screen(1024 * 768);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = 0x010101u + (i * 2654435761u >> 8) % 0xFEFEFEu;
+    fixtures::Register("gfx\\whole.png", fixtures::RgbPng(1024, 768, screen));
+    std::vector<uint32_t> holed = screen;
+    holed[768 * 1024 / 2 + 5] = 0;  // pure black: transparent in a masked picture
+    fixtures::Register("gfx\\holed.png", fixtures::RgbPng(1024, 768, holed));
+    fixtures::Register("gfx\\dot.png", fixtures::RgbPng(2, 1, {0x00C000, 0x000000}));
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    TImage* whole = LoadImage("IncBin::gfx\\whole.png", 9);
+    TImage* hole = LoadImage("IncBin::gfx\\holed.png", 9);
+    TImage* dot = LoadImage("IncBin::gfx\\dot.png", 9);
+    ASSERT_TRUE(whole && hole && dot);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SetBlend(ALPHABLEND);  // as the game draws
+    const auto at = [](int x, int y) { return static_cast<uint32_t>(GrabPixel(x, y)); };
+    const auto want = [&](int x, int y) { return screen[size_t(y) * 1024 + x] | 0xFF000000u; };
+
+    SetColor(50, 60, 70);
+    DrawRect(0, 0, 1024, 768);
+    SetColor(255, 255, 255);
+    DrawImage(whole, 0, 0);
+    DrawImage(dot, 300, 200);
+    EXPECT_EQ(at(300, 200), 0xFF00C000u);
+    EXPECT_EQ(at(301, 200), want(301, 200));  // the dot's masked pixel shows the background
+    for (const auto& [x, y] : {std::pair{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {517, 384}})
+        EXPECT_EQ(at(x, y), want(x, y)) << x << "," << y;
+    EXPECT_EQ(whole->textures[0], nullptr) << "a whole-screen background needs no texture of its own";
+    Flip(0);
+
+    // Drawn the ordinary way: the hole lets the grey through, the tint and the fade apply,
+    // and a background off the corner leaves the uncovered strip alone.
+    SetColor(50, 60, 70);
+    DrawRect(0, 0, 1024, 768);
+    SetColor(255, 255, 255);
+    DrawImage(hole, 0, 0);
+    EXPECT_EQ(at(5, 384), 0xFF323C46u);
+    EXPECT_EQ(at(6, 384), want(6, 384));
+    SetColor(255, 0, 255);
+    DrawImage(whole, 0, 0);
+    EXPECT_EQ(at(10, 10), want(10, 10) & 0xFFFF00FFu);
+    SetColor(255, 255, 255);
+    SetAlpha(0.0f);
+    DrawImage(whole, 0, 0);
+    EXPECT_EQ(at(10, 10), want(10, 10) & 0xFFFF00FFu);
+    SetAlpha(1.0f);
+    SetBlend(SOLIDBLEND);  // copied as it is, over what was there: the fast way again
+    DrawImage(whole, 0, 0);
+    EXPECT_EQ(at(10, 10), want(10, 10));
+    SetBlend(ALPHABLEND);
+    SetColor(50, 60, 70);
+    DrawRect(0, 0, 1024, 768);
+    SetColor(255, 255, 255);
+    DrawImage(whole, 0, 1);
+    EXPECT_EQ(at(7, 0), 0xFF323C46u);
+    EXPECT_EQ(at(7, 1), want(7, 0));
+    Flip(0);
+
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
 // Start-up makes the window ahead, while the pictures decode, and nothing of it shows until
 // the first frame: a start-up that fails on the way (a sound that does not load) ends
 // before the player saw any window.
