@@ -611,9 +611,8 @@ TSound* LoadSound(const std::string& loadName, int flags) {
     size_t length = 0;
     if (!plat::FindEmbedded(loadName, data, length)) return nullptr;
     int64_t streamFrames = 0;
-    const bool checked = plat::CheckOgg(data, length, streamFrames);
-    // Only an effect has any decoding left to do.
-    if (!checked || streamFrames > 0) plat::DropPrefetchedSound(data, length);
+    bool checked = false;
+    if (!plat::TakeSoundCheck(data, length, checked, streamFrames)) checked = plat::CheckOgg(data, length, streamFrames);
     if (!checked) return nullptr;
     auto* sound = new TSound;
     if (streamFrames > 0) {

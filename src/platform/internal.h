@@ -170,11 +170,12 @@ int DecodeWorkerLimit();
 // said and out to what it made, and returns true, once; false when they were not.
 bool TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out);
 bool TakePrefetchedSound(const unsigned char* data, size_t length, bool& ok, OggSound& out);
-// A sound's decoding that nobody will take (a tune, which stays compressed, or a file that
-// failed its check) is not begun, if it has not been already.
-void DropPrefetchedSound(const unsigned char* data, size_t length);
-// The sounds handed to the prefetch wait until the first picture is shown (Flip calls this)
-// and are decoded then; a sound needed sooner is decoded where it is needed.
+// When these bytes were handed to the prefetch as a sound, waits for their check (or checks
+// them here), sets ok and streamFrames to what CheckOgg said and returns true; false when they
+// were not.  An effect's decoding stays there for TakePrefetchedSound.
+bool TakeSoundCheck(const unsigned char* data, size_t length, bool& ok, int64_t& streamFrames);
+// The effects handed to the prefetch are decoded once the first picture is shown (Flip calls
+// this); one needed sooner is decoded where it is needed.
 void StartHeldDecoding();
 // As at the program's start (the harness's Reset): a finished prefetch takes work again, and
 // the sounds handed to it wait for the next Flip.

@@ -3,10 +3,12 @@
 // the loads wait only for the file they need.  The long sounds are only checked here: they
 // are decoded while they play.
 //
-// The sounds are held back until the first picture is shown: a sound load only checks its
-// file, and nothing on the way to the menu plays one, so their decoding would only make the
-// player wait.  Once the menu is up the workers decode them; a sound needed before that is
-// decoded where it is needed.
+// A sound's job has two steps.  The check (what a sound load needs: the file opens as a
+// sound the mixer takes, and whether it is a long one that stays compressed) runs at once,
+// after the pictures.  An effect's decoding is then held back until the first picture is
+// shown: nothing on the way to the menu plays one, so decoding them before would only make
+// the player wait.  Once the menu is up the workers decode them; an effect needed before
+// that is decoded where it is needed.
 //
 // Nothing a caller can see changes: each load still happens in its own order and yields
 // exactly what decoding it there would have yielded (the same decoder on the same bytes),
@@ -33,6 +35,7 @@ struct Job {
     bool sound = false;
     double cost = 0.0;  // rough decoding time, for longest-first scheduling
     JobState state = JobState::Pending;
+    bool checked = false;  // a sound: its check has run (ok and decoded.streamFrames say what it found)
     bool ok = false;
     plat::Picture picture;
     std::optional<std::string> pngError;  // what libpng said of a picture it refused, reported at the load
@@ -80,9 +83,36 @@ double EstimateCost(const unsigned char* data, size_t length, bool sound) {
     return 45e-9 * static_cast<double>(length);
 }
 
-void Decode(Job& job) {
-    if (job.sound) job.ok = plat::LoadOgg(job.data, job.length, job.decoded);
-    else job.ok = plat::DecodePng(job.data, job.length, job.picture, &job.pngError);
+// Runs the job's next step (outside the lock): a picture's decoding, a sound's check, or an
+// effect's decoding.
+void Step(Job& job) {
+    if (!job.sound) job.ok = plat::DecodePng(job.data, job.length, job.picture, &job.pngError);
+    else if (!job.checked) job.ok = plat::CheckOgg(job.data, job.length, job.decoded.streamFrames);
+    else job.ok = plat::LoadOgg(job.data, job.length, job.decoded);
+}
+
+// After a step (under the lock): done, or, for a sound just checked that is an effect, its
+// decoding to come, now or once the first picture is shown.
+void StepDone(Prefetcher& p, Job& job) {
+    if (job.sound && !job.checked) {
+        job.checked = true;
+        if (job.ok && job.decoded.streamFrames == 0) {
+            job.state = p.soundsReleased ? JobState::Pending : JobState::Held;
+            return;
+        }
+    }
+    job.state = JobState::Done;
+}
+
+// Runs the job's next step here, on the caller's thread; called under the lock (held by hold)
+// on a Pending or Held job.
+void StepHere(Prefetcher& p, Job& job, std::unique_lock<std::mutex>& hold) {
+    job.state = JobState::Running;
+    hold.unlock();
+    Step(job);
+    hold.lock();
+    StepDone(p, job);
+    p.changed.notify_all();
 }
 
 void Work() {
@@ -97,12 +127,7 @@ void Work() {
                     break;
                 }
         if (!job) break;
-        job->state = JobState::Running;
-        hold.unlock();
-        Decode(*job);
-        hold.lock();
-        job->state = JobState::Done;
-        p.changed.notify_all();
+        StepHere(p, *job, hold);
     }
     --p.workers;
     p.changed.notify_all();
@@ -116,20 +141,16 @@ Job* FindJob(Prefetcher& p, const unsigned char* data, size_t length, bool sound
     return nullptr;
 }
 
-// Waits for the job (or decodes it here when no worker has begun it) and hands it out.
+// Waits for the job to be done (running here each step no worker has begun) and hands it out.
 Job* Claim(const unsigned char* data, size_t length, bool sound) {
     Prefetcher& p = State();
     std::unique_lock<std::mutex> hold(p.lock);
     Job* job = FindJob(p, data, length, sound);
     if (!job) return nullptr;
-    if (job->state == JobState::Pending || job->state == JobState::Held) {
-        job->state = JobState::Running;
-        hold.unlock();
-        Decode(*job);
-        hold.lock();
-        job->state = JobState::Done;
+    while (job->state != JobState::Done) {
+        if (job->state == JobState::Running) p.changed.wait(hold);
+        else StepHere(p, *job, hold);
     }
-    p.changed.wait(hold, [&] { return job->state == JobState::Done; });
     job->state = JobState::Taken;
     return job;
 }
@@ -220,11 +241,20 @@ bool plat::TakePrefetchedSound(const unsigned char* data, size_t length, bool& o
     return true;
 }
 
-void plat::DropPrefetchedSound(const unsigned char* data, size_t length) {
+bool plat::TakeSoundCheck(const unsigned char* data, size_t length, bool& ok, int64_t& streamFrames) {
     Prefetcher& p = State();
-    std::lock_guard<std::mutex> hold(p.lock);
+    std::unique_lock<std::mutex> hold(p.lock);
     Job* job = FindJob(p, data, length, true);
-    if (job && (job->state == JobState::Held || job->state == JobState::Pending)) job->state = JobState::Taken;
+    if (!job) return false;
+    while (!job->checked) {
+        if (job->state == JobState::Running) p.changed.wait(hold);
+        else StepHere(p, *job, hold);
+    }
+    ok = job->ok;
+    streamFrames = job->decoded.streamFrames;
+    // A file that failed its check, or a tune, has nothing left for anyone to take.
+    if (job->state == JobState::Done) job->state = JobState::Taken;
+    return true;
 }
 
 void plat::ResetPrefetch() {

@@ -181,8 +181,8 @@ TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItF
 }
 
 // A sound load only checks its file: the effects' decoding waits until the first picture is
-// shown, a tune's and a broken file's is never begun, and an effect asked for sooner is
-// decoded there; whichever way, its samples are those of a decode at the load.
+// shown, and an effect asked for sooner is decoded there; whichever way, its samples are
+// those of a whole decode.
 TEST(FastPaths, EffectsAreDecodedOnceTheFirstPictureIsShownOrWhenNeededSooner) {
     const std::vector<unsigned char> soon = fixtures::SineOgg(1, 48000, 0.25, 330.0, 0.4f);
     const std::vector<unsigned char> later = fixtures::SineOgg(2, 44100, 0.2, 550.0, 0.4f);
@@ -196,25 +196,23 @@ TEST(FastPaths, EffectsAreDecodedOnceTheFirstPictureIsShownOrWhenNeededSooner) {
     IncbinAdd(tune->name, tune->data, tune->size);
     harness::Reset();
     PrefetchEmbeddedFiles();
-    const int held = plat::HeldSoundDecodes();
-    EXPECT_GE(held, 4);
     EXPECT_EQ(LoadSound("IncBin::snd\\notasound.ogg", 0), nullptr);
     TSound* music = LoadSound(std::string("IncBin::") + tune->name, 1);
     TSound* first = LoadSound("IncBin::snd\\soon.ogg", 0);
     TSound* second = LoadSound("IncBin::snd\\later.ogg", 0);
     ASSERT_TRUE(music && first && second);
     EXPECT_TRUE(plat::SoundStreamed(music));
-    // The broken file and the tune have nothing left to decode; the effects still wait.
-    EXPECT_EQ(plat::HeldSoundDecodes(), held - 2);
+    plat::FinishPrefetch();  // no worker runs from here on: the counts below stay put
+    const int held = plat::HeldSoundDecodes();  // the two effects (and any other checked before)
+    EXPECT_GE(held, 2);
     std::vector<int16_t> soonWhole, laterWhole;
     ASSERT_TRUE(plat::DecodeOgg(soon.data(), soon.size(), soonWhole) && plat::DecodeOgg(later.data(), later.size(), laterWhole));
     EXPECT_EQ(plat::SoundSamples(first), soonWhole);  // needed before any picture: decoded here
-    EXPECT_EQ(plat::HeldSoundDecodes(), held - 3);
+    EXPECT_EQ(plat::HeldSoundDecodes(), held - 1);
     Flip(0);
     EXPECT_EQ(plat::HeldSoundDecodes(), 0);
     EXPECT_EQ(plat::SoundFrames(second), static_cast<int>(laterWhole.size() / 2));
     EXPECT_EQ(plat::SoundSamples(second), laterWhole);
-    plat::FinishPrefetch();
 }
 
 }  // namespace
