@@ -11,8 +11,8 @@
 // that is decoded where it is needed.
 //
 // Nothing a caller can see changes: each load still happens in its own order and yields
-// exactly what decoding it there would have yielded (the same decoder on the same bytes),
-// a file that does not decode still fails at its own load, and nothing is printed.
+// exactly what decoding (or checking) it there would have yielded (the same decoder on the
+// same bytes), a file that does not load still fails at its own load, and nothing is printed.
 //
 // The state is never destroyed and the workers are detached, so that a program ending while
 // a worker still decodes (a load failed early) never finds its state gone; the application
@@ -48,7 +48,7 @@ struct Prefetcher {
     std::vector<std::unique_ptr<Job>> jobs;  // longest first; never shrinks
     int workers = 0;                         // running worker threads
     bool cancelled = false;
-    bool soundsReleased = false;             // the first picture is shown: sounds are decoded as added
+    bool soundsReleased = false;             // the first picture is shown: effects are decoded once checked
 };
 
 Prefetcher& State() {
@@ -197,7 +197,6 @@ void PrefetchEmbeddedFiles() {
             job->length = b.length;
             job->sound = sound;
             job->cost = EstimateCost(b.data, b.length, sound);
-            if (sound && !p.soundsReleased) job->state = JobState::Held;
             added.push_back(std::move(job));
         }
         if (added.empty()) return;
