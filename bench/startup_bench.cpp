@@ -24,7 +24,9 @@
 //                             answered, lives never running out): play_peak_mb, the largest
 //                             resident size sampled every 100 ms while playing; peak_mb the
 //                             process's peak as the kernel counted it; audio_core as above
-//                             (the in-game tune and the effects).
+//                             (the in-game tune and the effects); play_core, the processor
+//                             time of all the game's threads per second of that play (the
+//                             frames' cost in the window, Mesa's rasteriser threads included).
 //   The window figures are skipped without DISPLAY.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -67,6 +69,7 @@ struct Report {
     double rssMb = -1;
     double audioCore = -1;   // SDL's audio thread: processor seconds per second
     double playPeakMb = -1;  // the largest resident size sampled while playing
+    double playCore = -1;    // all threads while playing: processor seconds per second
 };
 
 double NowNs(clockid_t clock) {
@@ -205,6 +208,7 @@ int RunChild(const std::string& mode, int fd) {
             Report r;
             r.atNs = NowNs(CLOCK_MONOTONIC);
             const double audioBefore = AudioThreadSeconds();
+            const double cpuBefore = NowNs(CLOCK_PROCESS_CPUTIME_ID);
             const auto start = std::chrono::steady_clock::now();
             double peak = 0;
             bool right = false;
@@ -219,7 +223,9 @@ int RunChild(const std::string& mode, int fd) {
                 peak = std::max(peak, StatusMb("VmRSS:"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            r.audioCore = (AudioThreadSeconds() - audioBefore) / std::chrono::duration<double>(kPlaySeconds).count();
+            const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            r.audioCore = (AudioThreadSeconds() - audioBefore) / played;
+            r.playCore = (NowNs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore) / 1e9 / played;
             r.playPeakMb = peak;
             r.rssMb = StatusMb("VmRSS:");
             r.cpuMs = NowNs(CLOCK_PROCESS_CPUTIME_ID) / 1e6;
@@ -325,7 +331,7 @@ bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) 
 
 void Measure(benchmark::State& state, const std::string& mode) {
     const std::string home = MakeBenchHome("quillfen-startup-bench-");
-    std::vector<double> cpu, mainCpu, wall, peak, rss, audio, playPeak;
+    std::vector<double> cpu, mainCpu, wall, peak, rss, audio, playPeak, playCore;
     for (auto _ : state) {
         ChildResult r;
         if (!RunOne(mode, home, r)) {
@@ -341,6 +347,7 @@ void Measure(benchmark::State& state, const std::string& mode) {
         rss.push_back(r.report.rssMb);
         audio.push_back(r.report.audioCore);
         playPeak.push_back(r.report.playPeakMb);
+        playCore.push_back(r.report.playCore);
     }
     std::filesystem::remove_all(home);
     if (cpu.empty()) return;
@@ -349,7 +356,10 @@ void Measure(benchmark::State& state, const std::string& mode) {
         state.counters["wall_ms"] = Median(wall);
     }
     if (mode != "first-frame") state.counters["audio_core"] = Median(audio);
-    if (mode == "window-play") state.counters["play_peak_mb"] = Median(playPeak);
+    if (mode == "window-play") {
+        state.counters["play_peak_mb"] = Median(playPeak);
+        state.counters["play_core"] = Median(playCore);
+    }
     if (mode == "first-frame") state.counters["main_ms"] = Median(mainCpu);
     if (mode != "first-frame") {
         state.counters["peak_mb"] = Median(peak);

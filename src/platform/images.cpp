@@ -294,11 +294,31 @@ TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = fal
     return img;
 }
 
-// Masked pictures: pure black is fully transparent, every other pixel fully opaque.
-void ApplyMask(TImage* img, plat::Pixels& cell) {
-    if (!(img->flags & MASKEDIMAGE)) return;
-    for (uint32_t& p : cell)
-        if ((p & 0x00FFFFFFu) == 0) p = 0;
+bool AnyPureBlack(const plat::Pixels& cell) {
+    // In blocks without an early way out, which the compiler turns into vector code: a
+    // screen-sized picture with no black (a backdrop) is only read.
+    constexpr size_t kBlock = 64;
+    const uint32_t* px = cell.data();
+    const size_t n = cell.size();
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        uint32_t hit = 0;
+        for (size_t k = 0; k < kBlock; ++k) hit |= (px[i + k] & 0x00FFFFFFu) == 0 ? 1u : 0u;
+        if (hit) return true;
+    }
+    for (; i < n; ++i)
+        if ((px[i] & 0x00FFFFFFu) == 0) return true;
+    return false;
+}
+
+// Masked pictures: pure black is fully transparent, every other pixel fully opaque.  Notes
+// whether the cell, a picture's decoded pixels (all opaque), is left fully opaque.
+void ApplyMask(TImage* img, size_t frame, plat::Pixels& cell) {
+    const bool masks = (img->flags & MASKEDIMAGE) && AnyPureBlack(cell);
+    if (masks)
+        for (uint32_t& p : cell) p = (p & 0x00FFFFFFu) == 0 ? 0u : p;
+    if (img->opaque.size() != img->cells.size()) img->opaque.assign(img->cells.size(), -1);
+    img->opaque[frame] = masks ? 0 : 1;
 }
 
 bool ValidCell(const TImage* img, int frame) {
@@ -360,7 +380,7 @@ TImage* LoadAnimImage(const std::string& loadName, int cellWidth, int cellHeight
         plat::Pixels& cell = img->cells[static_cast<size_t>(i)];
         if (cellsAreBands && pic.BandWidth(static_cast<size_t>(n)) == cellWidth) {
             cell = std::move(pic.bands[static_cast<size_t>(n)]);
-            ApplyMask(img, cell);
+            ApplyMask(img, static_cast<size_t>(i), cell);
         } else {
             CutCell(pic, (n % columns) * cellWidth, (n / columns) * cellHeight, cellWidth, cellHeight,
                     (flags & MASKEDIMAGE) != 0, cell);
@@ -378,7 +398,7 @@ TImage* LoadImage(const std::string& loadName, int flags) {
         CutCell(pic, 0, 0, pic.width, pic.height, (flags & MASKEDIMAGE) != 0, cell);
     } else {
         cell = std::move(pic.bands[0]);  // the decoded pixels become the cell
-        ApplyMask(img, cell);
+        ApplyMask(img, 0, cell);
     }
     return img;
 }
@@ -386,7 +406,7 @@ TImage* LoadImage(const std::string& loadName, int flags) {
 TImage* CreateImage(int width, int height, int frames, int flags) {
     if (width <= 0 || height <= 0 || frames <= 0) return nullptr;
     TImage* img = MakeImage(width, height, frames, flags);
-    for (auto& cell : img->cells) ApplyMask(img, cell);
+    for (size_t i = 0; i < img->cells.size(); ++i) ApplyMask(img, i, img->cells[i]);
     return img;
 }
 
