@@ -134,6 +134,41 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The rows of a palette picture as the picture's own palette positions: the file's positions
+// go through a table that gives each one, at its first use, the position of its colour in
+// the order the colours first appear, as the colours of an expanded picture are numbered (a
+// colour the file lists twice gets one position; a position past the file's palette is
+// black, as libpng expands it).
+void ReadPalettePositions(png_structp png, png_uint_32 w, png_uint_32 h, png_colorp fileColours, int fileColourCount,
+                          plat::Picture& pic) {
+    pic.width = static_cast<int>(w);
+    pic.height = static_cast<int>(h);
+    const size_t count = static_cast<size_t>(w) * h;
+    pic.index.reserve(plat::FillCapacity(count, 1));
+    plat::FaultIn(pic.index.data(), count);
+    pic.index.resize(count);  // every position is written below (plat::Indices)
+    ColourIndex colours(pic.palette);
+    int16_t ours[256];
+    std::fill(std::begin(ours), std::end(ours), int16_t(-1));
+    for (png_uint_32 y = 0; y < h; ++y) {
+        uint8_t* row = pic.index.data() + size_t(y) * w;
+        png_read_row(png, row, nullptr);
+        for (png_uint_32 x = 0; x < w; ++x) {
+            const uint8_t at = row[x];
+            if (ours[at] < 0) {
+                const png_color c = at < fileColourCount ? fileColours[at] : png_color{0, 0, 0};
+                ours[at] = static_cast<int16_t>(colours.Find(0xFF000000u | uint32_t(c.red) << 16 |
+                                                             uint32_t(c.green) << 8 | uint32_t(c.blue)));
+            }
+            row[x] = static_cast<uint8_t>(ours[at]);
+        }
+    }
+}
+
+}  // namespace
+
 bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                      std::optional<std::string>* deferredError) {
     if (!data || length < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
@@ -165,6 +200,22 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     const int colorType = png_get_color_type(png, info);
     if (w == 0 || h == 0 || w > 16384 || h > 16384) png_error(png, "unsupported picture size");
 
+    // A palette picture that is not interlaced is read as its palette positions (the colour
+    // maps and the sprite sheets are stored so): a byte or less a pixel to inflate, and each
+    // position turned into the colour it names, so that it comes out exactly as expanded.
+    png_colorp fileColours = nullptr;
+    int fileColourCount = 0;
+    if (colorType == PNG_COLOR_TYPE_PALETTE && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+        png_get_PLTE(png, info, &fileColours, &fileColourCount) == PNG_INFO_PLTE) {
+        if (png_get_bit_depth(png, info) < 8) png_set_packing(png);  // one position a byte
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != w) png_error(png, "unexpected layout");
+        ReadPalettePositions(png, w, h, fileColours, fileColourCount, pic);
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        out = std::move(pic);
+        return true;
+    }
     // Colours exactly as stored: palette expanded, grey widened, 16-bit samples cut to 8,
     // alpha and transparency entries dropped, and no gamma correction whatever the file says.
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);

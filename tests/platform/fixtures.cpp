@@ -54,16 +54,17 @@ std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb
 }
 
 std::vector<unsigned char> PalettePng(int w, int h, const std::vector<uint8_t>& index,
-                                      const std::vector<uint32_t>& palette) {
+                                      const std::vector<uint32_t>& palette, int bitDepth) {
     Writer wr;
     if (setjmp(png_jmpbuf(wr.png))) std::abort();
-    png_set_IHDR(wr.png, wr.info, w, h, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(wr.png, wr.info, w, h, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> pal;
     for (uint32_t c : palette)
         pal.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
     png_set_PLTE(wr.png, wr.info, pal.data(), static_cast<int>(pal.size()));
     png_write_info(wr.png, wr.info);
+    if (bitDepth < 8) png_set_packing(wr.png);  // rows given a byte a pixel
     for (int y = 0; y < h; ++y) png_write_row(wr.png, const_cast<png_bytep>(index.data() + static_cast<size_t>(y) * w));
     png_write_end(wr.png, nullptr);
     return wr.bytes;

@@ -11,9 +11,9 @@ namespace fixtures {
 // interlaced.
 std::vector<unsigned char> RgbPng(int w, int h, const std::vector<uint32_t>& rgb, bool withGamma = false,
                                   bool interlaced = false);
-// A palette PNG; pixels are indices into palette (0xRRGGBB).
+// A palette PNG of 1, 2, 4 or 8 bits a pixel; pixels are indices into palette (0xRRGGBB).
 std::vector<unsigned char> PalettePng(int w, int h, const std::vector<uint8_t>& index,
-                                      const std::vector<uint32_t>& palette);
+                                      const std::vector<uint32_t>& palette, int bitDepth = 8);
 // A 16-bit RGB PNG; samples are 16-bit per channel, r g b per pixel.
 std::vector<unsigned char> Rgb16Png(int w, int h, const std::vector<uint16_t>& samples);
 

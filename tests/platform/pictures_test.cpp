@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -131,6 +132,47 @@ TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// A palette picture of any depth is read as palette positions and comes out exactly as the
+// same pixels stored as RGB: the same colours, numbered the same way, whatever the file's own
+// palette order, a colour it lists twice, an entry no pixel uses, or a position past its end.
+TEST_F(Registered, PalettePicturesOfEveryDepthDecodeAsTheSamePixelsStoredAsRgb) {
+    constexpr int w = 37, h = 9;  // rows that end part way into a byte at every depth
+    for (int depth : {1, 2, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const int entries = 1 << depth;
+        // The file's palette: a colour listed twice, an entry never used, the rest distinct.
+        std::vector<uint32_t> palette;
+        for (int i = 0; i < entries; ++i) palette.push_back((uint32_t(i + 1) * 0x9E3779u) & 0xFFFFFFu);
+        palette[entries - 1] = palette[0];
+        std::vector<uint8_t> index(w * h);
+        for (int i = 0; i < w * h; ++i) index[i] = static_cast<uint8_t>((i * 5 + i / w) % entries);
+        if (entries > 2) {
+            for (uint8_t& at : index) at = at == 1 ? 0 : at;  // entry 1 stays unused
+            palette.pop_back();  // and the last position lies past the palette: black
+        }
+        std::vector<uint32_t> rgb(w * h);
+        for (int i = 0; i < w * h; ++i) rgb[i] = index[i] < palette.size() ? palette[index[i]] : 0;
+        const std::vector<unsigned char> asPalette = fixtures::PalettePng(w, h, index, palette, depth);
+        const std::vector<unsigned char> asRgb = fixtures::RgbPng(w, h, rgb);
+        plat::Picture fromPalette, fromRgb;
+        ASSERT_TRUE(plat::DecodePng(asPalette.data(), asPalette.size(), fromPalette));
+        ASSERT_TRUE(plat::DecodePng(asRgb.data(), asRgb.size(), fromRgb));
+        ASSERT_TRUE(fromRgb.Indexed());
+        EXPECT_TRUE(fromPalette.Indexed());
+        EXPECT_EQ(fromPalette.width, w);
+        EXPECT_EQ(fromPalette.height, h);
+        EXPECT_EQ(fromPalette.palette, fromRgb.palette);
+        EXPECT_TRUE(fromPalette.index == fromRgb.index);
+    }
+    // Cut short, it fails as any picture does.
+    const std::vector<unsigned char> whole = fixtures::PalettePng(w, h, std::vector<uint8_t>(w * h, 1), {0x102030, 0x405060});
+    const std::vector<unsigned char> cut(whole.begin(), whole.end() - 20);
+    plat::Picture none;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(plat::DecodePng(cut.data(), cut.size(), none));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
 // A picture wider than the screen (the level picture is two screens side by side) reads back

@@ -37,7 +37,8 @@ enum class PngPacking {
     ColourMap,  // large areas of one colour: zlib's fast matcher (see WritePNG)
 };
 
-// 8-bit RGB PNG, no alpha, no transparency entry.
+// 8-bit RGB PNG, or a palette PNG of 1 to 8 bits for 256 colours or fewer; no alpha, no
+// transparency entry.
 void WritePNG(const std::string& path, const Canvas& c, PngPacking packing = PngPacking::Picture);
 
 // Ogg Vorbis from interleaved float samples in -1..1.
