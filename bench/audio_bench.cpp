@@ -7,7 +7,7 @@
 //                                  1..4 the in-game tunes, 5 the jingle) in callbacks of 1024
 //                                  frames, decoding included; core_share is the processor time
 //                                  per second of music, the share of one core it keeps busy.
-//   BM_MixSecondOfDecodedEffect    the same for an effect decoded at load, for comparison.
+//   BM_MixSecondOfDecodedEffect    the same for an effect decoded whole, for comparison.
 //   BM_OutputWithEveryCoreBusy     a device's schedule kept in real time (a callback of 1024
 //                                  frames every 23.2 ms, each due before the buffer before it
 //                                  has played out) for ten seconds of two tunes at once, while
