@@ -20,6 +20,13 @@
 //   wall_ratio, cpu_ratio        game / bare, iteration by iteration, then the median
 //   cores                        processors the benchmark may run on; load: one-minute load
 // QUILLFEN_BENCH_GAME=<path> measures another build of the game against the same anchor.
+//
+// BM_WindowFrameCost: what the frames cost once the picture is up.  The game runs its main
+// menu (its background, buttons, lamps and texts drawn afresh each frame, the menu tune
+// playing); the anchor presents its picture, cleared and copied afresh, 60 times a second
+// (QUILLFEN_BARE_KEEP_PRESENTING).  Each runs a second after its first picture, then its
+// processor time of all threads over four seconds is taken from the scheduler's count.
+// Counters (medians of 3): game_core, bare_core (cores busy per second), core_ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,8 +41,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_home.h"
@@ -63,8 +74,22 @@ struct FirstPicture {
 
 constexpr int kReportTimeoutMs = 30000;
 
-// Starts program with the report descriptor, waits for its line (30 s at most), ends it.
-bool RunOne(const std::string& program, const std::string& home, FirstPicture& out, std::string& why) {
+// Processor seconds all of the process's threads have run so far (schedstat, in ns).
+double ProcessCpuSeconds(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double runNs = 0;
+        if (schedstat >> runNs) total += runNs / 1e9;
+    }
+    return total;
+}
+
+// Starts program with the report descriptor, waits for its line (30 s at most), runs
+// whileUp (when given) while the program goes on, and ends it.
+bool RunOne(const std::string& program, const std::string& home, FirstPicture& out, std::string& why,
+            const std::vector<std::string>& extraEnv = {}, const std::function<void(pid_t)>& whileUp = {}) {
     int fds[2];
     if (::pipe(fds) != 0) {
         why = "no pipe";
@@ -81,6 +106,7 @@ bool RunOne(const std::string& program, const std::string& home, FirstPicture& o
     env.push_back("HOME=" + home);
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("QUILLFEN_FIRST_PICTURE_FD=" + std::to_string(fds[1]));
+    for (const std::string& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -111,6 +137,8 @@ bool RunOne(const std::string& program, const std::string& home, FirstPicture& o
         if (std::memchr(line, '\n', got)) break;
     }
     ::close(fds[0]);
+    const bool reported = std::memchr(line, '\n', got) != nullptr;
+    if (reported && whileUp) whileUp(pid);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -170,5 +198,48 @@ void BM_WindowFirstPicture(benchmark::State& state) {
     if (getloadavg(load, 3) > 0) state.counters["load"] = load[0];
 }
 BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_WindowFrameCost(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        state.SkipWithError("no DISPLAY: start an X server (Xvfb) first, or run bench/window_startup.sh");
+        return;
+    }
+    const char* other = std::getenv("QUILLFEN_BENCH_GAME");
+    const std::string game = other && *other ? other : QUILLFEN_GAME_PATH;
+    const std::string bare = QUILLFEN_BARE_WINDOW_PATH;
+    const std::string home = MakeBenchHome("quillfen-window-frames-");
+    constexpr auto kSettle = std::chrono::seconds(1), kMeasured = std::chrono::seconds(4);
+    std::vector<double> gameCore, bareCore, ratio;
+    for (auto _ : state) {
+        double cores[2] = {-1, -1};
+        const auto sample = [&](double& core) {
+            return [&core, kSettle, kMeasured](pid_t pid) {
+                std::this_thread::sleep_for(kSettle);
+                const double before = ProcessCpuSeconds(pid);
+                std::this_thread::sleep_for(kMeasured);
+                core = (ProcessCpuSeconds(pid) - before) / std::chrono::duration<double>(kMeasured).count();
+            };
+        };
+        FirstPicture ignored;
+        std::string why;
+        const bool ok = RunOne(game, home, ignored, why, {}, sample(cores[0])) &&
+                        RunOne(bare, home, ignored, why, {"QUILLFEN_BARE_KEEP_PRESENTING=1"}, sample(cores[1]));
+        if (!ok || cores[0] < 0 || cores[1] <= 0) {
+            state.SkipWithError(ok ? "no processor time read" : why.c_str());
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(kMeasured).count());
+        gameCore.push_back(cores[0]);
+        bareCore.push_back(cores[1]);
+        ratio.push_back(cores[0] / cores[1]);
+    }
+    std::filesystem::remove_all(home);
+    if (gameCore.empty()) return;
+    state.counters["game_core"] = Median(gameCore);
+    state.counters["bare_core"] = Median(bareCore);
+    state.counters["core_ratio"] = Median(ratio);
+}
+BENCHMARK(BM_WindowFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -4,7 +4,9 @@
 // fills it with a picture, copies it to the window and presents it once, then reports the
 // moment exactly as the game's window backend does (QUILLFEN_FIRST_PICTURE_FD: one line
 // "first-picture <monotonic ns> <processor ns>") and waits to be ended, as the game would
-// go on running.  Built on SDL2 alone: no part of the game is linked in.
+// go on running.  With QUILLFEN_BARE_KEEP_PRESENTING set it goes on presenting that picture,
+// cleared and copied afresh, 60 times a second: the least a frame costs in such a window.
+// Built on SDL2 alone: no part of the game is linked in.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -73,9 +75,24 @@ int main(int, char**) {
     SDL_RenderPresent(renderer);
     Report();
     // Runs on like a program showing its picture, until it is ended or its window closed.
+    const bool keepPresenting = std::getenv("QUILLFEN_BARE_KEEP_PRESENTING") != nullptr;
+    Uint64 next = SDL_GetTicks64();
     for (;;) {
         SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, 1000) && ev.type == SDL_QUIT) break;
+        if (!keepPresenting) {
+            if (SDL_WaitEventTimeout(&ev, 1000) && ev.type == SDL_QUIT) break;
+            continue;
+        }
+        bool quit = false;
+        while (SDL_PollEvent(&ev)) quit = quit || ev.type == SDL_QUIT;
+        if (quit) break;
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        next += 17;  // about 60 a second, as the game paces its frames
+        const Uint64 now = SDL_GetTicks64();
+        if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+        else next = now;
     }
     SDL_DestroyTexture(picture);
     SDL_DestroyRenderer(renderer);
