@@ -169,7 +169,6 @@ bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
 
 bool CellOpaque(TImage* img, int frame) {
     const size_t i = static_cast<size_t>(frame);
-    if (img->opaque.size() != img->cells.size()) img->opaque.assign(img->cells.size(), -1);
     if (img->opaque[i] < 0) {
         const plat::Pixels& cell = img->cells[i];
         img->opaque[i] = std::all_of(cell.begin(), cell.end(), [](uint32_t p) { return (p >> 24) == 0xFF; }) ? 1 : 0;
@@ -489,7 +488,7 @@ void GrabImage(TImage* image, int x, int y, int frame) {
             if ((p & 0x00FFFFFFu) == 0) p = 0;
     const size_t i = static_cast<size_t>(frame);
     if (i < image->opaqueRuns.size()) image->opaqueRuns[i].made = false;
-    if (i < image->opaque.size()) image->opaque[i] = -1;
+    image->opaque[i] = -1;
     if (image->textures[i] && image->textureGen[i] == generation)
         SDL_UpdateTexture(image->textures[i], nullptr, cell.data(), image->width * 4);
 }

@@ -200,9 +200,10 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     const int colorType = png_get_color_type(png, info);
     if (w == 0 || h == 0 || w > 16384 || h > 16384) png_error(png, "unsupported picture size");
 
-    // A palette picture that is not interlaced is read as its palette positions (the colour
-    // maps and the sprite sheets are stored so): a byte or less a pixel to inflate, and each
-    // position turned into the colour it names, so that it comes out exactly as expanded.
+    // A palette picture that is not interlaced is read as its palette positions (the sprite
+    // sheets, the font and the small pieces are stored so): a byte or less a pixel to inflate,
+    // and each position turned into the colour it names, so that it comes out exactly as
+    // expanded.
     png_colorp fileColours = nullptr;
     int fileColourCount = 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
@@ -342,6 +343,7 @@ TImage* MakeImage(int w, int h, int frames, int flags, bool cellsLeftEmpty = fal
         }
     img->textures.assign(static_cast<size_t>(frames), nullptr);
     img->textureGen.assign(static_cast<size_t>(frames), 0);
+    img->opaque.assign(static_cast<size_t>(frames), -1);
     return img;
 }
 
@@ -368,7 +370,6 @@ void ApplyMask(TImage* img, size_t frame, plat::Pixels& cell) {
     const bool masks = (img->flags & MASKEDIMAGE) && AnyPureBlack(cell);
     if (masks)
         for (uint32_t& p : cell) p = (p & 0x00FFFFFFu) == 0 ? 0u : p;
-    if (img->opaque.size() != img->cells.size()) img->opaque.assign(img->cells.size(), -1);
     img->opaque[frame] = masks ? 0 : 1;
 }
 

@@ -74,9 +74,9 @@ struct TImage {
         std::vector<uint32_t> runs;    // x << 16 | length
     };
     std::vector<OpaqueRuns> opaqueRuns;
-    // Whether each cell is fully opaque (every pixel alpha 0xFF): -1 not known yet.  Noted as a
-    // picture's cell is masked, else found at its first whole-screen draw; forgotten when the
-    // cell changes (see display.cpp).
+    // Whether each cell is fully opaque (every pixel alpha 0xFF), one entry a cell: -1 not
+    // known yet.  Noted as a picture's cell is masked, else found at its first whole-screen
+    // draw; forgotten when the cell changes (see display.cpp).
     std::vector<int8_t> opaque;
 };
 

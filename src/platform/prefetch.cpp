@@ -18,6 +18,7 @@
 // a worker still decodes (a load failed early) never finds its state gone; the application
 // shell calls FinishPrefetch before it shuts SDL down.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -48,7 +49,9 @@ struct Prefetcher {
     std::vector<std::unique_ptr<Job>> jobs;  // longest first; never shrinks
     int workers = 0;                         // running worker threads
     bool cancelled = false;
-    bool soundsReleased = false;             // the first picture is shown: effects are decoded once checked
+    // The first picture is shown: effects are decoded once checked.  Written under the lock;
+    // read without it only by Flip's check, once a frame.
+    std::atomic<bool> soundsReleased{false};
 };
 
 Prefetcher& State() {
@@ -141,16 +144,23 @@ Job* FindJob(Prefetcher& p, const unsigned char* data, size_t length, bool sound
     return nullptr;
 }
 
+// Until reached(job) holds: waits while a worker runs the job's step, and runs each step no
+// worker has begun here.  Called under the lock (held by hold).
+template <class Reached>
+void StepUntil(Prefetcher& p, Job& job, std::unique_lock<std::mutex>& hold, Reached reached) {
+    while (!reached(job)) {
+        if (job.state == JobState::Running) p.changed.wait(hold);
+        else StepHere(p, job, hold);
+    }
+}
+
 // Waits for the job to be done (running here each step no worker has begun) and hands it out.
 Job* Claim(const unsigned char* data, size_t length, bool sound) {
     Prefetcher& p = State();
     std::unique_lock<std::mutex> hold(p.lock);
     Job* job = FindJob(p, data, length, sound);
     if (!job) return nullptr;
-    while (job->state != JobState::Done) {
-        if (job->state == JobState::Running) p.changed.wait(hold);
-        else StepHere(p, *job, hold);
-    }
+    StepUntil(p, *job, hold, [](const Job& j) { return j.state == JobState::Done; });
     job->state = JobState::Taken;
     return job;
 }
@@ -245,10 +255,7 @@ bool plat::TakeSoundCheck(const unsigned char* data, size_t length, bool& ok, in
     std::unique_lock<std::mutex> hold(p.lock);
     Job* job = FindJob(p, data, length, true);
     if (!job) return false;
-    while (!job->checked) {
-        if (job->state == JobState::Running) p.changed.wait(hold);
-        else StepHere(p, *job, hold);
-    }
+    StepUntil(p, *job, hold, [](const Job& j) { return j.checked; });
     ok = job->ok;
     streamFrames = job->decoded.streamFrames;
     // A file that failed its check, or a tune, has nothing left for anyone to take.
@@ -265,6 +272,7 @@ void plat::ResetPrefetch() {
 
 void plat::StartHeldDecoding() {
     Prefetcher& p = State();
+    if (p.soundsReleased.load(std::memory_order_relaxed)) return;  // every frame after the first
     {
         std::lock_guard<std::mutex> hold(p.lock);
         if (p.soundsReleased) return;
