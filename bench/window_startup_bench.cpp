@@ -152,15 +152,23 @@ bool RunOne(const std::string& program, const std::string& home, FirstPicture& o
     return true;
 }
 
-void BM_WindowFirstPicture(benchmark::State& state) {
+// The game (QUILLFEN_BENCH_GAME, or this build's) and the anchor; false, with the benchmark
+// skipped, when there is no display to show their windows on.
+bool ProgramsToRun(benchmark::State& state, std::string& game, std::string& bare) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         state.SkipWithError("no DISPLAY: start an X server (Xvfb) first, or run bench/window_startup.sh");
-        return;
+        return false;
     }
     const char* other = std::getenv("QUILLFEN_BENCH_GAME");
-    const std::string game = other && *other ? other : QUILLFEN_GAME_PATH;
-    const std::string bare = QUILLFEN_BARE_WINDOW_PATH;
+    game = other && *other ? other : QUILLFEN_GAME_PATH;
+    bare = QUILLFEN_BARE_WINDOW_PATH;
+    return true;
+}
+
+void BM_WindowFirstPicture(benchmark::State& state) {
+    std::string game, bare;
+    if (!ProgramsToRun(state, game, bare)) return;
     const std::string home = MakeBenchHome("quillfen-window-startup-");
     std::vector<double> gameWall, gameCpu, bareWall, bareCpu, wallRatio, cpuRatio;
     bool gameFirst = false;
@@ -200,14 +208,8 @@ void BM_WindowFirstPicture(benchmark::State& state) {
 BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_WindowFrameCost(benchmark::State& state) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no DISPLAY: start an X server (Xvfb) first, or run bench/window_startup.sh");
-        return;
-    }
-    const char* other = std::getenv("QUILLFEN_BENCH_GAME");
-    const std::string game = other && *other ? other : QUILLFEN_GAME_PATH;
-    const std::string bare = QUILLFEN_BARE_WINDOW_PATH;
+    std::string game, bare;
+    if (!ProgramsToRun(state, game, bare)) return;
     const std::string home = MakeBenchHome("quillfen-window-frames-");
     constexpr auto kSettle = std::chrono::seconds(1), kMeasured = std::chrono::seconds(4);
     std::vector<double> gameCore, bareCore, ratio;

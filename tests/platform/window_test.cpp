@@ -88,10 +88,13 @@ TEST(Window, AWholeScreenBackgroundLeavesExactlyWhatDrawingItWould) {
     SetBlend(ALPHABLEND);  // as the game draws
     const auto at = [](int x, int y) { return static_cast<uint32_t>(GrabPixel(x, y)); };
     const auto want = [&](int x, int y) { return screen[size_t(y) * 1024 + x] | 0xFF000000u; };
+    const auto fillGrey = [] {  // 0xFF323C46 over the whole target
+        SetColor(50, 60, 70);
+        DrawRect(0, 0, 1024, 768);
+        SetColor(255, 255, 255);
+    };
 
-    SetColor(50, 60, 70);
-    DrawRect(0, 0, 1024, 768);
-    SetColor(255, 255, 255);
+    fillGrey();
     DrawImage(whole, 0, 0);
     DrawImage(dot, 300, 200);
     EXPECT_EQ(at(300, 200), 0xFF00C000u);
@@ -103,9 +106,7 @@ TEST(Window, AWholeScreenBackgroundLeavesExactlyWhatDrawingItWould) {
 
     // Drawn the ordinary way: the hole lets the grey through, the tint and the fade apply,
     // and a background off the corner leaves the uncovered strip alone.
-    SetColor(50, 60, 70);
-    DrawRect(0, 0, 1024, 768);
-    SetColor(255, 255, 255);
+    fillGrey();
     DrawImage(hole, 0, 0);
     EXPECT_EQ(at(5, 384), 0xFF323C46u);
     EXPECT_EQ(at(6, 384), want(6, 384));
@@ -121,9 +122,7 @@ TEST(Window, AWholeScreenBackgroundLeavesExactlyWhatDrawingItWould) {
     DrawImage(whole, 0, 0);
     EXPECT_EQ(at(10, 10), want(10, 10));
     SetBlend(ALPHABLEND);
-    SetColor(50, 60, 70);
-    DrawRect(0, 0, 1024, 768);
-    SetColor(255, 255, 255);
+    fillGrey();
     DrawImage(whole, 0, 1);
     EXPECT_EQ(at(7, 0), 0xFF323C46u);
     EXPECT_EQ(at(7, 1), want(7, 0));
