@@ -115,15 +115,18 @@ void TakeInEventsWhenDue() {
 namespace {
 
 // Waits until fd is ready for events, timeoutMs pass or the deadline comes, whichever is
-// first; false on time-out or error.
+// first; false on time-out or error.  Past the deadline it is false even when fd is ready:
+// a peer that always has bytes waiting (or always takes them) is held to the deadline as
+// one that sends nothing.
 bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
     const int64_t end = std::min(NowMs() + std::max(timeoutMs, 0), deadline);
     for (;;) {
         TakeInEventsWhenDue();
+        if (NowMs() >= deadline) return false;
         pollfd p{fd, events, 0};
         const int64_t left = end - NowMs();
         const int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kEventSliceMs)));
-        if (r > 0) return true;
+        if (r > 0) return NowMs() < deadline;
         if (r < 0 && errno != EINTR) return false;
         if (NowMs() >= end) return false;
         TakeInEvents();
@@ -187,6 +190,11 @@ struct SocketStream : TStream {
         size_t sent = 0;
         while (sent < out.size() && !failed) {
             TakeInEventsWhenDue();
+            // A peer that takes every byte at once is held to the deadline all the same.
+            if (NowMs() >= socket->deadline) {
+                failed = true;
+                break;
+            }
             const size_t slice = std::min(out.size() - sent, kSendSliceBytes);
             const ssize_t n = send(fd(), out.data() + sent, slice, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
@@ -207,10 +215,8 @@ struct SocketStream : TStream {
         return static_cast<unsigned char>(in[inPos++]);
     }
     void PutBytes(const char* data, size_t n) override {
-        if (fd() < 0) {
-            failed = true;
-            return;
-        }
+        if (fd() < 0) failed = true;
+        if (failed) return;  // nothing more goes out on a failed connection
         out.append(data, n);
         if (out.size() >= 65536) SendPending();
     }
@@ -482,16 +488,17 @@ void WriteInt(TStream* s, int value) {
 std::string ReadLine(TStream* s) {
     std::string line;
     if (!s) return line;
+    // Every byte of the line counts toward its limit, the CRs dropped from it too: a peer
+    // that never ends its line cannot make us read (or hold) all it sends.
+    size_t bytes = 0;
     for (;;) {
         const int c = s->GetByte();
         if (c < 0 || c == '\n' || c == 0) break;  // a NUL ends the line too
-        if (c != '\r') line.push_back(static_cast<char>(c));
-        if (s->lineLimit && line.size() > s->lineLimit) {
-            // A peer that never ends its line cannot make us hold all it sends.
-            line.pop_back();
+        if (s->lineLimit && ++bytes > s->lineLimit) {
             s->failed = true;
             break;
         }
+        if (c != '\r') line.push_back(static_cast<char>(c));
     }
     return line;
 }

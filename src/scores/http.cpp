@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "scores/scores.h"
 
@@ -46,18 +47,19 @@ void AppendEncoded(std::string& out, const char* text, size_t n) {
     }
 }
 
-// The length of FormEncode(text), counted without making it.
-size_t EncodedSize(const std::string& text) {
-    size_t n = 0;
+// The length of FormEncode(text), counted without making it; between slices more asks
+// whether to go on (false: the count is given up, and so is the request).  A lower-cased text
+// has the same length: case partners are both letters or both escaped.
+bool EncodedSize(const std::string& text, const std::function<bool()>& more, size_t& n) {
     for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
         const size_t end = std::min(text.size(), at + kTextSliceBytes);
         for (size_t i = at; i < end; ++i) {
             const unsigned char b = static_cast<unsigned char>(text[i]);
             n += Unreserved(b) || b == ' ' ? 1 : 3;
         }
-        if (end < text.size()) TakeInEventsWhenDue();
+        if (end < text.size() && !more()) return false;
     }
-    return n;
+    return true;
 }
 
 }  // namespace
@@ -80,49 +82,67 @@ bool HostIsAcceptable(const std::string& host) {
 
 void THTTPPost::AddParam(std::string name, std::string value) { list.push_back({std::move(name), std::move(value)}); }
 
-void THTTPPost::WriteBody(const std::function<void(const std::string&)>& write) const {
+void THTTPPost::AddLowerCaseParam(std::string name, const std::string& text) {
+    list.push_back({std::move(name), std::string(), &text});
+}
+
+bool THTTPPost::WriteBody(const Writer& write, const std::function<bool()>& more) const {
     std::string piece;
-    auto encoded = [&](const std::string& text) {
+    // Encoded (and lower-cased, for a field that asks for it) a slice at a time as it goes
+    // out: a text of any length is never copied whole.
+    auto encoded = [&](const std::string& text, bool lower) {
         for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
+            const size_t n = std::min(kTextSliceBytes, text.size() - at);
             piece.clear();
-            AppendEncoded(piece, text.data() + at, std::min(kTextSliceBytes, text.size() - at));
-            write(piece);
-            if (at + kTextSliceBytes < text.size()) TakeInEventsWhenDue();
+            if (lower) {
+                const std::string slice = Lower(text.substr(at, n));
+                AppendEncoded(piece, slice.data(), n);
+            } else {
+                AppendEncoded(piece, text.data() + at, n);
+            }
+            if (!write(piece)) return false;
+            if (at + n < text.size() && !more()) return false;
         }
+        return true;
     };
-    for (const TParam& p : list) {
-        encoded(p.name);
-        write("=");
-        encoded(p.value);
-        write("&");
-    }
+    for (const TParam& p : list)
+        if (!encoded(p.name, false) || !write("=") || !encoded(Text(p), p.lowerCaseOf != nullptr) || !write("&"))
+            return false;
+    return true;
 }
 
 std::string THTTPPost::Body() const {
     std::string body;
-    WriteBody([&](const std::string& piece) { body += piece; });
+    WriteBody([&](const std::string& piece) { body += piece; return true; }, TakingEvents);
     return body;
 }
 
-void THTTPPost::WriteRequest(const std::string& host, const std::string& path,
-                             const std::function<void(const std::string&)>& write) const {
+bool THTTPPost::WriteRequest(const std::string& host, const std::string& path, const Writer& write,
+                             const std::function<bool()>& more) const {
     size_t bodyBytes = 0;
-    for (const TParam& p : list) bodyBytes += EncodedSize(p.name) + EncodedSize(p.value) + 2;
+    for (const TParam& p : list) {
+        if (!EncodedSize(p.name, more, bodyBytes) || !EncodedSize(Text(p), more, bodyBytes)) return false;
+        bodyBytes += 2;
+    }
     for (const std::string& line :
          {"POST " + path + " HTTP/1.0", std::string("Accept: */*"), "Host: " + host,
           std::string("Content-type: application/x-www-form-urlencoded"), std::string("User-agent: kestrapost/1.0"),
           "Content-length: " + std::to_string(bodyBytes), std::string("Pragma: no-cache"),
           std::string("Connection: keep-alive"), std::string()})
-        write(line + "\r\n");
-    WriteBody(write);
+        if (!write(line + "\r\n")) return false;
     // The body's line end and an empty line: four bytes the Content-length does not count.
-    write("\r\n\r\n");
+    return WriteBody(write, more) && write("\r\n\r\n");
 }
 
 std::string THTTPPost::Request(const std::string& host, const std::string& path) const {
     std::string r;
-    WriteRequest(host, path, [&](const std::string& piece) { r += piece; });
+    WriteRequest(host, path, [&](const std::string& piece) { r += piece; return true; }, TakingEvents);
     return r;
+}
+
+bool THTTPPost::TakingEvents() {
+    TakeInEventsWhenDue();
+    return true;
 }
 
 namespace {
@@ -140,6 +160,17 @@ Clock::time_point ExchangeDeadline() {
 int MsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
+}
+
+// The deadline of the exchange under way (set by Send).
+Clock::time_point exchangeDeadline;
+
+// An exchange that is still running when its time is up has failed, however it would have
+// ended: what it read is not taken.
+bool EndedInTime() {
+    if (MsLeft(exchangeDeadline) > 0) return true;
+    lastError = "Error: the score service did not answer in time";
+    return false;
 }
 
 // The short pause after a request, cut short when the sync's time is up.
@@ -162,7 +193,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
         lastError = "Error: Can't connect to " + host;
         return nullptr;
     }
-    const Clock::time_point deadline = ExchangeDeadline();
+    const Clock::time_point deadline = exchangeDeadline = ExchangeDeadline();
     if (MsLeft(deadline) == 0) {
         lastError = "Error: no answer from " + host + " in time";
         return nullptr;
@@ -183,10 +214,20 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     SetSocketTimeout(socket, ScoreWaitTimeLimitMs);
     TStream* connection = CreateSocketStream(socket, 1);
     // Written as it is encoded: a request of megabytes goes out in slices, each bounded in
-    // time, with the window's events taken in between.
-    WriteRequest(host, path, [&](const std::string& piece) { WriteBytes(connection, piece); });
-    Flush(connection);
-    if (StreamFailed(connection)) {
+    // time, with the window's events taken in between, and none of it (not the counting of
+    // its length either) goes on past the deadline.
+    const bool written = WriteRequest(
+        host, path,
+        [&](const std::string& piece) {
+            WriteBytes(connection, piece);
+            return !StreamFailed(connection);
+        },
+        [&] {
+            TakeInEventsWhenDue();
+            return MsLeft(deadline) > 0;
+        });
+    if (written) Flush(connection);
+    if (!written || StreamFailed(connection)) {
         // The service did not take the whole request in time, or dropped the connection.
         lastError = "Error: " + host + " did not take the request";
         FreeStream(connection);
@@ -208,13 +249,14 @@ enum class LineEnd { Newline, StreamEnd, TooLong };
 // end of the stream the line holds what was read.
 LineEnd ReplyLine(TStream* s, std::string& line) {
     line.clear();
-    for (;;) {
+    // Every byte counts toward the line's limit, the CRs dropped from it too: a line of CRs
+    // without end is as long as any other.
+    for (size_t bytes = 0;; ++bytes) {
         const int c = ReadByte(s);
         if (c < 0) return LineEnd::StreamEnd;
         if (c == '\n') return LineEnd::Newline;
-        if (c == '\r') continue;
-        if (line.size() >= kMaxLineBytes) return LineEnd::TooLong;
-        line.push_back(static_cast<char>(c));
+        if (bytes >= kMaxLineBytes) return LineEnd::TooLong;
+        if (c != '\r') line.push_back(static_cast<char>(c));
     }
 }
 
@@ -262,6 +304,12 @@ int64_t LengthValue(const std::string& value) {
     }
     return n;
 }
+
+// One field of the header, continuation lines joined.
+struct HeaderField {
+    std::string name;
+    std::string value;
+};
 
 // How the header says the body is framed.
 struct BodyFraming {
@@ -361,18 +409,35 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
 
     // The header, up to its blank line or the clean end of the reply.  A header cut off by a
     // time-out, a broken connection or an oversized line is a failure.
-    BodyFraming framing;
-    bool lengthSeen = false, codingSeen = false;
-    std::string lastCoding;
+    std::vector<HeaderField> fields;
+    bool inField = false;  // the last line was a field, which a continuation line extends
     for (int lines = 0;; ++lines) {
         const bool fits = HeaderLine(connection, line);
         if (StreamFailed(connection)) return fail(noAnswer);
         if (!fits || lines >= kMaxHeaderLines) return fail(badAnswer);
         if (line.empty()) break;
+        if (line[0] == ' ' || line[0] == '\t') {
+            // A continuation line (obsolete line folding, which old servers and proxies still
+            // send): its text joins the field before it, as one blank and the rest.  One with
+            // no field before it is skipped.
+            const std::string more = TrimBlanks(line);
+            if (inField && !more.empty()) {
+                std::string& value = fields.back().value;
+                value = value.empty() ? more : value + " " + more;
+            }
+            continue;
+        }
         const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;  // not a field: skipped like any we do not read
-        const std::string name = line.substr(0, colon);
-        const std::string value = TrimBlanks(line.substr(colon + 1));
+        inField = colon != std::string::npos;
+        if (!inField) continue;  // not a field: skipped like any we do not read
+        fields.push_back({line.substr(0, colon), TrimBlanks(line.substr(colon + 1))});
+    }
+    BodyFraming framing;
+    bool lengthSeen = false, codingSeen = false;
+    std::string lastCoding;
+    for (const HeaderField& field : fields) {
+        const std::string& name = field.name;
+        const std::string& value = field.value;
         if (SameAnyCase(name, "content-length")) {
             const int64_t n = LengthValue(value);
             if (n < 0 || (lengthSeen && n != framing.length)) return fail(badAnswer);
@@ -383,6 +448,9 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
             codingSeen = true;
             const size_t comma = value.rfind(',');
             lastCoding = TrimBlanks(comma == std::string::npos ? value : value.substr(comma + 1));
+            // No coding at all cannot say how the body is framed: whatever follows might be
+            // chunks, whose sizes must never be read as rows.
+            if (lastCoding.empty() || lastCoding.find_first_of(" \t") != std::string::npos) return fail(badAnswer);
         }
     }
     // A transfer coding outranks a length; a coding other than chunked runs to the close.
@@ -445,31 +513,15 @@ bool ReadVersionReply(TStream* s, bool& found, std::string& version) {
     return true;
 }
 
-namespace {
-
-// Lower of a name that may be megabytes long, a slice at a time.
-std::string LowerInSlices(const std::string& text) {
-    if (text.size() <= kTextSliceBytes) return Lower(text);
-    std::string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
-        out += Lower(text.substr(at, kTextSliceBytes));
-        TakeInEventsWhenDue();
-    }
-    return out;
-}
-
-}  // namespace
-
 bool SendOSXScore() {
-    std::string user = LowerInSlices(Playername);
     const std::string point = std::to_string(Score);
     const std::string level = std::to_string(Level);
     PauseAfterRequest();
     FlushKeys();
     THTTPPost post;
     post.AddParam("action", "2");
-    post.AddParam("user", std::move(user));  // a long name is not copied again
+    // Lower-cased as it goes out: a name of any length is never copied for the post.
+    post.AddLowerCaseParam("user", Playername);
     post.AddParam("level", level);
     post.AddParam("point", point);
     post.AddParam("date", CurrentDate());
@@ -478,7 +530,7 @@ bool SendOSXScore() {
     TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
     if (!s) return false;
     FreeStream(s);
-    return true;
+    return EndedInTime();
 }
 
 bool GetOSXScore() {
@@ -492,7 +544,7 @@ bool GetOSXScore() {
     post.AddParam("point", "0");
     TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
     if (!s) return false;
-    const bool ok = ReadTableReply(s);
+    const bool ok = ReadTableReply(s) && EndedInTime();
     FreeStream(s);
     PauseAfterRequest();
     FlushMouse();
@@ -508,7 +560,7 @@ bool CheckForUpdate() {
     if (!s) return false;
     std::string version;
     bool found = false;
-    const bool ok = ReadVersionReply(s, found, version);
+    const bool ok = ReadVersionReply(s, found, version) && EndedInTime();
     FreeStream(s);
     if (!ok) return false;
     Message = " ";

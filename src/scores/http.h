@@ -9,6 +9,10 @@
 struct TParam {
     std::string name;
     std::string value;
+    // A field sent in lower case reads its text from here, not from value: the player's name
+    // may be hundreds of megabytes, and is lower-cased a slice at a time as it goes out,
+    // never copied whole.  The text must outlive the post.
+    const std::string* lowerCaseOf = nullptr;
 };
 
 class THTTPPost {
@@ -16,20 +20,28 @@ public:
     TList<TParam> list;
 
     void AddParam(std::string name, std::string value);
+    // A field whose value is text in lower case (Lower), read from text as it is sent.
+    void AddLowerCaseParam(std::string name, const std::string& text);
     // The encoded form body: name=value& for every field, in order.
     std::string Body() const;
     // The whole request as sent on the wire.
     std::string Request(const std::string& host, const std::string& path) const;
     // The same bytes handed to `write` piece by piece, in order: a long value goes in
-    // slices, with the window's events taken in between.
-    void WriteRequest(const std::string& host, const std::string& path,
-                      const std::function<void(const std::string&)>& write) const;
-    void WriteBody(const std::function<void(const std::string&)>& write) const;
+    // slices, and between slices `more` is asked whether to go on (it takes in the window's
+    // events).  Both stop, false, when write or more says false.
+    using Writer = std::function<bool(const std::string&)>;
+    bool WriteRequest(const std::string& host, const std::string& path, const Writer& write,
+                      const std::function<bool()>& more) const;
+    bool WriteBody(const Writer& write, const std::function<bool()>& more) const;
     // Connects, posts and skips the reply's status line and header.  Returns the reply's body
     // as a stream of its own (see OpenReplyBody), or nullptr with LastHttpError() set when
     // the host is refused, nothing connects, the request cannot be handed over in time, the
     // reply is not a 2xx answer or the service stays silent.
     TStream* Send(const std::string& host, const std::string& path, int port);
+
+private:
+    static const std::string& Text(const TParam& p) { return p.lowerCaseOf ? *p.lowerCaseOf : p.value; }
+    static bool TakingEvents();  // takes in the window's events when due; always goes on
 };
 
 // Reads a reply's status line and header from a connection (or any stream) and gives the

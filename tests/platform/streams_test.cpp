@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "loopback_listener.h"
 #include "platform/platform.h"
@@ -178,6 +179,78 @@ TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
         FreeStream(st);
         done = true;
     }
+}
+
+// A peer that never stops sending, and one that takes every byte at once, are held to the
+// socket's deadline as a silent one is: a read loop over a flood fails by the deadline, and so
+// does a long write to a peer that reads as fast as it can (what went out is less than all).
+TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
+    constexpr int kDeadlineMs = 300;
+    {
+        SCOPED_TRACE("flooding peer");
+        std::atomic<bool> done{false};
+        Server server([&](int c) {
+            const std::string block(1 << 16, '\r');
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done && std::chrono::steady_clock::now() < until)
+                if (send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
+        });
+        TSocket* s = CreateTCPSocket();
+        ASSERT_EQ(ConnectSocket(s, 0x7F000001, server.port, 2000), 1);
+        SetSocketTimeout(s, 5000);
+        SetSocketDeadline(s, kDeadlineMs);
+        TStream* st = CreateSocketStream(s, 1);
+        const auto start = std::chrono::steady_clock::now();
+        // Read more slowly than the peer sends, as a parser does: bytes are always waiting.
+        size_t bytes = 0;
+        while (ReadByte(st) >= 0)
+            if (++bytes % 65536 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(StreamFailed(st));
+        EXPECT_GT(bytes, 0u);
+        EXPECT_LT(waited, std::chrono::milliseconds(kDeadlineMs + 1500));  // the peer floods for 10 s
+        FreeStream(st);
+        done = true;
+    }
+    {
+        SCOPED_TRACE("peer reading at full speed");
+        std::atomic<size_t> taken{0};
+        Server server([&](int c) {
+            std::vector<char> buf(1 << 20);
+            for (ssize_t n; (n = recv(c, buf.data(), buf.size(), 0)) > 0;) taken += size_t(n);
+        });
+        TSocket* s = CreateTCPSocket();
+        ASSERT_EQ(ConnectSocket(s, 0x7F000001, server.port, 2000), 1);
+        SetSocketTimeout(s, 5000);
+        SetSocketDeadline(s, 50);
+        TStream* st = CreateSocketStream(s, 1);
+        // Written more slowly than the peer reads, as a long name is while it is encoded: there
+        // is always room for the next piece.
+        const std::string piece(256u << 10, 'n');
+        constexpr int kPieces = 2048;  // 512 MB: far more than goes out in 50 ms
+        int written = 0;
+        for (; written < kPieces && !StreamFailed(st); ++written) {
+            WriteBytes(st, piece);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        Flush(st);
+        EXPECT_TRUE(StreamFailed(st));
+        EXPECT_LT(written, kPieces);
+        FreeStream(st);
+    }
+    // Every byte of a line counts toward its limit, the CRs dropped from it too.
+    for (const std::string& line : {std::string(5000, '\r'), std::string(2500, 'a') + std::string(2500, '\r')}) {
+        TStream* m = OpenMemoryStream(line + "\nnext\n");
+        SetStreamLineLimit(m, 4096);
+        ReadLine(m);
+        EXPECT_TRUE(StreamFailed(m));
+        FreeStream(m);
+    }
+    TStream* m = OpenMemoryStream(std::string(4000, '\r') + "ok\n");
+    SetStreamLineLimit(m, 4096);
+    EXPECT_EQ(ReadLine(m), "ok");
+    EXPECT_FALSE(StreamFailed(m));
+    FreeStream(m);
 }
 
 TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {

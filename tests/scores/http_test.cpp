@@ -187,6 +187,13 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
         {"garbage\r\n\r\n", false},
         {"", false},
         {"HTTP/1.0 200 OK\r\n" + std::string(100000, 'h') + "\r\n\r\n", false},
+        // Every byte of a line counts toward its limit, CR included.
+        {"HTTP/1.0 200 OK\r\nX: " + std::string(100000, '\r') + "\n\r\n", false},
+        {"HTTP/1.0 200 OK" + std::string(100000, '\r') + "\n\r\n", false},
+        {"HTTP/1.0 200 OK\r\nX: " + std::string(4000, '\r') + "\n\r\n", true},
+        // A coding that is not there, or not one word, cannot say how the body is framed.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n\r\n5\r\nsnowy\r\n0\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n chunked\r\n\r\n5\r\nsnowy\r\n0\r\n\r\n", false},
     };
     for (const Case& c : cases) {
         TStream* body = OpenReplyBody(OpenMemoryStream(c.reply), "t.example");
@@ -202,6 +209,14 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
     EXPECT_FALSE(ReadTableReply(body));
     EXPECT_LE(HighscoreScores[0].size(), kMaxLineBytes);
     FreeStream(body);
+    // So does a body line of CR bytes without end, whatever frames the body.
+    for (const std::string& head : {std::string("HTTP/1.0 200 OK\r\n\r\n"),
+                                    std::string("HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n")}) {
+        body = OpenReplyBody(OpenMemoryStream(head + "ok\n" + std::string(1 << 20, '\r')), "t");
+        ASSERT_NE(body, nullptr);
+        EXPECT_FALSE(ReadTableReply(body));
+        FreeStream(body);
+    }
 }
 
 // The body ends where the reply's header says it ends, and no header or framing text is ever
@@ -239,6 +254,15 @@ TEST(ReplyReaders, TheBodyEndsByItsLengthItsChunksOrTheClose) {
         {"NUL inside header lines",
          "HTTP/1.0 200 OK\r\nX-Padding: " + nul + "\r\n" + nul + "\r\nX-Note: a" + nul + "b\r\nServer: x\r\n\r\nrow\n",
          {"row"}, false},
+        {"chunked folded onto a continuation line",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n5\r\nsnowy\r\n6;x\r\n\n5000\n\r\n0\r\n\r\n",
+         {"snowy", "5000"}, false},
+        {"chunked folded after a tab, LF line ends",
+         "HTTP/1.1 200 OK\nTransfer-Encoding: gzip,\n\t chunked\nServer: x\n\n4\r\nrow\n\r\n0\r\n\r\n", {"row"}, false},
+        {"a length folded onto its continuation",
+         "HTTP/1.1 200 OK\r\nContent-Length:\r\n   3\r\n\r\nab\ncd\n", {"ab"}, false},
+        {"a continuation line with no field before it is skipped",
+         "HTTP/1.1 200 OK\r\n chunked\r\n   \r\nX: y\r\n\r\nab\n", {"ab"}, false},
         {"no content, whatever follows", "HTTP/1.1 204 No Content\r\nConnection: keep-alive\r\n\r\nrow\n", {}, false},
         {"header cut off by the close", "HTTP/1.1 200 OK\r\nServer: x", {}, false},
         {"header cut off, length unmet", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", {}, true},

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 
 namespace testsupport {
 
@@ -114,9 +116,25 @@ void ScoreService::HoldSilent(int fd, int seconds) {
 }
 
 void ScoreService::Misbehave(int fd, const std::string& answer, const Misbehaviour& m) {
+    switch (m.fault) {
+        case Fault::FloodHeader:
+            Flood(fd, "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n", m.floodByte);
+            ::close(fd);
+            return;
+        case Fault::FloodBody: Flood(fd, "HTTP/1.0 200 OK\r\n\r\n", m.floodByte); ::close(fd); return;
+        case Fault::FloodLength:
+            Flood(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", m.floodByte);
+            ::close(fd);
+            return;
+        case Fault::FloodChunkSize:
+            Flood(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", m.floodByte);
+            ::close(fd);
+            return;
+        default: break;
+    }
     const bool reframed = m.fault == Fault::KeepAlive || m.fault == Fault::Chunked || m.fault == Fault::CutShort ||
                           m.fault == Fault::CutShortClosed || m.fault == Fault::NulInHeader ||
-                          m.fault == Fault::ErrorStatus;
+                          m.fault == Fault::ErrorStatus || m.fault == Fault::FoldedChunked;
     const std::string reply = m.fault == Fault::NeverReads ? "" : reframed ? Reframed(answer, m.fault) : answer;
     size_t cut = reframed ? reply.size() : 0;
     for (int line = 0; line < m.afterLines && cut < reply.size(); ++line) {
@@ -172,10 +190,14 @@ std::string ScoreService::Reframed(const std::string& reply, Fault fault) {
         case Fault::CutShort:
         case Fault::CutShortClosed:
             return status + fields + "\r\nContent-Length: " + std::to_string(body.size() + 1) + "\r\n\r\n" + body;
-        case Fault::Chunked: {
+        case Fault::Chunked:
+        case Fault::FoldedChunked: {
             // Chunks of 1, 2, 3 ... bytes, sizes in hexadecimal, every other one with an
-            // extension; then the last chunk and two trailer fields that look like rows.
-            std::string out = status + fields + "\r\nTRANSFER-ENCODING: chunked\r\n\r\n";
+            // extension; then the last chunk and two trailer fields that look like rows.  Folded,
+            // the coding stands on a continuation line of its field (as old servers send it).
+            std::string out = status + fields +
+                              (fault == Fault::Chunked ? "\r\nTRANSFER-ENCODING: chunked\r\n\r\n"
+                                                       : "\r\nTransfer-Encoding:\r\n chunked\r\n\r\n");
             static const char digits[] = "0123456789abcdef";
             size_t at = 0;
             for (size_t n = 1; at < body.size(); ++n) {
@@ -222,6 +244,225 @@ int ScoreService::RequestCount() {
     return int(requests_.size());
 }
 
+void ScoreService::SetRequestKeepLimit(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepLimit_ = bytes;
+}
+
+std::vector<size_t> ScoreService::RequestSizes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requestSizes_;
+}
+
+void ScoreService::SetRandomPeer(uint64_t seed, int limitMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    randomPeer_ = true;
+    seed_ = seed;
+    randomLimitMs_ = limitMs;
+    connectionCount_ = 0;
+    plans_.clear();
+}
+
+std::vector<ScoreService::PeerPlan> ScoreService::Plans() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return plans_;
+}
+
+namespace {
+
+// Sends what it can of data without waiting for room; false once the client has gone.
+bool SendSome(int fd, const char* data, size_t n, size_t& sent) {
+    const ssize_t r = ::send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) sent = size_t(r);
+    else sent = 0;
+    return r > 0 || (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+}
+
+// True once the client has closed its end (or reset it); reads and drops what it sends.
+bool ClientGone(int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace
+
+void ScoreService::Flood(int fd, const std::string& prefix, char byte) {
+    if (!SendAll(fd, prefix)) return;
+    const std::string block(64 * 1024, byte);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop_ && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            if (ClientGone(fd, 0)) return;
+            continue;
+        }
+        size_t sent = 0;
+        if (!SendSome(fd, block.data(), block.size(), sent) || ClientGone(fd, 0)) return;
+    }
+}
+
+void ScoreService::DripFrom(int fd, const std::string& bytes, size_t from, int everyMs) {
+    if (!SendAll(fd, bytes.substr(0, from))) return;
+    for (size_t i = from; i < bytes.size() && !stop_; ++i) {
+        for (int waited = 0; waited < everyMs; waited += 10)
+            if (stop_ || ClientGone(fd, std::min(10, everyMs - waited))) return;
+        if (!SendAll(fd, bytes.substr(i, 1))) return;
+    }
+    HoldSilent(fd, 30);  // and then no close: a body framed by the close never ends
+}
+
+void ScoreService::ServeRandomly(int fd, const std::string& answer, Request kind, uint64_t seed, int limitMs) {
+    std::mt19937_64 rng(seed);
+    const auto pick = [&](int n) { return int(rng() % uint64_t(n)); };
+    const size_t headEnd = answer.find("\r\n\r\n");
+    const std::string body = answer.substr(headEnd + 4);
+    PeerPlan plan;
+    plan.kind = kind;
+
+    // The framing, and the line ends of the status line and header.
+    enum Framing { Close, Length, Chunked, FoldedChunked, ChunkedBesideALength, kFramings };
+    const Framing framing = Framing(pick(kFramings));
+    static const char* const kFramingNames[] = {"close", "length", "chunked", "folded chunked", "chunked and a length"};
+    const std::string eol = pick(3) == 0 ? "\n" : "\r\n";
+    enum Sending { AtOnce, Bursts, Drip, Stall, FloodBytes, Reset, CutShort, kSendings };
+    Sending sending = Sending(pick(kSendings));
+    if (sending == CutShort && (framing == Close || kind == Request::ScorePost)) sending = AtOnce;
+    if (sending == Reset && pick(2)) sending = Bursts;  // resets are dull: fewer of them
+    static const char* const kSendingNames[] = {"at once", "in bursts", "dripped", "stalled", "flooded", "reset",
+                                                "cut short"};
+
+    // Bodies to send: chunks of random sizes with extensions now and then.
+    std::string framed;
+    size_t lastChunkLine = 0;  // a chunked body is read up to the LF of its last chunk's size line
+    if (framing == Close || framing == Length) framed = body;
+    else {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t at = 0; at < body.size();) {
+            const size_t take = std::min(body.size() - at, size_t(1 + pick(12)));
+            std::string size;
+            for (size_t v = take; v; v /= 16) size.insert(size.begin(), digits[v % 16]);
+            if (pick(2)) size = std::string(size_t(pick(3)), '0') + size;
+            framed += size + (pick(3) == 0 ? ";ext=" + std::to_string(pick(100)) : "") + "\r\n" +
+                      body.substr(at, take) + "\r\n";
+            at += take;
+        }
+        framed += "0\r\n";
+        lastChunkLine = framed.size();
+        framed += "X-Trailer: " + std::to_string(pick(1000)) + "\r\n\r\n";
+    }
+
+    // Junk header fields: random byte classes, never an LF; some folded onto continuations.
+    const auto junk = [&](size_t n) {
+        static const std::string kClasses[] = {"\r", std::string(1, '\0'), " \t", "\x80\xff\xe9\xc0", "abcXYZ:;=09"};
+        const std::string& cls = kClasses[pick(5)];
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += cls[size_t(pick(int(cls.size())))];
+        return out;
+    };
+    std::string head = (pick(2) ? "HTTP/1.1 200 OK" : "HTTP/1.0 200 Fine") + eol;
+    const int junkFields = pick(4);
+    std::vector<std::string> fields;
+    for (int i = 0; i < junkFields; ++i) {
+        std::string field = "X-Junk-" + std::to_string(i) + ": " + junk(size_t(pick(200)));
+        if (pick(2)) field += eol + (pick(2) ? " " : "\t") + junk(size_t(pick(100)));
+        fields.push_back(field);
+    }
+    const std::string length = sending == FloodBytes ? "1000000000" : std::to_string(framed.size());
+    static const char* const kLengthNames[] = {"Content-Length", "content-length", "CONTENT-LENGTH"};
+    const std::string lengthName = kLengthNames[pick(3)];
+    switch (framing) {
+        case Close: break;
+        case Length: fields.push_back(lengthName + ": " + length); break;
+        case Chunked: fields.push_back(pick(2) ? "Transfer-Encoding: chunked" : "transfer-encoding: CHUNKED"); break;
+        case FoldedChunked:
+            fields.push_back(std::string("Transfer-Encoding:") + eol + (pick(2) ? " " : "\t") + "chunked");
+            break;
+        case ChunkedBesideALength:
+            fields.push_back(lengthName + ": " + std::to_string(pick(5)));
+            fields.push_back("Transfer-Encoding: chunked");
+            break;
+        default: break;
+    }
+    std::shuffle(fields.begin(), fields.end(), rng);
+    fields.insert(fields.begin(), "Content-type: text/plain");
+    for (const std::string& f : fields) head += f + eol;
+    head += eol;
+    const std::string reply = head + framed;
+    // What the client must read: the header for a post (its body is never read); for the
+    // version check, up to the line of this game's version (the last of the body), after which
+    // it reads no more; for the table, the body up to its length or its last chunk's size line,
+    // or all of it and the close.
+    const bool chunked = framing != Close && framing != Length;
+    const size_t needed = kind == Request::ScorePost      ? head.size()
+                          : !chunked                      ? reply.size()
+                          : kind == Request::VersionCheck ? head.size() + lastChunkLine - 5  // "\r\n0\r\n"
+                                                          : head.size() + lastChunkLine;
+    // Where a fault begins: before the client has all it needs (a cut, once the body began).
+    const size_t from = sending == CutShort ? head.size() + size_t(pick(std::max(1, int(needed - head.size()))))
+                                            : size_t(pick(std::max(1, int(needed))));
+    plan.what = std::string(kFramingNames[framing]) + ", " + kSendingNames[sending] + " from byte " +
+                std::to_string(from) + " of " + std::to_string(reply.size()) + (eol == "\n" ? ", LF ends" : "");
+    switch (sending) {
+        case AtOnce:
+        case Bursts: plan.fate = Fate::Delivered; break;
+        case Drip:
+        case Stall: plan.fate = Fate::EatsTime; break;
+        default: plan.fate = Fate::FailsFast; break;
+    }
+    char floodByte = "\r \tx\xff"[pick(5)];
+    if (sending == FloodBytes && from < head.size() && pick(4) == 0) floodByte = '\0';
+    if (sending == FloodBytes) plan.what += ", byte " + std::to_string(int(static_cast<unsigned char>(floodByte)));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        plans_.push_back(plan);
+    }
+
+    switch (sending) {
+        case AtOnce: SendAll(fd, reply); break;
+        case Bursts: {
+            // Pieces of up to 64 bytes, a few short pauses between them: all of it well in time.
+            int pauses = 0;
+            for (size_t at = 0; at < reply.size();) {
+                const size_t n = std::min(reply.size() - at, size_t(1 + pick(64)));
+                if (!SendAll(fd, reply.substr(at, n))) break;
+                at += n;
+                if (pauses < 6 && pick(4) == 0) {
+                    ++pauses;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1 + pick(5)));
+                }
+            }
+            break;
+        }
+        case Drip: {
+            // Too slow to be done in time, whatever is left.
+            const int everyMs = std::max(30, int(2 * size_t(limitMs) / std::max<size_t>(1, needed - from)));
+            DripFrom(fd, reply, from, everyMs);
+            break;
+        }
+        case Stall:
+            if (SendAll(fd, reply.substr(0, from))) HoldSilent(fd, 30);
+            break;
+        case FloodBytes: Flood(fd, reply.substr(0, from), floodByte); break;
+        case Reset: {
+            SendAll(fd, reply.substr(0, from));
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(fd);
+            return;
+        }
+        case CutShort: SendAll(fd, reply.substr(0, from)); break;
+        default: break;
+    }
+    // A body framed by the close ends here; the others leave the connection open, as
+    // keep-alive servers do, until the client closes it.
+    if (framing != Close && (sending == AtOnce || sending == Bursts)) HoldSilent(fd, 30);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
 void ScoreService::Serve() {
     // Bounded: the loop ends when the service is destroyed, and so does every connection's
     // thread (each checks stop_ while it waits).  Connections are served side by side, so
@@ -239,46 +480,62 @@ void ScoreService::Handle(int fd) {
     // Read the header, then as many body bytes as Content-length says (plus the trailing
     // blank lines if they come quickly).  A client that stops sending for 3 s ends the read.
     Misbehaviour m;
+    size_t keep = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         m = misbehaviour_;
+        keep = keepLimit_;
     }
     std::string request;
+    size_t got = 0;
     auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     size_t wanted = std::string::npos;
     bool stopReading = false;
     while (std::chrono::steady_clock::now() < quietUntil && !stop_ && !stopReading) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) {
-            if (wanted != std::string::npos && request.size() >= wanted) break;
+            if (wanted != std::string::npos && got >= wanted) break;
             continue;
         }
         char buf[65536];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
-        request.append(buf, size_t(n));
+        got += size_t(n);
+        if (keep == 0 || request.size() < keep)
+            request.append(buf, keep == 0 ? size_t(n) : std::min(size_t(n), keep - request.size()));
         quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         size_t end = request.find("\r\n\r\n");
         if (end != std::string::npos && wanted == std::string::npos) {
             size_t cl = request.find("Content-length: ");
             size_t length = 0;
-            if (cl != std::string::npos) length = size_t(std::atoi(request.c_str() + cl + 16));
+            if (cl != std::string::npos) length = size_t(std::atoll(request.c_str() + cl + 16));
             wanted = end + 4 + length + 4;
         }
         // Enough of the body to tell the kind of request ("action=2&").
         if (m.fault == Fault::NeverReads && end != std::string::npos && request.size() >= end + 4 + 9)
             stopReading = m.only == Request::Any || m.only == KindOf(request);
-        if (wanted != std::string::npos && request.size() >= wanted) break;
+        if (wanted != std::string::npos && got >= wanted) break;
     }
     Mode mode;
     int slow;
     std::string raw;
+    bool randomPeer;
+    uint64_t seed;
+    int limitMs;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
+        requestSizes_.push_back(got);
         mode = mode_;
         slow = slowMs_;
         raw = raw_;
+        randomPeer = randomPeer_;
+        seed = seed_ * 1000003u + uint64_t(connectionCount_++);
+        limitMs = randomLimitMs_;
+    }
+    if (randomPeer) {
+        ServeRandomly(fd, Answer(request), KindOf(request), seed, limitMs);
+        return;
     }
     if (m.fault != Fault::None && (m.only == Request::Any || m.only == KindOf(request))) {
         // A request never read whole, or answered with an error, stores nothing.

@@ -4,10 +4,14 @@
 // error status, truncated, oversized, or reset the connection; or, per kind of request, drip
 // its reply, stall, reset or close after any line of it, answer as a keep-alive server does
 // (framed by a length or by chunks, the connection left open), cut a body short of its
-// length, put a NUL inside a header line, stop reading the request, or answer with an error.
-// Every raw request is kept for byte-exact checks.
+// length, put a NUL inside a header line, stop reading the request, answer with an error,
+// flood the connection with bytes without end (in the status line or header, in a chunk size
+// line, in a body framed by the close or after a huge length), or fold its Transfer-Encoding
+// onto a continuation line.  Seeded, it misbehaves at random (see SetRandomPeer).  Every raw
+// request is kept for byte-exact checks (up to a limit, when one is set).
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,12 +49,19 @@ public:
         NulInHeader,     // a header line holding a NUL byte ahead of the other fields
         NeverReads,      // reads the request's first bytes only and never answers
         ErrorStatus,     // a 500 answer with a body of its own
+        // Floods: floodByte without end (until the client closes), never an LF.
+        FloodHeader,     // after the status line, in the header
+        FloodBody,       // a body framed by the close
+        FloodLength,     // a body after "Content-Length: 1000000000"
+        FloodChunkSize,  // a chunked body whose first chunk size line never ends
+        FoldedChunked,   // "Transfer-Encoding:" and " chunked" on a continuation line, then chunks
     };
     struct Misbehaviour {
         Fault fault = Fault::None;
         Request only = Request::Any;
         int afterLines = 0;  // counted from the status line: 0 faults before the first byte
         int dripMs = 300;
+        char floodByte = '\r';
     };
     void SetMisbehaviour(const Misbehaviour& m);
     static Request KindOf(const std::string& request);
@@ -63,6 +74,31 @@ public:
 
     std::vector<std::string> Requests();  // raw requests in arrival order
     int RequestCount();
+    // Keeps at most this many bytes of each request (the rest is read and counted, not kept),
+    // for requests of hundreds of megabytes; 0 keeps them whole.
+    void SetRequestKeepLimit(size_t bytes);
+    std::vector<size_t> RequestSizes();  // bytes read of each request, in arrival order
+
+    // A peer of a random kind, drawn for each connection from the seed and the connection's
+    // number: its reply is the true answer, framed at random (by the close, a length in any
+    // letter case, chunks with extensions, a folded Transfer-Encoding, a length beside the
+    // chunks), with LF or CR LF line ends and junk header fields of random byte classes (CR,
+    // NUL, blanks, high bytes, folded continuation lines), sent at random: at once, in bursts,
+    // dripped too slowly to finish in time, stalled, flooded with a byte class without end,
+    // reset or closed before the client has what it needs.  What each connection was meant
+    // to come to is noted as it is drawn.
+    enum class Fate {
+        Delivered,  // the client gets all it reads, quickly
+        FailsFast,  // the exchange fails at once (reset, cut short, flooded past a line's limit)
+        EatsTime,   // the client is held until the sync's time runs out (stall, drip)
+    };
+    struct PeerPlan {
+        Request kind = Request::Any;
+        Fate fate = Fate::Delivered;
+        std::string what;  // how the reply was framed and sent, for messages
+    };
+    void SetRandomPeer(uint64_t seed, int limitMs);
+    std::vector<PeerPlan> Plans();
 
 private:
     struct Entry {
@@ -79,6 +115,11 @@ private:
     void Misbehave(int fd, const std::string& answer, const Misbehaviour& m);
     // Holds the connection open without a byte until the client closes it (bounded).
     void HoldSilent(int fd, int seconds);
+    // Sends prefix, then byte without end until the client closes (bounded).
+    void Flood(int fd, const std::string& prefix, char byte);
+    // Sends bytes one at a time, everyMs apart, until done or the client closes.
+    void DripFrom(int fd, const std::string& bytes, size_t from, int everyMs);
+    void ServeRandomly(int fd, const std::string& answer, Request kind, uint64_t seed, int limitMs);
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -93,6 +134,13 @@ private:
     std::vector<std::pair<std::string, std::string>> versions_{{"quillfenOSX", "1.0"}};
     std::vector<Entry> scores_;
     std::vector<std::string> requests_;
+    std::vector<size_t> requestSizes_;
+    size_t keepLimit_ = 0;
+    bool randomPeer_ = false;
+    uint64_t seed_ = 0;
+    int randomLimitMs_ = 1000;
+    int connectionCount_ = 0;
+    std::vector<PeerPlan> plans_;
 };
 
 // Decodes one form field value (+ as space, %XX) from an urlencoded body; "" when absent.
