@@ -85,6 +85,42 @@ bool WriteReplacing(const fs::path& target, const std::function<bool(TStream*)>&
     return ok;
 }
 
+// Keeps the damaged file's bytes beside the settings file before it is replaced: as
+// "<file>.damaged", written anew and renamed into place like the settings file itself (a link
+// there is replaced, never written through), unless that name is taken by something a rename
+// cannot replace or that is no file (a folder, say).  The copy then goes to the first name
+// "<file>.damaged.1", ".2" ... that nothing takes, made new (never through a link, never over
+// anything there), and a warning says where it went.  False when no copy could be made.
+bool KeepDamagedCopy(const std::string& path) {
+    const std::string plain = path + ".damaged";
+    const auto copy = [](TStream* out) { return CopyFileContents(damagedFile, out); };
+    std::error_code ec;
+    const fs::file_status there = fs::symlink_status(plain, ec);
+    if (!fs::exists(there) || fs::is_regular_file(there) || fs::is_symlink(there)) return WriteReplacing(plain, copy);
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string fresh = plain + "." + std::to_string(n);
+        TStream* out = CreateNewFile(fresh);
+        if (!out) {
+            if (fs::exists(fs::symlink_status(fresh, ec))) continue;  // taken: the next name
+            return false;
+        }
+        bool ok = copy(out);
+        Flush(out);
+        ok = ok && !StreamFailed(out);
+        FreeStream(out);
+        if (!ok) {
+            fs::remove(fresh, ec);
+            return false;
+        }
+        std::fprintf(stderr,
+                     "Warning: %s is taken by something that is not a file, so the damaged settings file is kept as "
+                     "%s\n",
+                     plain.c_str(), fresh.c_str());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The home folder is used as the environment gives it (a backslash in a folder's name is part
@@ -186,7 +222,7 @@ int SaveSettings() {
     bool ok = FollowLinks(target);
     if (ok && found == Found::Damaged && fs::exists(target, ec)) {
         // The damaged file is kept beside the new one before it is replaced.
-        ok = WriteReplacing(path + ".damaged", [](TStream* out) { return CopyFileContents(damagedFile, out); });
+        ok = KeepDamagedCopy(path);
     }
     ok = ok && WriteReplacing(target, [](TStream* out) {
         for (int v :

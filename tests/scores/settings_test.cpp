@@ -400,6 +400,74 @@ TEST_F(SettingsFile, AnUnreadableFileIsNeverWrittenOver) {
     EXPECT_NE(err.find("not saved"), std::string::npos) << err;
 }
 
+// A damaged file whose ".damaged" name is taken by something that is not a file (a folder,
+// a pipe; and further names taken too, one by a link): the damaged bytes still go beside it,
+// to the first free name ".damaged.1", ".2" ..., never through a link and never over what is
+// there (a second run keeps its own copy too), a warning names where they went, and the new
+// settings are saved on every run.
+TEST_F(SettingsFile, ADamagedNameTakenByAFolderKeepsTheCopyAtAFreshName) {
+    const std::string damaged("\x25\x00\x00\x00\x27\x00", 6);
+    const std::string plain = File().string() + ".damaged";
+    const fs::path elsewhere = home / "elsewhere";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::vector<std::string> copies;  // where the damaged bytes are after each of two runs
+    };
+    const std::vector<Case> cases = {
+        {"a folder",
+         [&] {
+             fs::create_directories(plain + "/inside");
+             std::ofstream(plain + "/inside/kept", std::ios::binary) << "the player's";
+         },
+         {plain + ".1", plain + ".2"}},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(plain.c_str(), 0600), 0); }, {plain + ".1", plain + ".2"}},
+        {"a folder, and the next names a folder and a link",
+         [&] {
+             fs::create_directories(plain);
+             fs::create_directories(plain + ".1");
+             fs::create_directories(elsewhere);
+             std::ofstream(elsewhere / "victim", std::ios::binary) << "precious";
+             fs::create_symlink(elsewhere / "victim", plain + ".2");
+         },
+         {plain + ".3", plain + ".4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.plant();
+        const fs::file_type planted = fs::symlink_status(plain).type();
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "first run" : "second run");
+            Write(damaged);
+            testing::internal::CaptureStderr();
+            LoadSettings();
+            const std::string loadErr = testing::internal::GetCapturedStderr();
+            EXPECT_NE(loadErr.find("damaged"), std::string::npos) << loadErr;
+            Playername = "Saved" + std::to_string(run);
+            testing::internal::CaptureStderr();
+            SaveSettings();
+            const std::string saveErr = testing::internal::GetCapturedStderr();
+            const std::string& copy = c.copies[size_t(run)];
+            EXPECT_EQ(ReadAll(copy), damaged);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+            EXPECT_NE(saveErr.find(copy), std::string::npos) << saveErr;
+            EXPECT_EQ(saveErr.find("could not save"), std::string::npos) << saveErr;
+            EXPECT_EQ(Bytes().substr(36, 7), "Saved" + std::to_string(run) + "\r");
+        }
+        EXPECT_EQ(ReadAll(c.copies[0]), damaged);  // the second run made a copy of its own
+        EXPECT_EQ(fs::symlink_status(plain).type(), planted);
+        if (fs::exists(plain + "/inside/kept")) {
+            EXPECT_EQ(ReadAll(plain + "/inside/kept"), "the player's");
+        }
+        if (fs::exists(elsewhere / "victim")) {
+            EXPECT_EQ(ReadAll(elsewhere / "victim"), "precious");
+            EXPECT_TRUE(fs::is_symlink(plain + ".2"));
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
