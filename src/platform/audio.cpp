@@ -285,9 +285,35 @@ int64_t StreamedLength(OggVorbis_File& vf, int channels, int rate) {
     return 0;
 }
 
+// Whether the file is whole Ogg pages from its first byte to its last, the last one marked as
+// the end of the stream: a file cut short, or one whose headers are followed by anything but
+// pages, is not.
+bool EndsAsAStream(const unsigned char* data, size_t length) {
+    size_t at = 0;
+    unsigned char flags = 0;
+    while (at < length) {
+        if (length - at < 27 || std::memcmp(data + at, "OggS", 4) != 0 || data[at + 4] != 0) return false;
+        const size_t segments = data[at + 26];
+        if (length - at < 27 + segments) return false;
+        size_t page = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) page += data[at + 27 + i];
+        if (length - at < page) return false;
+        flags = data[at + 5];
+        at += page;
+    }
+    return at == length && (flags & 0x04) != 0;
+}
+
+// How a decode takes a stream that yields less than it should.
+enum class Damage {
+    Refused,    // an effect: it fails, and plays as silence with a message
+    Decodable,  // a whole decode of what a tune's channel plays: as much as decodes
+};
+
 // Opens and checks a whole file, then decodes it into out.samples, or, when mayStream and it
 // is a long sound in the mixer's own format, only notes its length in out.streamFrames.
-bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStream, plat::OggSound& result) {
+bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStream, Damage damage,
+             plat::OggSound& result) {
     result = plat::OggSound{};
     std::vector<int16_t>& out = result.samples;
     OggSource src{data, length, 0};
@@ -348,7 +374,11 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         // Decoded straight into one buffer sized from the stream's length, with a little to
         // spare, so that it is neither moved nor copied on the way.
         constexpr size_t kSpare = 8192;  // bytes
-        const size_t expected = total > 0 && total < (ogg_int64_t(1) << 31) ? static_cast<size_t>(total) * frameBytes : 0;
+        // Taken on the stream's word only up to a size no effect comes near (a damaged file
+        // may state any length): past it the buffer grows as the audio really arrives.
+        constexpr size_t kMostUpFront = size_t(16) << 20;
+        const size_t expected =
+            total > 0 && total < (ogg_int64_t(1) << 31) ? std::min(static_cast<size_t>(total) * frameBytes, kMostUpFront) : 0;
         pcm.reserve((expected + kSpare) / sizeof(int16_t));
         plat::FaultIn(pcm.data(), expected + kSpare);
         pcm.resize((expected + kSpare) / sizeof(int16_t));
@@ -359,8 +389,8 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
             const size_t room = std::min(pcm.size() * sizeof(int16_t) - used, kChunk);
             const long n = ov_read(&vf, at, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
             if (n == 0) break;
-            if (n < 0) {
-                if (n == OV_HOLE) continue;
+            if (n == OV_HOLE && damage == Damage::Decodable) continue;
+            if (n < 0) {  // damaged here (a hole too, for an effect: audio was lost)
                 ov_clear(&vf);
                 return false;
             }
@@ -369,6 +399,12 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         ov_clear(&vf);
     }
     used = used / frameBytes * frameBytes;
+    // A stream that yields no audio, ends before the length it states, or is cut short is
+    // damaged: it fails (its player is told, and it plays as silence) rather than play
+    // whatever part of it decodes.
+    const ogg_int64_t frames = static_cast<ogg_int64_t>(used / frameBytes);
+    if (damage == Damage::Refused && (frames == 0 || (total > 0 && frames < total) || !EndsAsAStream(data, length)))
+        return false;
     pcm.resize(used / sizeof(int16_t));
 
     // Converted once to the mixer's format, whatever the file's rate and channel count.
@@ -398,13 +434,13 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
 
 bool plat::DecodeOgg(const unsigned char* data, size_t length, std::vector<int16_t>& out, int threads) {
     OggSound sound;
-    if (!ReadOgg(data, length, threads, false, sound)) return false;
+    if (!ReadOgg(data, length, threads, false, Damage::Decodable, sound)) return false;
     out = std::move(sound.samples);
     return true;
 }
 
 bool plat::LoadOgg(const unsigned char* data, size_t length, OggSound& out, int threads) {
-    return ReadOgg(data, length, threads, true, out);
+    return ReadOgg(data, length, threads, true, Damage::Refused, out);
 }
 
 bool plat::CheckOgg(const unsigned char* data, size_t length, int64_t& streamFrames) {
@@ -431,7 +467,7 @@ void EnsureDecoded(const TSound* sound) {
     const size_t length = sound->pendingLength;
     plat::OggSound decoded;
     bool ok = false;
-    if (!plat::TakePrefetchedSound(data, length, ok, decoded)) ok = ReadOgg(data, length, 1, false, decoded);
+    if (!plat::TakePrefetchedSound(data, length, ok, decoded)) ok = ReadOgg(data, length, 1, false, Damage::Refused, decoded);
     if (ok && decoded.streamFrames == 0) sound->samples = std::move(decoded.samples);
     else std::fprintf(stderr, "Could not decode %s: it plays as silence\n", sound->name.c_str());
     sound->pendingOgg = nullptr;

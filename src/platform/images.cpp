@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/internal.h"
 
@@ -136,6 +137,27 @@ private:
 
 namespace {
 
+// The largest side a picture may have: the game's largest picture is 2048 by 768, and a
+// header claiming more than this is no picture of the game (a damaged or hostile file).
+constexpr png_uint_32 kMaxPictureSide = 4096;
+// The rows faulted in ahead of the first one.
+constexpr size_t kFirstRowsAhead = 16;
+
+// Grows buffer to hold rows rows of rowElements each, inside the capacity reserved for the
+// whole picture (address space only, never touched on the header's word): its pages are
+// faulted in ahead of the rows in steps that double what has arrived, so that a picture
+// costs at most about twice the rows it really has.  faulted counts the elements faulted in.
+template <class Buffer>
+void GrowToRows(Buffer& buffer, size_t rowElements, size_t rows, size_t& faulted) {
+    const size_t need = rows * rowElements;
+    if (need > faulted) {
+        const size_t ahead = std::min(buffer.capacity(), std::max(need * 2, kFirstRowsAhead * rowElements));
+        if (ahead > faulted) plat::FaultIn(buffer.data() + faulted, (ahead - faulted) * sizeof(*buffer.data()));
+        faulted = std::max(ahead, need);
+    }
+    buffer.resize(need);
+}
+
 // The rows of a palette picture as the picture's own palette positions: the file's positions
 // go through a table that gives each one, at its first use, the position of its colour in
 // the order the colours first appear, as the colours of an expanded picture are numbered (a
@@ -147,12 +169,13 @@ void ReadPalettePositions(png_structp png, png_uint_32 w, png_uint_32 h, png_col
     pic.height = static_cast<int>(h);
     const size_t count = static_cast<size_t>(w) * h;
     pic.index.reserve(plat::FillCapacity(count, 1));
-    plat::FaultIn(pic.index.data(), count);
-    pic.index.resize(count);  // every position is written below (plat::Indices)
+    size_t faulted = 0;
     ColourIndex colours(pic.palette);
     int16_t ours[256];
     std::fill(std::begin(ours), std::end(ours), int16_t(-1));
     for (png_uint_32 y = 0; y < h; ++y) {
+        // Grown as the rows arrive; every position is written below (plat::Indices).
+        GrowToRows(pic.index, w, size_t(y) + 1, faulted);
         uint8_t* row = pic.index.data() + size_t(y) * w;
         png_read_row(png, row, nullptr);
         for (png_uint_32 x = 0; x < w; ++x) {
@@ -182,7 +205,6 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     MemoryReader reader{data, length, 0};
     Picture pic;
     std::vector<uint32_t> row;
-    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -198,7 +220,13 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) png_error(png, "unsupported picture size");
+    if (w == 0 || h == 0) png_error(png, "a picture without pixels");
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
+        char said[128];
+        std::snprintf(said, sizeof said, "a picture of %u x %u pixels is larger than the game can use (%u a side)",
+                      unsigned(w), unsigned(h), unsigned(kMaxPictureSide));
+        png_error(png, said);
+    }
 
     // A palette picture that is not interlaced is read as its palette positions (the sprite
     // sheets, the font and the small pieces are stored so): a byte or less a pixel to inflate,
@@ -241,15 +269,17 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
     const size_t count = static_cast<size_t>(w) * h;
     const size_t bandCount = (w + Picture::kBandWidth - 1) / Picture::kBandWidth;
     // The bands are sized without being cleared (plat::Pixels): libpng's rows below write
-    // every pixel before anything reads one.
-    const auto makeBands = [&] {
+    // every pixel before anything reads one.  They grow with the rows that have arrived.
+    std::vector<size_t> bandFaulted(bandCount, 0);
+    const auto growBands = [&](size_t rows) {
+        for (size_t b = 0; b < bandCount; ++b)
+            GrowToRows(pic.bands[b], static_cast<size_t>(pic.BandWidth(b)), rows, bandFaulted[b]);
+    };
+    const auto makeBands = [&](size_t rows) {
         pic.bands.resize(bandCount);
-        for (size_t b = 0; b < bandCount; ++b) {
-            const size_t n = static_cast<size_t>(pic.BandWidth(b)) * h;
-            pic.bands[b].reserve(plat::FillCapacity(n, 4));
-            plat::FaultIn(pic.bands[b].data(), n * 4);
-            pic.bands[b].resize(n);
-        }
+        for (size_t b = 0; b < bandCount; ++b)
+            pic.bands[b].reserve(plat::FillCapacity(static_cast<size_t>(pic.BandWidth(b)) * h, 4));
+        growBands(rows);
     };
     // A decoded row into its bands.
     const auto storeRow = [&](png_uint_32 y, const uint32_t* src) {
@@ -259,13 +289,24 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         }
     };
     if (passes > 1) {
-        // Interlaced: every pass goes over the whole picture.
-        std::vector<uint32_t> whole(count);
-        rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(whole.data() + size_t(y) * w);
-        png_read_image(png, rows.data());
-        makeBands();
-        for (png_uint_32 y = 0; y < h; ++y) storeRow(y, whole.data() + size_t(y) * w);
+        // Interlaced: every pass goes over the whole picture.  A row is made when its first
+        // pixels arrive, so that a file that ends early costs only the rows it reached.
+        std::vector<std::unique_ptr<uint32_t[]>> lines(h);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_bytep into = nullptr;  // a row this pass does not reach is left alone
+                if (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(w, pass) > 0) {
+                    if (!lines[y]) lines[y] = std::make_unique<uint32_t[]>(w);
+                    into = reinterpret_cast<png_bytep>(lines[y].get());
+                }
+                png_read_row(png, into, nullptr);
+            }
+        makeBands(h);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            if (!lines[y]) lines[y] = std::make_unique<uint32_t[]>(w);  // no pass reached it: black
+            storeRow(y, lines[y].get());
+            lines[y].reset();
+        }
     } else {
         // Row by row: a picture of at most 256 colours (the colour maps, most sprites) is kept
         // as palette positions, a quarter of the size; at the 257th colour the rows read so
@@ -273,17 +314,13 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
         // (The index grows a row at a time: a picture of many colours gives up on the first
         // rows, before it has touched memory it will not use.)
         pic.index.reserve(count);
+        size_t indexFaulted = 0;
         ColourIndex colours(pic.palette);
         row.resize(w);
         for (png_uint_32 y = 0; y < h; ++y) {
             if (pic.bands.empty()) {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
-                // Few colours in the first rows (the colour maps, the sprite sheets): it looks to
-                // stay indexed, so the rest of the index is faulted in.  The drawn screens have
-                // dozens by then and pass 256 a few rows later.
-                if (y == 16 && pic.palette.size() <= 16)
-                    plat::FaultIn(pic.index.data() + count / h * 16, count - count / h * 16);
-                pic.index.resize(size_t(y + 1) * w);
+                GrowToRows(pic.index, w, size_t(y) + 1, indexFaulted);
                 uint8_t* dst = pic.index.data() + size_t(y) * w;
                 png_uint_32 x = 0;
                 for (; x < w; ++x) {
@@ -292,7 +329,7 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                     dst[x] = static_cast<uint8_t>(at);
                 }
                 if (x == w) continue;
-                makeBands();
+                makeBands(size_t(y) + 1);
                 std::vector<uint32_t> widened(w);
                 for (png_uint_32 done = 0; done < y; ++done) {
                     const uint8_t* src = pic.index.data() + size_t(done) * w;
@@ -303,9 +340,11 @@ bool plat::DecodePng(const unsigned char* data, size_t length, Picture& out,
                 pic.index = {};
                 pic.palette = {};
             } else if (bandCount == 1) {
+                growBands(size_t(y) + 1);
                 png_read_row(png, reinterpret_cast<png_bytep>(pic.bands[0].data() + size_t(y) * w), nullptr);
             } else {
                 png_read_row(png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+                growBands(size_t(y) + 1);
                 storeRow(y, row.data());
             }
         }
