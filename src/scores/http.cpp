@@ -1,6 +1,7 @@
 #include "scores/http.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -32,10 +33,23 @@ bool Unreserved(unsigned char b) {
            b == '.' || b == '_';
 }
 
-void AppendEncoded(std::string& out, const char* text, size_t n) {
+// Each byte in lower case, as Lower gives it.
+const std::array<unsigned char, 256>& LowerCaseBytes() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(Lower(std::string(1, char(b)))[0]);
+        return t;
+    }();
+    return table;
+}
+
+// Appends the n bytes at text, encoded (and first lower-cased when lower is set).
+void AppendEncoded(std::string& out, const char* text, size_t n, bool lower = false) {
     static const char digits[] = "0123456789ABCDEF";
+    const std::array<unsigned char, 256>& lowered = LowerCaseBytes();
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (lower) b = lowered[b];
         if (Unreserved(b))
             out += char(b);
         else if (b == ' ')
@@ -94,12 +108,7 @@ bool THTTPPost::WriteBody(const Writer& write, const std::function<bool()>& more
         for (size_t at = 0; at < text.size(); at += kTextSliceBytes) {
             const size_t n = std::min(kTextSliceBytes, text.size() - at);
             piece.clear();
-            if (lower) {
-                const std::string slice = Lower(text.substr(at, n));
-                AppendEncoded(piece, slice.data(), n);
-            } else {
-                AppendEncoded(piece, text.data() + at, n);
-            }
+            AppendEncoded(piece, text.data() + at, n, lower);
             if (!write(piece)) return false;
             if (at + n < text.size() && !more()) return false;
         }
