@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "platform/harness.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"
+#include "startup/globals.h"
 
 namespace {
 
@@ -344,6 +346,40 @@ TEST(DamagedPictures, AHeaderClaimingHugeSizesCostsOnlyTheRowsThatCome) {
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(PixmapWidth(limit), 4096);
     EXPECT_NE(LoadPixmap("IncBin::gfx\\level.png"), nullptr);
+}
+
+// At start-up: a picture whose header claims more than the game can use ends the program
+// before any window shows, with a message naming the file and saying why; a damaged effect
+// does not (effects are decoded after the first picture) but is named when it is first needed,
+// and plays as silence.
+TEST(DamagedAssetsDeathTest, AtStartUpAnOversizedPictureEndsTheProgramNamingIt) {
+    auto body = [] {
+        static const Bytes huge = ClaimingPng(16384, 16384, 8, 2, true, 1);
+        IncbinAdd("gfx\\items.png", huge.data(), huge.size());  // the first registration wins
+        harness::Reset();
+        std::exit(RunApplication([] {
+            StartUpServices();
+            return 0;
+        }));
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(255), "larger than the game can use(.|\n)*gfx\\\\items\\.png");
+}
+
+TEST(DamagedAssetsDeathTest, AtStartUpADamagedEffectIsNamedWhenPlayedAndIsSilent) {
+    auto body = [] {
+        const EmbeddedFile& real = Embedded("snd\\DeadSND.ogg");
+        const Bytes whole(real.data, real.data + real.size);
+        const size_t headers = HeaderBytes(Pages(whole));
+        static const Bytes cut(whole.begin(), whole.begin() + long(headers + (whole.size() - headers) / 2));
+        IncbinAdd("snd\\DeadSND.ogg", cut.data(), cut.size());
+        harness::Reset();
+        const int how = harness::Run([] {
+            StartUpServices();
+            PlaySound(DeadSND);
+        });
+        std::exit(how == 0 && plat::SoundFrames(DeadSND) == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "snd\\\\DeadSND\\.ogg");
 }
 
 }  // namespace
