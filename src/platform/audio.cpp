@@ -376,7 +376,7 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
         constexpr size_t kSpare = 8192;  // bytes
         // Taken on the stream's word only up to a size no effect comes near (a damaged file
         // may state any length): past it the buffer grows as the audio really arrives.
-        constexpr size_t kMostUpFront = size_t(16) << 20;
+        constexpr size_t kMostUpFront = size_t(4) << 20;
         const size_t expected =
             total > 0 && total < (ogg_int64_t(1) << 31) ? std::min(static_cast<size_t>(total) * frameBytes, kMostUpFront) : 0;
         pcm.reserve((expected + kSpare) / sizeof(int16_t));
