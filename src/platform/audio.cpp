@@ -310,20 +310,115 @@ enum class Damage {
     Decodable,  // a whole decode of what a tune's channel plays: as much as decodes
 };
 
+// How many parts a whole decode of the file may run in side by side: a long stream of one
+// link may be decoded in parts (vorbisfile's seeks are sample-exact, so each part is the very
+// samples a decode from the start yields there), one part for threads at most and for every
+// 34 s or so.
+int PartsFor(OggVorbis_File& vf, ogg_int64_t total, int threads) {
+    constexpr ogg_int64_t kFramesPerPart = 1500000;  // about 34 s at 44.1 kHz
+    if (total <= 0 || total >= (ogg_int64_t(1) << 31) || ov_streams(&vf) != 1 || !ov_seekable(&vf)) return 1;
+    return static_cast<int>(std::min<ogg_int64_t>(std::max(threads, 1), (total + kFramesPerPart - 1) / kFramesPerPart));
+}
+
+// Decodes all total frames in parts side by side into pcm (16-bit little-endian samples of
+// the file's own channels): true when every part came out exactly as it should.
+bool DecodeInParts(const unsigned char* data, size_t length, ogg_int64_t total, int parts, size_t frameBytes,
+                   std::vector<int16_t>& pcm) {
+    pcm.resize(static_cast<size_t>(total) * frameBytes / sizeof(int16_t));
+    char* base = reinterpret_cast<char*>(pcm.data());
+    std::vector<char> partOk(static_cast<size_t>(parts), 0);
+    auto decodePart = [&](int i) {
+        const int64_t from = total * i / parts, to = total * (i + 1) / parts;
+        partOk[static_cast<size_t>(i)] = DecodeOggRange(data, length, from, to, i == parts - 1, frameBytes,
+                                                        base + static_cast<size_t>(from) * frameBytes);
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < parts; ++i) {
+        try {
+            helpers.emplace_back(decodePart, i);
+        } catch (const std::system_error&) {
+            decodePart(i);  // no thread to be had: this one decodes it
+        }
+    }
+    decodePart(0);
+    for (std::thread& t : helpers) t.join();
+    return std::all_of(partOk.begin(), partOk.end(), [](char ok) { return ok != 0; });
+}
+
+// Decodes the open stream from where it stands to its end into pcm, straight into one buffer
+// sized from the stream's length with a little to spare, so that it is neither moved nor
+// copied on the way; used gets the bytes decoded.  Closes vf.  False when the stream is
+// damaged on the way (a hole too, unless damage says to decode what can be).
+bool DecodeInOneGo(OggVorbis_File& vf, ogg_int64_t total, size_t frameBytes, Damage damage,
+                   std::vector<int16_t>& pcm, size_t& used) {
+    constexpr size_t kChunk = 16384;
+    constexpr size_t kSpare = 8192;  // bytes
+    // Taken on the stream's word only up to a size no effect comes near (a damaged file may
+    // state any length): past it the buffer grows as the audio really arrives.
+    constexpr size_t kMostUpFront = size_t(4) << 20;
+    const size_t expected =
+        total > 0 && total < (ogg_int64_t(1) << 31) ? std::min(static_cast<size_t>(total) * frameBytes, kMostUpFront) : 0;
+    pcm.reserve((expected + kSpare) / sizeof(int16_t));
+    plat::FaultIn(pcm.data(), expected + kSpare);
+    pcm.resize((expected + kSpare) / sizeof(int16_t));
+    used = 0;
+    int section = 0;
+    for (;;) {
+        if (pcm.size() * sizeof(int16_t) - used < kSpare / 2) pcm.resize(pcm.size() * 2);  // longer than it said
+        char* at = reinterpret_cast<char*>(pcm.data()) + used;
+        const size_t room = std::min(pcm.size() * sizeof(int16_t) - used, kChunk);
+        const long n = ov_read(&vf, at, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
+        if (n == 0) break;
+        if (n == OV_HOLE && damage == Damage::Decodable) continue;
+        if (n < 0) {  // damaged here (a hole too, for an effect: audio was lost)
+            ov_clear(&vf);
+            return false;
+        }
+        used += static_cast<size_t>(n);
+    }
+    ov_clear(&vf);
+    return true;
+}
+
+// A stream that yields no audio, ends before the length it states, or is cut short is
+// damaged: an effect fails (its player is told, and it plays as silence) rather than play
+// whatever part of it decodes.
+bool YieldsWhatItStates(const unsigned char* data, size_t length, ogg_int64_t frames, ogg_int64_t total) {
+    return frames > 0 && (total <= 0 || frames >= total) && EndsAsAStream(data, length);
+}
+
+// The used bytes of pcm (16-bit little-endian samples of the file's channels and rate)
+// converted once to the mixer's format, in place (the buffer grows to what the conversion
+// needs on the way), into out.
+bool ConvertToMixFormat(std::vector<int16_t>& pcm, size_t used, int channels, int rate, std::vector<int16_t>& out) {
+    SDL_AudioCVT cvt;
+    const int built = SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, static_cast<Uint8>(channels), rate, AUDIO_S16SYS,
+                                        plat::kMixChannels, plat::kMixRate);
+    if (built < 0) return false;
+    if (built > 0 && !pcm.empty()) {
+        cvt.len = static_cast<int>(used);
+        pcm.resize((used * static_cast<size_t>(cvt.len_mult) + 64) / sizeof(int16_t));
+        cvt.buf = reinterpret_cast<Uint8*>(pcm.data());
+        if (SDL_ConvertAudio(&cvt) != 0) return false;
+        const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
+                             (sizeof(int16_t) * plat::kMixChannels);
+        pcm.resize(bytes / sizeof(int16_t));
+    }
+    if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
+    out = std::move(pcm);
+    return true;
+}
+
 // Opens and checks a whole file, then decodes it into out.samples, or, when mayStream and it
 // is a long sound in the mixer's own format, only notes its length in out.streamFrames.
 bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStream, Damage damage,
              plat::OggSound& result) {
     result = plat::OggSound{};
-    std::vector<int16_t>& out = result.samples;
     OggSource src{data, length, 0};
     OggVorbis_File vf;
-    ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
     int srcChannels = 0, srcRate = 0;
     if (!OpenOgg(src, vf, srcChannels, srcRate)) return false;
-    constexpr size_t kChunk = 16384;
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(srcChannels);
-    std::vector<int16_t> pcm;  // little-endian 16-bit samples
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
     if (mayStream) {
         if (const int64_t frames = StreamedLength(vf, srcChannels, srcRate)) {
@@ -332,102 +427,30 @@ bool ReadOgg(const unsigned char* data, size_t length, int threads, bool mayStre
             return true;
         }
     }
-    size_t used = 0;  // bytes
-
-    // A long stream of one link may be decoded in parts side by side: vorbisfile's seeks
-    // are sample-exact, so each part is the very samples a decode from the start yields
-    // there.  Should any part come out otherwise, the whole stream is decoded in one go.
-    constexpr ogg_int64_t kFramesPerPart = 1500000;  // about 34 s at 44.1 kHz
-    const int parts = total > 0 && total < (ogg_int64_t(1) << 31) && ov_streams(&vf) == 1 && ov_seekable(&vf)
-                          ? static_cast<int>(std::min<ogg_int64_t>(std::max(threads, 1), (total + kFramesPerPart - 1) / kFramesPerPart))
-                          : 1;
+    std::vector<int16_t> pcm;  // little-endian 16-bit samples
+    size_t used = 0;           // bytes
+    const int parts = PartsFor(vf, total, threads);
+    bool decoded = false;
     if (parts > 1) {
+        // Should any part come out otherwise than it should, the whole stream is decoded in one go.
         ov_clear(&vf);
-        pcm.resize(static_cast<size_t>(total) * frameBytes / sizeof(int16_t));
-        char* base = reinterpret_cast<char*>(pcm.data());
-        std::vector<char> partOk(static_cast<size_t>(parts), 0);
-        auto decodePart = [&](int i) {
-            const int64_t from = total * i / parts, to = total * (i + 1) / parts;
-            partOk[static_cast<size_t>(i)] =
-                DecodeOggRange(data, length, from, to, i == parts - 1, frameBytes,
-                               base + static_cast<size_t>(from) * frameBytes);
-        };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < parts; ++i) {
-            try {
-                helpers.emplace_back(decodePart, i);
-            } catch (const std::system_error&) {
-                decodePart(i);  // no thread to be had: this one decodes it
-            }
-        }
-        decodePart(0);
-        for (std::thread& t : helpers) t.join();
-        if (std::all_of(partOk.begin(), partOk.end(), [](char ok) { return ok != 0; })) {
+        decoded = DecodeInParts(data, length, total, parts, frameBytes, pcm);
+        if (decoded) {
             used = static_cast<size_t>(total) * frameBytes;
         } else {
             pcm.clear();
             src.pos = 0;
+            ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
             if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return false;
         }
     }
-    if (parts == 1 || used == 0) {
-        // Decoded straight into one buffer sized from the stream's length, with a little to
-        // spare, so that it is neither moved nor copied on the way.
-        constexpr size_t kSpare = 8192;  // bytes
-        // Taken on the stream's word only up to a size no effect comes near (a damaged file
-        // may state any length): past it the buffer grows as the audio really arrives.
-        constexpr size_t kMostUpFront = size_t(4) << 20;
-        const size_t expected =
-            total > 0 && total < (ogg_int64_t(1) << 31) ? std::min(static_cast<size_t>(total) * frameBytes, kMostUpFront) : 0;
-        pcm.reserve((expected + kSpare) / sizeof(int16_t));
-        plat::FaultIn(pcm.data(), expected + kSpare);
-        pcm.resize((expected + kSpare) / sizeof(int16_t));
-        int section = 0;
-        for (;;) {
-            if (pcm.size() * sizeof(int16_t) - used < kSpare / 2) pcm.resize(pcm.size() * 2);  // longer than it said
-            char* at = reinterpret_cast<char*>(pcm.data()) + used;
-            const size_t room = std::min(pcm.size() * sizeof(int16_t) - used, kChunk);
-            const long n = ov_read(&vf, at, static_cast<int>(room), 0 /* little endian */, 2, 1, &section);
-            if (n == 0) break;
-            if (n == OV_HOLE && damage == Damage::Decodable) continue;
-            if (n < 0) {  // damaged here (a hole too, for an effect: audio was lost)
-                ov_clear(&vf);
-                return false;
-            }
-            used += static_cast<size_t>(n);
-        }
-        ov_clear(&vf);
-    }
+    if (!decoded && !DecodeInOneGo(vf, total, frameBytes, damage, pcm, used)) return false;
     used = used / frameBytes * frameBytes;
-    // A stream that yields no audio, ends before the length it states, or is cut short is
-    // damaged: it fails (its player is told, and it plays as silence) rather than play
-    // whatever part of it decodes.
-    const ogg_int64_t frames = static_cast<ogg_int64_t>(used / frameBytes);
-    if (damage == Damage::Refused && (frames == 0 || (total > 0 && frames < total) || !EndsAsAStream(data, length)))
+    if (damage == Damage::Refused &&
+        !YieldsWhatItStates(data, length, static_cast<ogg_int64_t>(used / frameBytes), total))
         return false;
     pcm.resize(used / sizeof(int16_t));
-
-    // Converted once to the mixer's format, whatever the file's rate and channel count.
-    SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, static_cast<Uint8>(srcChannels), srcRate, AUDIO_S16SYS,
-                                        plat::kMixChannels, plat::kMixRate);
-    if (built < 0) return false;
-    if (built == 0 || pcm.empty()) {
-        if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
-        out = std::move(pcm);
-        return true;
-    }
-    // In place: the buffer grows to what the conversion needs on the way.
-    cvt.len = static_cast<int>(used);
-    pcm.resize((used * static_cast<size_t>(cvt.len_mult) + 64) / sizeof(int16_t));
-    cvt.buf = reinterpret_cast<Uint8*>(pcm.data());
-    if (SDL_ConvertAudio(&cvt) != 0) return false;
-    const size_t bytes = static_cast<size_t>(cvt.len_cvt) / (sizeof(int16_t) * plat::kMixChannels) *
-                         (sizeof(int16_t) * plat::kMixChannels);
-    pcm.resize(bytes / sizeof(int16_t));
-    if (pcm.capacity() > pcm.size() + pcm.size() / 8) pcm.shrink_to_fit();
-    out = std::move(pcm);
-    return true;
+    return ConvertToMixFormat(pcm, used, srcChannels, srcRate, result.samples);
 }
 
 }  // namespace
