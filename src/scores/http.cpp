@@ -457,8 +457,8 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
             codingSeen = true;
             const size_t comma = value.rfind(',');
             lastCoding = TrimBlanks(comma == std::string::npos ? value : value.substr(comma + 1));
-            // No coding at all cannot say how the body is framed: whatever follows might be
-            // chunks, whose sizes must never be read as rows.
+            // A coding that is missing, or is no single word, cannot say how the body is
+            // framed: whatever follows might be chunks, whose sizes must never be read as rows.
             if (lastCoding.empty() || lastCoding.find_first_of(" \t") != std::string::npos) return fail(badAnswer);
         }
     }
