@@ -38,8 +38,9 @@ void Damaged(TStream* in, const std::string& path, const char* why) {
     damagedFile = in;
     std::fprintf(stderr,
                  "Warning: the settings file %s is damaged (%s); using the default settings, and it is kept as "
-                 "%s.damaged when the settings are saved\n",
-                 path.c_str(), why, path.c_str());
+                 "%s.damaged (or, should that name be taken by no file, the first free %s.damaged.N) when the "
+                 "settings are saved\n",
+                 path.c_str(), why, path.c_str(), path.c_str());
     found = Found::Damaged;
     ApplyDefaultSettings();
 }
