@@ -144,14 +144,15 @@ constexpr png_uint_32 kMaxPictureSide = 4096;
 constexpr size_t kFirstRowsAhead = 16;
 
 // Grows buffer to hold rows rows of rowElements each, inside the capacity reserved for the
-// whole picture (address space only, never touched on the header's word): its pages are
-// faulted in ahead of the rows in steps that double what has arrived, so that a picture
-// costs at most about twice the rows it really has.  faulted counts the elements faulted in.
+// whole picture of height rows (address space only, never touched on the header's word): its
+// pages are faulted in ahead of the rows in steps that double what has arrived, never past
+// the picture's last row, so that a picture costs at most about twice the rows it really
+// has.  faulted counts the elements faulted in.
 template <class Buffer>
-void GrowToRows(Buffer& buffer, size_t rowElements, size_t rows, size_t& faulted) {
+void GrowToRows(Buffer& buffer, size_t rowElements, size_t rows, size_t height, size_t& faulted) {
     const size_t need = rows * rowElements;
     if (need > faulted) {
-        const size_t ahead = std::min(buffer.capacity(), std::max(need * 2, kFirstRowsAhead * rowElements));
+        const size_t ahead = std::min(height * rowElements, std::max(need * 2, kFirstRowsAhead * rowElements));
         if (ahead > faulted) plat::FaultIn(buffer.data() + faulted, (ahead - faulted) * sizeof(*buffer.data()));
         faulted = std::max(ahead, need);
     }
@@ -246,7 +247,7 @@ void ReadPalettePositions(PngDecoding& d, png_colorp fileColours, int fileColour
     std::fill(std::begin(ours), std::end(ours), int16_t(-1));
     for (png_uint_32 y = 0; y < d.h; ++y) {
         // Grown as the rows arrive; every position is written below (plat::Indices).
-        GrowToRows(pic.index, w, size_t(y) + 1, d.indexFaulted);
+        GrowToRows(pic.index, w, size_t(y) + 1, d.h, d.indexFaulted);
         uint8_t* row = pic.index.data() + size_t(y) * w;
         png_read_row(d.png, row, nullptr);
         for (png_uint_32 x = 0; x < w; ++x) {
@@ -291,7 +292,7 @@ int SetUpArgbRows(PngDecoding& d) {
 // libpng's rows write every pixel before anything reads one.
 void GrowBands(PngDecoding& d, size_t rows) {
     for (size_t b = 0; b < d.pic.bands.size(); ++b)
-        GrowToRows(d.pic.bands[b], static_cast<size_t>(d.pic.BandWidth(b)), rows, d.bandFaulted[b]);
+        GrowToRows(d.pic.bands[b], static_cast<size_t>(d.pic.BandWidth(b)), rows, d.h, d.bandFaulted[b]);
 }
 
 // Makes the picture's bands, room for the whole picture set aside (address space only) and
@@ -338,7 +339,7 @@ void ReadInterlaced(PngDecoding& d, int passes) {
 // Row y, just decoded into d.row, as palette positions; false at the row's 257th colour, when
 // the picture cannot stay indexed.
 bool IndexRow(PngDecoding& d, ColourIndex& colours, png_uint_32 y) {
-    GrowToRows(d.pic.index, d.w, size_t(y) + 1, d.indexFaulted);
+    GrowToRows(d.pic.index, d.w, size_t(y) + 1, d.h, d.indexFaulted);
     uint8_t* dst = d.pic.index.data() + size_t(y) * d.w;
     for (png_uint_32 x = 0; x < d.w; ++x) {
         const int at = colours.Find(d.row[x]);
