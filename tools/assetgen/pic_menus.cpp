@@ -295,77 +295,65 @@ void PaintClose(Canvas& c, int ox, int oy, bool lit) {
     OutlineCell(c, ox, oy, 42, 35, pal::kInk);
 }
 
-// The title picture without the lamp (the lamp's frames carry their own background).
-const Canvas& TitleBase() {
-    static Canvas base;
-    if (base.w) return base;
-    Canvas c(1024, 768);
-    NightScene(c, 2012, 1.0f);
-    // A big pale moon.
-    {
-        Brush b{&c, 0, 0, 1024, false};
-        const float mx = 80, my = 215;
-        for (int y = 100; y < 340; ++y)
-            for (int x = 0; x < 200; ++x) {
-                float d = std::hypot(x - mx, y - my);
-                if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
-                else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
-            }
-        b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-        b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-        b.Disk(mx + 6, my - 20, 3, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-    }
-    SnowGround(c, 560, 7);
-    // Trees.
-    PineTree(c, 400, 600, 190);
-    PineTree(c, 470, 585, 140);
-    PineTree(c, 990, 520, 150);
-    PineTree(c, 40, 620, 120);
-    // The workshop and the hero peeking over its roof.
-    Cabin(c, 40, 470, 300, 130);
-    {
-        // Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
-        // stolen present; the face picture goes on top.
-        Brush b{&c, 0, 0, 1024, false};
-        const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
-        const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
-        const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
-        b.Ellipse(220, 438, 44, 26, tunic, true);
-        for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
-        // Left arm down to the ridge.
-        b.Capsule(184, 428, 160, 446, 8, tunic, true);
-        b.Ellipse(152, 448, 11, 8, olive, true);
-        for (int k = 0; k < 3; ++k) b.Line(145 + k * 6, 446, 145 + k * 6, 453, pal::kOliveLo);
-        // Right arm raised with the present.
-        b.Capsule(258, 428, 286, 404, 8, tunic, true);
-        b.Capsule(286, 404, 300, 380, 6, olive, true);
-        b.Box(284, 332, 44, 38, {pal::kRedHi, pal::kRed, pal::kRedLo});
-        b.Box(302, 332, 8, 38, gold);
-        b.Box(282, 328, 48, 8, {pal::kRedHi, pal::kRed, pal::kRedLo});
-        b.Box(302, 328, 8, 8, gold);
-        b.Ellipse(296, 322, 9, 6, gold, true);
-        b.Ellipse(316, 322, 9, 6, gold, true);
-        b.Disk(306, 324, 4, gold, true);
-        b.Ellipse(300, 374, 10, 8, olive, true);
-    }
-    CabinRoof(c, 40, 470, 300, 36);
-    // The branch from the top-left corner holding the lamp's rope.
-    {
-        Brush b{&c, 0, 0, 1024, false};
-        const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
-        b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
-        b.Cone(120, 26, 5, 200, 0, 2, bark, true);
-        for (int x = 0; x < 250; ++x) {
-            float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
-            for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
+// A big pale moon over the left of the title.
+void PaintMoon(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const float mx = 80, my = 215;
+    for (int y = 100; y < 340; ++y)
+        for (int x = 0; x < 200; ++x) {
+            float d = std::hypot(x - mx, y - my);
+            if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
+            else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
         }
-        b.Line(168, 28, 168, 74, {170, 134, 80});
-        b.Line(169, 28, 169, 74, {112, 84, 48});
+    b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+    b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+    b.Disk(mx + 6, my - 20, 3, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+}
+
+// Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
+// stolen present; the face picture goes on top.
+void PaintHeroBehindRoof(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
+    const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
+    const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
+    b.Ellipse(220, 438, 44, 26, tunic, true);
+    for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
+    // Left arm down to the ridge.
+    b.Capsule(184, 428, 160, 446, 8, tunic, true);
+    b.Ellipse(152, 448, 11, 8, olive, true);
+    for (int k = 0; k < 3; ++k) b.Line(145 + k * 6, 446, 145 + k * 6, 453, pal::kOliveLo);
+    // Right arm raised with the present.
+    b.Capsule(258, 428, 286, 404, 8, tunic, true);
+    b.Capsule(286, 404, 300, 380, 6, olive, true);
+    b.Box(284, 332, 44, 38, {pal::kRedHi, pal::kRed, pal::kRedLo});
+    b.Box(302, 332, 8, 38, gold);
+    b.Box(282, 328, 48, 8, {pal::kRedHi, pal::kRed, pal::kRedLo});
+    b.Box(302, 328, 8, 8, gold);
+    b.Ellipse(296, 322, 9, 6, gold, true);
+    b.Ellipse(316, 322, 9, 6, gold, true);
+    b.Disk(306, 324, 4, gold, true);
+    b.Ellipse(300, 374, 10, 8, olive, true);
+}
+
+// The branch from the top-left corner holding the lamp's rope.
+void PaintLampBranch(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
+    b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
+    b.Cone(120, 26, 5, 200, 0, 2, bark, true);
+    for (int x = 0; x < 250; ++x) {
+        float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
+        for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
     }
-    FallingSnow(c, 99, 900, 0, 0, 1023, 767);
-    // A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
-    // snow that brightens towards the front, so the line reads clearly without a patch of its
-    // own.  It runs on under the button panel.
+    b.Line(168, 28, 168, 74, {170, 134, 80});
+    b.Line(169, 28, 169, 74, {112, 84, 48});
+}
+
+// A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
+// snow that brightens towards the front, so the line reads clearly without a patch of its
+// own.  It runs on under the button panel.
+void PaintMoonlitDrift(Canvas& c) {
     for (int x = 0; x < 620; ++x) {
         const int ridge = int(706 + 7 * std::sin(x * 0.011f + 0.5f) + 3 * std::sin(x * 0.043f));
         for (int y = ridge; y < 768; ++y) {
@@ -376,71 +364,78 @@ const Canvas& TitleBase() {
             c.at(x, y) = col;
         }
     }
-    // Title lettering.
-    {
-        TextStyle st;
-        st.font = "DejaVuSerif-BoldItalic.ttf";
-        st.size = 118;
-        st.top = {255, 110, 100};
-        st.bottom = {170, 16, 36};
-        st.outline = {255, 220, 110};
-        st.outlineWidth = 4.0f;
-        st.shadow = {12, 10, 24};
-        st.shadowDx = 6;
-        st.shadowDy = 6;
-        st.shadowAlpha = 0.8f;
-        st.snowCap = true;
-        DrawTextCentred(c, 640, 120, "Quillfen:", st);
-        TextStyle s2 = st;
-        s2.size = 84;
-        s2.top = {120, 220, 130};
-        s2.bottom = {20, 110, 60};
-        DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
-        // Tinsel twinkles around the lettering.
-        const int sparks[][3] = {{352, 66, 7}, {938, 92, 9}, {420, 188, 5}, {1000, 198, 6}, {596, 40, 5},
-                                 {300, 236, 6}, {872, 300, 5}, {720, 176, 4}, {470, 300, 4}};
-        for (const auto& sp : sparks) {
-            int x = sp[0], y = sp[1], r = sp[2];
-            for (int k = -r; k <= r; ++k) {
-                RGB col = Mix(pal::kWhite, pal::kGoldHi, std::abs(k) / float(r));
-                c.set(x + k, y, col);
-                c.set(x, y + k, col);
-                if (std::abs(k) <= r / 3) { c.set(x + k, y + k, col); c.set(x + k, y - k, col); }
-            }
+}
+
+// The title lettering, with tinsel twinkles around it.
+void PaintTitleLettering(Canvas& c) {
+    TextStyle st;
+    st.font = "DejaVuSerif-BoldItalic.ttf";
+    st.size = 118;
+    st.top = {255, 110, 100};
+    st.bottom = {170, 16, 36};
+    st.outline = {255, 220, 110};
+    st.outlineWidth = 4.0f;
+    st.shadow = {12, 10, 24};
+    st.shadowDx = 6;
+    st.shadowDy = 6;
+    st.shadowAlpha = 0.8f;
+    st.snowCap = true;
+    DrawTextCentred(c, 640, 120, "Quillfen:", st);
+    TextStyle s2 = st;
+    s2.size = 84;
+    s2.top = {120, 220, 130};
+    s2.bottom = {20, 110, 60};
+    DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
+    // Tinsel twinkles around the lettering.
+    const int sparks[][3] = {{352, 66, 7}, {938, 92, 9}, {420, 188, 5}, {1000, 198, 6}, {596, 40, 5},
+                             {300, 236, 6}, {872, 300, 5}, {720, 176, 4}, {470, 300, 4}};
+    for (const auto& sp : sparks) {
+        int x = sp[0], y = sp[1], r = sp[2];
+        for (int k = -r; k <= r; ++k) {
+            RGB col = Mix(pal::kWhite, pal::kGoldHi, std::abs(k) / float(r));
+            c.set(x + k, y, col);
+            c.set(x, y + k, col);
+            if (std::abs(k) <= r / 3) { c.set(x + k, y + k, col); c.set(x + k, y - k, col); }
         }
     }
-    // The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
-    // left corner steps in under the OPTIONS button, leaving the credit line room beside it.
-    {
-        const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
-        const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
-                             kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
-        Canvas wood = c;
-        WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
-        auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
-        for (int py = body.y; py < foot.y + foot.h; ++py)
-            for (int px = body.x; px < body.x + body.w; ++px) {
-                if (!in(px, py, 0)) continue;
-                RGB col = wood.at(px, py);
-                if (!in(px, py, 1)) col = pal::kInk;
-                else if (!in(px, py, 2)) {
-                    const bool lit = !in(px - 2, py - 2, 1);
-                    col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
-                }
-                c.set(px, py, col);
+}
+
+// The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
+// left corner steps in under the OPTIONS button, leaving the credit line room beside it.
+void PaintButtonPanel(Canvas& c) {
+    const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
+    const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
+                         kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
+    Canvas wood = c;
+    WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
+    auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
+    for (int py = body.y; py < foot.y + foot.h; ++py)
+        for (int px = body.x; px < body.x + body.w; ++px) {
+            if (!in(px, py, 0)) continue;
+            RGB col = wood.at(px, py);
+            if (!in(px, py, 1)) col = pal::kInk;
+            else if (!in(px, py, 2)) {
+                const bool lit = !in(px - 2, py - 2, 1);
+                col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
             }
-        SnowCap(c, body.x, body.y, body.w, 18, 56);
-        // A darker recess holding the buttons, stepping in with the panel.
-        const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
-        const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
-                                   kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
-        for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
-            for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
-                if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
-        TextStyle st = OnlineText(false);
-        st.size = 20;
-        DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
-    }
+            c.set(px, py, col);
+        }
+    SnowCap(c, body.x, body.y, body.w, 18, 56);
+    // A darker recess holding the buttons, stepping in with the panel.
+    const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
+    const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
+                               kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
+    for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
+        for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
+            if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+    TextStyle st = OnlineText(false);
+    st.size = 20;
+    DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
+}
+
+// The pieces the menu draws over the picture, at rest where it draws them: the dim buttons,
+// ONLINE SCORES, the close button and the face with its eyes open.
+void PaintRestingPieces(Canvas& c) {
     for (int i = 0; i < 4; ++i) PaintButton(c, kButtonAt[i].x, kButtonAt[i].y, kButtonWords[i], false, 70 + i);
     {
         int w, h;
@@ -451,6 +446,31 @@ const Canvas& TitleBase() {
     PaintClose(c, kCloseAt.x, kCloseAt.y, false);
     // The hero's face (eyes open) where the face animation is drawn.
     Blit(c, PaintMenuFace(false), kFaceAt.x, kFaceAt.y);
+}
+
+// The title picture without the lamp (the lamp's frames carry their own background).
+const Canvas& TitleBase() {
+    static Canvas base;
+    if (base.w) return base;
+    Canvas c(1024, 768);
+    NightScene(c, 2012, 1.0f);
+    PaintMoon(c);
+    SnowGround(c, 560, 7);
+    // Trees.
+    PineTree(c, 400, 600, 190);
+    PineTree(c, 470, 585, 140);
+    PineTree(c, 990, 520, 150);
+    PineTree(c, 40, 620, 120);
+    // The workshop and the hero peeking over its roof.
+    Cabin(c, 40, 470, 300, 130);
+    PaintHeroBehindRoof(c);
+    CabinRoof(c, 40, 470, 300, 36);
+    PaintLampBranch(c);
+    FallingSnow(c, 99, 900, 0, 0, 1023, 767);
+    PaintMoonlitDrift(c);
+    PaintTitleLettering(c);
+    PaintButtonPanel(c);
+    PaintRestingPieces(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     base = c;
