@@ -189,45 +189,98 @@ double Rms(const Stereo& b) {
     return std::sqrt(s / double(b.size()));
 }
 
-double ShortTermLoudness(const Stereo& b) {
-    size_t n = b.size();
+double LoudestWindow(const Stereo& b, double seconds) {
+    const size_t n = b.size();
     if (n == 0) return 0;
-    size_t w = std::min(n, size_t(b.rate * 0.05));
+    const size_t w = std::max<size_t>(1, std::min(n, size_t(b.rate * seconds)));
+    auto power = [&](size_t i) {
+        const double m = 0.5 * (b.l[i] + b.r[i]);
+        return m * m;
+    };
     double sum = 0, best = 0;
     for (size_t i = 0; i < n; ++i) {
-        sum += 0.5 * (b.l[i] * b.l[i] + b.r[i] * b.r[i]);
-        if (i >= w) sum -= 0.5 * (b.l[i - w] * b.l[i - w] + b.r[i - w] * b.r[i - w]);
+        sum += power(i);
+        if (i >= w) sum -= power(i - w);
         if (i + 1 >= w) best = std::max(best, sum / double(w));
     }
     return std::sqrt(std::max(best, 0.0));
 }
 
-void NormaliseEffect(Stereo& b, double loudness, double peak) {
-    double loud = ShortTermLoudness(b);
-    Check(loud > 1e-9, "a synthesised sound came out silent");
-    double g = loudness / loud;
-    // Sharp transients (clanks, crunches) would hold the level down; up to twice the peak
-    // is rounded off by a soft limiter instead, the rest by lowering the whole sound.
-    double p = Peak(b) * g;
-    if (p > 2.0 * peak) g *= 2.0 * peak / p;
+double Loudest400ms(const Stereo& b) { return LoudestWindow(b, 0.4); }
+
+namespace {
+
+// Linear below 70 % of the ceiling, then a tanh knee that never passes the ceiling.
+void SoftLimit(Stereo& b, double peak) {
+    const double knee = 0.7 * peak, room = peak - knee;
+    auto lim = [&](double x) {
+        double a = std::fabs(x);
+        if (a <= knee) return x;
+        double y = knee + room * std::tanh((a - knee) / room);
+        return x < 0 ? -y : y;
+    };
     for (size_t i = 0; i < b.size(); ++i) {
-        b.l[i] *= g;
-        b.r[i] *= g;
+        b.l[i] = lim(b.l[i]);
+        b.r[i] = lim(b.r[i]);
     }
-    if (Peak(b) > 0.7 * peak) {
-        // Linear below 70 % of the ceiling, then a tanh knee that never passes the ceiling.
-        const double knee = 0.7 * peak, room = peak - knee;
-        auto lim = [&](double x) {
-            double a = std::fabs(x);
-            if (a <= knee) return x;
-            double y = knee + room * std::tanh((a - knee) / room);
-            return x < 0 ? -y : y;
-        };
-        for (size_t i = 0; i < b.size(); ++i) {
-            b.l[i] = lim(b.l[i]);
-            b.r[i] = lim(b.r[i]);
+}
+
+// Turns down every 50 ms whose level passes `cap`, with a gain that glides (forwards and
+// backwards, so it leads the burst as much as it trails it) and never turns anything up.
+void TameBursts(Stereo& b, double cap) {
+    const size_t n = b.size(), half = size_t(b.rate * 0.025);
+    std::vector<double> sum(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const double m = 0.5 * (b.l[i] + b.r[i]);
+        sum[i + 1] = sum[i] + m * m;
+    }
+    std::vector<double> g(n, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t i0 = i > half ? i - half : 0, i1 = std::min(n, i + half);
+        const double rms = std::sqrt(std::max(0.0, (sum[i1] - sum[i0]) / double(std::max<size_t>(1, i1 - i0))));
+        if (rms > cap) g[i] = cap / rms;
+    }
+    const double a = 1.0 - std::exp(-2.0 * kPi * 30.0 / b.rate);
+    for (int pass = 0; pass < 2; ++pass) {
+        double z = 1.0;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = pass == 0 ? k : n - 1 - k;
+            z = std::min(g[i], z + a * (g[i] - z));
+            g[i] = z;
         }
     }
+    for (size_t i = 0; i < n; ++i) {
+        b.l[i] *= g[i];
+        b.r[i] *= g[i];
+    }
+}
+
+}  // namespace
+
+constexpr double kBurstOverLoudness = 1.778;  // +5 dB
+
+void NormaliseEffect(Stereo& b, double loudness, double peak) {
+    const double loud = Loudest400ms(b);
+    Check(loud > 1e-9, "a synthesised sound came out silent");
+    // Sharp transients (clanks, crunches) would hold the level down, so their loudest 50 ms
+    // are held to 5 dB over the loudness and the peaks rounded off by a soft limiter; as that
+    // takes a little loudness away, the gain is found again after it until the sound lands on
+    // its loudness.
+    const Stereo dry = b;
+    double g = loudness / loud;
+    for (int round = 0; round < 12; ++round) {
+        for (size_t i = 0; i < b.size(); ++i) {
+            b.l[i] = dry.l[i] * g;
+            b.r[i] = dry.r[i] * g;
+        }
+        TameBursts(b, loudness * kBurstOverLoudness);
+        SoftLimit(b, peak);
+        const double now = Loudest400ms(b);
+        if (std::fabs(std::log(now / loudness)) < 1e-4) break;
+        g *= loudness / now;
+    }
+    Check(std::fabs(20 * std::log10(Loudest400ms(b) / loudness)) < 0.2,
+          "an effect cannot reach its loudness under the peak ceiling");
 }
 
 void EdgeFades(Stereo& b, double inSeconds, double outSeconds) {
