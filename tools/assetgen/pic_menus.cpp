@@ -23,16 +23,11 @@ constexpr Place kButtonAt[4] = {{567, 556}, {788, 556}, {567, 646}, {788, 646}};
 constexpr Place kOnlineAt{597, 720};
 constexpr Place kCloseAt{928, 486};
 constexpr int kPanelX = 568, kPanelY = 484, kPanelW = 400, kPanelH = 280;
-// The panel's lower left corner steps in: the full width reaches down to row kPanelStepY - 1
-// (just under the OPTIONS button), below it the panel starts at column kPanelStepX.  The credit
-// line ends near column 556 on rows 740 to 759, so this keeps 20 pixels or more between them.
+// The panel's lower left side sweeps in: the full width reaches down to about row
+// kPanelStepY - 34 (under the OPTIONS button), from row kPanelStepY + 6 on the panel starts at
+// column kPanelStepX.  The credit line ends near column 556 on rows 740 to 759, so this keeps
+// 20 pixels or more between them.
 constexpr int kPanelStepX = 584, kPanelStepY = 720;
-
-// A rounded rectangle of the panel's outline; In tests a pixel against it shrunk by d.
-struct PanelPart {
-    int x, y, w, h, r;
-    bool In(int px, int py, int d) const { return InRound(px, py, x + d, y + d, w - 2 * d, h - 2 * d, std::max(0, r - d)); }
-};
 
 // Offsets of the pieces inside the options panel (drawn at 407, 156).
 constexpr int kOptPanelX = 407, kOptPanelY = 156;
@@ -311,13 +306,17 @@ void PaintMoon(Canvas& c) {
 }
 
 // Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
-// stolen present; the face picture goes on top.
+// stolen present; the face picture goes on top.  The neck and the tunic's hood rise under
+// the chin (which ends at row 402), so the head sits on the body.
 void PaintHeroBehindRoof(Canvas& c) {
     Brush b{&c, 0, 0, 1024, false};
     const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
     const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
     const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
+    b.Capsule(221, 392, 221, 410, 12, olive, true);  // neck
     b.Ellipse(220, 438, 44, 26, tunic, true);
+    b.Ellipse(221, 411, 28, 10, tunic, true);  // the hood rolled round the neck
+    for (int k = 0; k < 6; ++k) b.Dot(201 + k * 8, 414 + (k % 2), pal::kTunicLo);
     for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
     // Left arm down to the ridge.
     b.Capsule(184, 428, 160, 446, 8, tunic, true);
@@ -401,33 +400,55 @@ void PaintTitleLettering(Canvas& c) {
 }
 
 // The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
-// left corner steps in under the OPTIONS button, leaving the credit line room beside it.
+// left side sweeps in, in one smooth curve under the OPTIONS button, leaving the credit line
+// room beside it; the recess that holds the buttons follows the same curve.
+struct PanelShape {
+    int x0, y0, x1, y1, r;  // the bounding rounded rectangle (half-open)
+    int stepIn;             // how far the left side has swept in at the foot
+    int curveFrom, curveTo; // rows over which it sweeps in
+    float Left(float py) const {
+        float t = std::clamp((py - curveFrom) / float(curveTo - curveFrom), 0.f, 1.f);
+        return x0 + stepIn * t * t * (3 - 2 * t);
+    }
+    // Inside the shape shrunk by d: the rounded rectangle, right of the curve, whose slope
+    // widens the inset so every ring is d pixels thick across it.
+    bool In(int px, int py, int d) const {
+        if (!InRound(px, py, x0 + d, y0 + d, x1 - x0 - 2 * d, y1 - y0 - 2 * d, std::max(0, r - d))) return false;
+        const float slope = (Left(py + 0.5f + 1) - Left(py + 0.5f - 1)) / 2;
+        if (px + 0.5f < Left(py + 0.5f) + d * std::sqrt(1 + slope * slope)) return false;
+        // The rounded corner at the foot of the curve.
+        const int fx = x0 + stepIn, fy = y1 - r;
+        if (py >= fy && px < fx + r) {
+            const float dx = fx + r - (px + 0.5f), dy = (py + 0.5f) - fy;
+            if (dx > 0 && dx * dx + dy * dy > float((r - d) * (r - d))) return false;
+        }
+        return true;
+    }
+};
+
 void PaintButtonPanel(Canvas& c) {
-    const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
-    const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
-                         kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
+    const PanelShape shape{kPanelX - 8, kPanelY - 6, kPanelX + kPanelW + 8, kPanelY + kPanelH + 6, 18,
+                           kPanelStepX - (kPanelX - 8), kPanelStepY - 34, kPanelStepY + 6};
     Canvas wood = c;
-    WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
-    auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
-    for (int py = body.y; py < foot.y + foot.h; ++py)
-        for (int px = body.x; px < body.x + body.w; ++px) {
-            if (!in(px, py, 0)) continue;
+    WoodPanel(wood, shape.x0, shape.y0, shape.x1 - shape.x0, shape.y1 - shape.y0, 18, 55, 0.72f);
+    for (int py = shape.y0; py < shape.y1; ++py)
+        for (int px = shape.x0; px < shape.x1; ++px) {
+            if (!shape.In(px, py, 0)) continue;
             RGB col = wood.at(px, py);
-            if (!in(px, py, 1)) col = pal::kInk;
-            else if (!in(px, py, 2)) {
-                const bool lit = !in(px - 2, py - 2, 1);
+            if (!shape.In(px, py, 1)) col = pal::kInk;
+            else if (!shape.In(px, py, 2)) {
+                const bool lit = !shape.In(px - 2, py - 2, 1);
                 col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
             }
             c.set(px, py, col);
         }
-    SnowCap(c, body.x, body.y, body.w, 18, 56);
-    // A darker recess holding the buttons, stepping in with the panel.
-    const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
-    const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
-                               kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
-    for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
-        for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
-            if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+    SnowCap(c, shape.x0, shape.y0, shape.x1 - shape.x0, 18, 56);
+    // A darker recess holding the buttons, sweeping in with the panel.
+    const PanelShape recess{kPanelX + 4, kPanelY + 40, kPanelX + kPanelW - 4, kPanelY + kPanelH - 2, 12,
+                            kPanelStepX + 8 - (kPanelX + 4), kPanelStepY - 30, kPanelStepY + 4};
+    for (int y = recess.y0; y < recess.y1; ++y)
+        for (int x = recess.x0; x < recess.x1; ++x)
+            if (recess.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
     TextStyle st = OnlineText(false);
     st.size = 20;
     DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
