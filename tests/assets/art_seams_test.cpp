@@ -176,6 +176,58 @@ TEST_F(ArtSeams, TheLiftCageStaysUnderTheStatusBandAtItsTopStop) {
     EXPECT_GT(below, 400) << "no cage left";
 }
 
+// The mountains seen through the menu pages' clear glass are painted, not flat blocks: no
+// column of them carries a straight vertical seam, a step in brightness from one column to the
+// next that runs on down many rows.
+TEST_F(ArtSeams, TheMenuBackgroundsMountainsHaveNoVerticalSeam) {
+    TImage* menu = Single("menugeneric.png");
+    ASSERT_NE(menu, nullptr);
+    int longest = 0, at = -1;
+    for (int x = 56; x <= 334; ++x) {
+        int run = 0, sign = 0;
+        for (int y = 290; y <= 460; ++y) {
+            const double step = Luminance(ImagePixel(menu, 0, x, y)) - Luminance(ImagePixel(menu, 0, x - 1, y));
+            const int s = step > 0.01 ? 1 : step < -0.01 ? -1 : 0;
+            run = (s != 0 && s == sign) ? run + 1 : (s != 0 ? 1 : 0);
+            sign = s;
+            if (run > longest) longest = run, at = x;
+        }
+    }
+    std::printf("longest vertical step in the mountains: %d rows (column %d)\n", longest, at);
+    EXPECT_LT(longest, 24) << "a seam at column " << at;
+}
+
+// The menu pages' background is a frozen window: a frame round it and a glazing bar under the
+// upper pane (pale, as the text's ground needs, and not the blue of the night), and frost along
+// every edge of the clear glass, not only on the right.
+TEST_F(ArtSeams, TheMenuBackgroundIsAFramedWindowFrozenFromEveryEdge) {
+    TImage* menu = Single("menugeneric.png");
+    ASSERT_NE(menu, nullptr);
+    auto pale = [&](int x, int y) { return Luminance(ImagePixel(menu, 0, x, y)) > 0.6; };
+    int bar = 0, frame = 0;
+    for (int x = 0; x < 1024; ++x)
+        for (int y = 136; y < 148; ++y) bar += pale(x, y) && !Bluish(ImagePixel(menu, 0, x, y));
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 12; ++x) frame += pale(x, y) && !Bluish(ImagePixel(menu, 0, x, y));
+    EXPECT_GT(bar, 1024 * 12 * 9 / 10) << "no glazing bar";
+    EXPECT_GT(frame, 768 * 12 * 9 / 10) << "no frame on the left";
+    // Across the clear glass, a walk from each edge of the lower pane toward the middle of the
+    // clear glass (around 180, 450) meets frost first.
+    struct Walk {
+        const char* edge;
+        int x0, y0, dx, dy, count, stride;
+    } walks[] = {{"top", 40, 152, 0, 1, 10, 30}, {"left", 16, 200, 1, 0, 12, 40}, {"sill", 40, 751, 0, -1, 10, 30}};
+    for (const Walk& w : walks) {
+        int frosted = 0;
+        for (int i = 0; i < w.count; ++i) {
+            const int x = w.x0 + (w.dy ? i * w.stride : 0), y = w.y0 + (w.dx ? i * w.stride : 0);
+            frosted += pale(x, y) && pale(x + 2 * w.dx, y + 2 * w.dy) && pale(x + 4 * w.dx, y + 4 * w.dy);
+        }
+        EXPECT_EQ(frosted, w.count) << "the glass along the " << w.edge << " is not frozen";
+    }
+    EXPECT_FALSE(pale(180, 450)) << "no clear glass left";
+}
+
 // The colour maps and the collision square are what the game's rules read: not a pixel of
 // them may change with the art around them.
 uint64_t Fnv(uint64_t h, uint32_t v) {

@@ -120,9 +120,9 @@ TextStyle LabelText() {
     return st;
 }
 
-// Night sky with stars, snowy mountains and falling snow, used by the title and the plain
-// menu background.
-void NightScene(Canvas& c, uint32_t seed, float bright) {
+// The night sky, darkest at the top, with stars: the backdrop of the title and of the menu
+// pages.
+void NightSky(Canvas& c, uint32_t seed, float bright) {
     Rng rng(seed);
     for (int y = 0; y < c.h; ++y) {
         float t = float(y) / c.h;
@@ -142,30 +142,93 @@ void NightScene(Canvas& c, uint32_t seed, float bright) {
             c.set(x, y + 1, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
         }
     }
-    // Two ranges of mountains.
+}
+
+// Smooth value noise in 0..1 along one or two axes, from a seed.
+float Noise(uint32_t seed, float x, float y = 0.f) {
+    auto lattice = [seed](int i, int j) {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
+    };
+    const int i = int(std::floor(x)), j = int(std::floor(y));
+    float fx = x - i, fy = y - j;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
+    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+// Two ranges of mountains painted with light from the upper left: ragged ridges, each peak's
+// sunlit and shaded faces parted along a spur that runs down from the peak at a slant, rock
+// streaked with gullies, snow on the heights and in the gullies of the lit faces, and the
+// lower slopes fading into the valley haze, so no face ends in a straight seam.
+void PaintedMountains(Canvas& c, uint32_t seed, float bright) {
+    Rng rng(seed);
     for (int layer = 0; layer < 2; ++layer) {
-        float base = c.h * (layer == 0 ? 0.52f : 0.62f);
-        float amp = c.h * (layer == 0 ? 0.16f : 0.11f);
-        RGB rock = layer == 0 ? Mix(pal::kStoneLo, pal::kSky, 0.55f) : Mix(pal::kStoneLo, pal::kNight, 0.25f);
-        RGB rockHi = layer == 0 ? Mix(pal::kStone, pal::kSky, 0.45f) : pal::kStoneLo;
-        std::vector<float> peakX, peakY;
-        for (int x = -100; x < c.w + 200; x += rng.Int(110, 190)) {
-            peakX.push_back(x);
-            peakY.push_back(base - amp * (0.4f + 0.6f * rng.F()));
+        const bool back = layer == 0;
+        const float base = c.h * (back ? 0.52f : 0.62f), amp = c.h * (back ? 0.17f : 0.11f);
+        const RGB shade = back ? Mix(pal::kStoneLo, pal::kSky, 0.6f) : Mix(pal::kStoneLo, pal::kNight, 0.2f);
+        const RGB lit = back ? Mix(pal::kStone, pal::kSky, 0.42f) : Mix(pal::kStone, pal::kStoneLo, 0.45f);
+        const RGB haze = back ? Mix(pal::kSky, pal::kSkyHi, 0.5f) : Mix(pal::kSky, pal::kStoneLo, 0.5f);
+        const RGB snow = Mix(pal::kSnow, pal::kSkyHi, back ? 0.3f : 0.12f);
+        const RGB snowShade = Mix(pal::kSnowShade, pal::kSky, back ? 0.45f : 0.25f);
+        struct Peak { float x, y, left, right, lean; };
+        std::vector<Peak> peaks;
+        for (float x = -120; x < c.w + 200; x += float(rng.Int(back ? 120 : 150, back ? 210 : 260))) {
+            Peak p;
+            p.x = x + float(rng.Int(-20, 20));
+            p.y = base - amp * (0.45f + 0.55f * rng.F());
+            p.left = 0.55f + 0.45f * rng.F();
+            p.right = 0.6f + 0.5f * rng.F();
+            p.lean = 0.25f + 0.35f * rng.F();
+            peaks.push_back(p);
         }
+        const uint32_t ns = seed * 16 + uint32_t(layer) * 8;
         for (int x = 0; x < c.w; ++x) {
-            size_t k = 0;
-            while (k + 1 < peakX.size() && peakX[k + 1] < x) ++k;
-            float t = (x - peakX[k]) / std::max(1.f, peakX[k + 1] - peakX[k]);
-            float top = peakY[k] + (peakY[k + 1] - peakY[k]) * t;
-            float valley = base + amp * 0.2f;
-            float tri = top + (valley - top) * (1 - std::fabs(t - 0.5f) * 2) * 0.6f;
-            int ytop = int(std::min(tri, valley));
-            bool leftFace = (peakY[k + 1] < peakY[k]) ? true : t < 0.5f;
-            for (int y = std::max(0, ytop); y < c.h; ++y) {
-                RGB col = leftFace ? rockHi : rock;
-                int depth = y - ytop;
-                if (depth < 10 + int(6 * std::sin(x * 0.05f))) col = Mix(leftFace ? pal::kSnow : pal::kSnowShade, pal::kSky, layer == 0 ? 0.35f : 0.1f);
+            // The ridge: the highest of the peaks' slopes, roughened at two scales.
+            float ridge = 1e9f;
+            size_t owner = 0;
+            for (size_t k = 0; k < peaks.size(); ++k) {
+                const Peak& p = peaks[k];
+                const float dx = float(x) - p.x;
+                const float y = p.y + (dx < 0 ? -dx * p.left : dx * p.right);
+                if (y < ridge) ridge = y, owner = k;
+            }
+            ridge += 6.f * (Noise(ns + 1, x / 17.f) - 0.5f) + 2.5f * (Noise(ns + 2, x / 4.f) - 0.5f);
+            const int top = std::max(0, int(ridge));
+            const float snowLine = (back ? 16.f : 10.f) + 22.f * Noise(ns + 3, x / 29.f);
+            for (int y = top; y < c.h; ++y) {
+                const float d = float(y) - ridge;
+                // Which peak's face: near the ridge the peak the ridge belongs to; lower down
+                // the faces of neighbouring peaks meet along slanting gullies.
+                const float xs = float(x) - d * 0.35f * (Noise(ns + 4, y / 60.f) - 0.3f);
+                size_t k = owner;
+                float best = 1e9f;
+                for (size_t j = 0; j < peaks.size(); ++j) {
+                    const Peak& p = peaks[j];
+                    const float dx = xs - p.x;
+                    const float py = p.y + (dx < 0 ? -dx * p.left : dx * p.right);
+                    if (py < best) best = py, k = j;
+                }
+                const Peak& p = peaks[k];
+                const float spine = p.x + (float(y) - p.y) * p.lean + 7.f * (Noise(ns + 5 + uint32_t(k), y / 13.f) - 0.5f);
+                const float side = std::clamp((spine - float(x)) / 2.5f + 0.5f, 0.f, 1.f);  // 1 lit, 0 shade
+                RGB col = Mix(shade, lit, side);
+                // Gullies and strata: streaks that run down the faces at their slope.
+                const float streak = Noise(ns + 6, (float(x) - d * (side > 0.5f ? -0.6f : 0.6f)) / 5.f, y / 38.f);
+                col = Mix(col, side > 0.5f ? pal::kStoneHi : pal::kNight, 0.16f * std::max(0.f, streak - 0.45f) * 2.f);
+                // Snow on the heights, reaching down the lit faces' gullies.
+                const bool gully = streak > 0.62f && d < snowLine * 3.2f && side > 0.5f;
+                if (d < snowLine || gully) {
+                    RGB sn = Mix(snowShade, snow, side);
+                    if (d < 2) sn = Mix(sn, pal::kWhite, 0.3f * side);
+                    col = gully && d >= snowLine ? Mix(col, sn, 0.75f) : sn;
+                }
+                // The valley haze over the lower slopes.
+                const float mist = 1.f - std::exp(-std::max(0.f, d - snowLine) / (back ? 55.f : 80.f));
+                col = Mix(col, haze, (back ? 0.75f : 0.55f) * mist);
                 c.at(x, y) = Mix(pal::kNight, col, bright);
             }
         }
@@ -474,7 +537,8 @@ const Canvas& TitleBase() {
     static Canvas base;
     if (base.w) return base;
     Canvas c(1024, 768);
-    NightScene(c, 2012, 1.0f);
+    NightSky(c, 2012, 1.0f);
+    PaintedMountains(c, 2013, 1.0f);
     PaintMoon(c);
     SnowGround(c, 560, 7);
     // Trees.
@@ -712,32 +776,23 @@ Canvas PaintMenuOptions() {
 
 namespace {
 
-// Smooth value noise in 0..1 along one or two axes, from a seed.
-float Noise(uint32_t seed, float x, float y = 0.f) {
-    auto lattice = [seed](int i, int j) {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
-    };
-    const int i = int(std::floor(x)), j = int(std::floor(y));
-    float fx = x - i, fy = y - j;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
-    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
-    return a + (b - a) * fy;
-}
 
-// The background of the menu pages is the night scene seen through a window whose glass has
-// frozen over from the top and from the right: the frost is the pale ground that the pages of
-// text (instructions, credits, story, name entry, key bindings) are written on, and the clear
-// glass at the lower left shows the snowy hill and its trees.  The frost is solid from column
-// FrostEdge(y) to the right edge; left of it, thin feathers of frost reach out over the glass.
-// The edge keeps the story (written from column 448, its longest rows 32 pixels short of the
-// right edge) as far from the clear glass as from the right edge, and bulges out around rows
-// 250 to 360, where the name entry's help rows start at column 384.
-constexpr int kFrostTopSolid = 134;        // the frost across the top is solid down to this row
-constexpr int kFrostFrom = kFrostTopSolid - 30;  // the sheet grows out of it from here
+// The background of the menu pages is the night scene seen through a white-painted window:
+// an upper pane frozen all over, a glazing bar under it, and a lower pane whose glass has
+// frozen from every edge of its frame, thickest on the right.  The frost is the pale ground
+// that the pages of text (instructions, credits, story, name entry, key bindings) are written
+// on, and the clear glass left in the lower pane's lower left shows the mountains and the
+// snowy hill with its trees.  On the right the frost is solid from column FrostEdge(y) on;
+// along the bar, the left frame and the sill it is a thinner rim; everywhere, feathers of frost
+// reach out from it over the clear glass.  The right edge keeps the story (written from column
+// 448, its longest rows 32 pixels short of the right edge) as far from the clear glass as
+// from the right edge, and bulges out around rows 250 to 360, where the name entry's help rows
+// start at column 384.
+constexpr int kFrostTopSolid = 134;  // the upper pane, frozen all over, ends here
+constexpr int kBarBottom = 150;      // the glazing bar fills rows kFrostTopSolid to kBarBottom - 1
+constexpr int kFrameLeft = 14, kFrameRight = 1010, kFrameTop = 8, kSill = 754;  // the frame's inner edges
+constexpr int kFrosty = 3 * 190;     // a pixel brighter than this (sum of channels) is frost
+
 int FrostEdge(int y) {
     const float n = Noise(41, y / 38.f);
     float e = 416.f - 34.f * n * n;
@@ -746,48 +801,66 @@ int FrostEdge(int y) {
     return int(e);
 }
 
+// A smooth minimum: where two rims of frost meet, the clear glass has a rounded corner.
+float SoftMin(float a, float b, float k) {
+    const float h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.f, 1.f);
+    return b + (a - b) * h - k * h * (1 - h);
+}
+
+// How far a pixel of the lower pane lies out on the clear glass from the frost: 0 or less is
+// frost; the rims along the bar, the left frame and the sill vary in width like the feathers.
+float ClearDepth(int x, int y) {
+    const float right = float(FrostEdge(y) - x);
+    const float nt = Noise(51, x / 41.f), nl = Noise(52, y / 37.f), nb = Noise(53, x / 45.f);
+    const float top = float(y - kBarBottom) - (8.f + 30.f * nt * nt + 5.f * Noise(54, x / 9.f));
+    const float left = float(x - kFrameLeft) - (6.f + 26.f * nl * nl + 5.f * Noise(55, y / 8.f));
+    const float bottom = float(kSill - y) - (10.f + 34.f * nb * nb + 5.f * Noise(56, x / 10.f));
+    return SoftMin(SoftMin(right, top, 18.f), SoftMin(left, bottom, 18.f), 18.f);
+}
+
 void FrostedPane(Canvas& c) {
     constexpr RGB kFrostHi{244, 248, 253}, kFrostLo{216, 227, 244}, kFeather{226, 234, 248};
-    std::vector<int> edge(size_t(c.h));
-    for (int y = 0; y < c.h; ++y) edge[size_t(y)] = FrostEdge(y);
-    for (int y = kFrostFrom; y < c.h; ++y) {
-        const int e = edge[size_t(y)];
-        // Feathers: how far the thin frost reaches out over the glass on this row.
-        const float reach = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
-        for (int x = std::max(0, e - int(reach) - 1); x < c.w; ++x) {
+    const int w = c.w, h = c.h;
+    std::vector<float> depth(size_t(w) * h, 1e9f);
+    for (int y = kBarBottom; y < kSill; ++y)
+        for (int x = kFrameLeft; x < kFrameRight; ++x) depth[size_t(y) * w + x] = ClearDepth(x, y);
+    auto D = [&](int x, int y) { return (x < 0 || y < 0 || x >= w || y >= h) ? 1e9f : depth[size_t(y) * w + x]; };
+    for (int y = kBarBottom; y < kSill; ++y) {
+        // Feathers: how far the thin frost reaches out over the glass on this row (the rims
+        // along the bar and the sill reach by columns).
+        const float reachRow = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
+        for (int x = kFrameLeft; x < kFrameRight; ++x) {
+            const float d = D(x, y);
+            const float reachCol = 10.f + 30.f * Noise(57, x / 7.f) * Noise(58, x / 23.f);
+            const float reach = std::max(reachRow, reachCol) * 0.8f + 4.f;
+            if (d > reach) continue;
             RGB col;
-            if (x >= e) {
+            if (d <= 0) {
                 // Thickest towards the right edge and the top, in soft clouds.
                 const float clouds = 0.6f * Noise(45, x / 52.f, y / 40.f) + 0.4f * Noise(46, x / 15.f, y / 12.f);
-                const float k = std::clamp(0.35f + 0.35f * float(x - e) / 300.f + 0.25f * (1.f - y / 768.f) +
+                const float k = std::clamp(0.35f + 0.35f * std::min(1.f, -d / 300.f) + 0.25f * (1.f - y / 768.f) +
                                                0.5f * (clouds - 0.5f),
                                            0.f, 1.f);
                 col = Mix(kFrostLo, kFrostHi, k);
-                if (x < e + 2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
+                if (d > -2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
             } else {
-                const float t = 1.f - float(e - x) / reach;  // 1 at the sheet, 0 at the tip
+                const float t = 1.f - d / reach;  // 1 at the sheet, 0 at the tip
                 col = Mix(c.at(x, y), kFeather, 0.45f * t * t);
             }
-            // Out of the solid frost across the top (which ends at row 134).
-            if (y < kFrostTopSolid) col = Mix(c.at(x, y), col, float(y - kFrostFrom) / float(kFrostTopSolid - kFrostFrom));
             c.at(x, y) = col;
         }
     }
-    // Fern crystals: bright fronds along the sheet's edge growing out over the glass, and
-    // faint ones over the sheet, where the pages are written.
+    // Fern crystals: bright fronds along every rim growing out over the glass, and faint ones
+    // over the frost, where the pages are written.  A frond starts on a rim and grows up the
+    // slope of the clear depth, away from the frost.
     Rng rng(47);
     auto brighten = [&](float fx, float fy, float amount) {
         const int x = int(fx), y = int(fy);
-        if (!c.in(x, y) || y < kFrostTopSolid) return;
-        const bool onSheet = x >= edge[size_t(y)] + 6;
+        if (x < kFrameLeft || x >= kFrameRight || y < kBarBottom || y >= kSill) return;
+        const bool onSheet = D(x, y) <= -6;
         c.at(x, y) = Mix(c.at(x, y), kFrostHi, onSheet ? amount * 0.45f : amount);
     };
-    for (int i = 0; i < 520; ++i) {
-        const bool atEdge = i < 160;
-        float y = float(rng.Int(kFrostTopSolid + 4, c.h - 4));
-        float x = atEdge ? float(edge[size_t(y)] + rng.Int(-4, 10)) : float(rng.Int(edge[size_t(y)] + 8, c.w - 1));
-        float angle = atEdge ? 3.14159f + (rng.F() - 0.5f) * 1.6f : rng.F() * 6.2832f;
-        const int len = atEdge ? rng.Int(14, 34) : rng.Int(8, 20);
+    auto frond = [&](float x, float y, float angle, int len) {
         const float bend = (rng.F() - 0.5f) * 0.1f;
         for (int k = 0; k < len; ++k) {
             brighten(x, y, 0.75f);
@@ -802,23 +875,93 @@ void FrostedPane(Canvas& c) {
             y += std::sin(angle);
             angle += bend;
         }
+    };
+    int atRim = 0;
+    for (int tries = 0; atRim < 320 && tries < 400000; ++tries) {
+        const int x = rng.Int(kFrameLeft + 2, kFrameRight - 3), y = rng.Int(kBarBottom + 2, kSill - 3);
+        const float d = D(x, y);
+        if (d < -4 || d > 6) continue;
+        const float gx = D(x + 2, y) - D(x - 2, y), gy = D(x, y + 2) - D(x, y - 2);
+        if (gx * gx + gy * gy < 1e-3f) continue;
+        const float angle = std::atan2(gy, gx) + (rng.F() - 0.5f) * 1.4f;
+        frond(float(x), float(y), angle, rng.Int(12, 32));
+        ++atRim;
     }
+    for (int i = 0; i < 360; ++i) {
+        const int y = rng.Int(kBarBottom + 4, kSill - 4);
+        const int x = rng.Int(std::min(FrostEdge(y) + 8, kFrameRight - 2), kFrameRight - 1);
+        frond(float(x), float(y), rng.F() * 6.2832f, rng.Int(8, 20));
+    }
+}
+
+// The window's white-painted frame and the glazing bar under the upper pane.  Where it borders
+// the clear glass it throws a thin shadow on the glass; where it borders frost, the frost creeps
+// over its edge, so the pale ground under the pages stays unbroken.
+bool WindowFrameAt(int x, int y) {
+    return x < kFrameLeft || x >= kFrameRight || y < kFrameTop || y >= kSill ||
+           (y >= kFrostTopSolid && y < kBarBottom);
+}
+
+void WindowFrame(Canvas& c) {
+    constexpr RGB kPaint{240, 237, 230}, kPaintHi{251, 249, 245}, kPaintLo{229, 225, 218};
+    const Canvas glass = c;
+    auto frosty = [&](int x, int y) {
+        const RGB g = glass.at(x, y);
+        return g.r + g.g + g.b > kFrosty;
+    };
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (!WindowFrameAt(x, y)) {
+                // The shadow the frame and the bar cast on clear glass, down and to the right.
+                if (frosty(x, y)) continue;
+                int near = 0;
+                for (int k = 1; k <= 3 && !near; ++k)
+                    if (WindowFrameAt(x - k, y) || WindowFrameAt(x, y - k)) near = k;
+                if (near) c.at(x, y) = Mix(glass.at(x, y), pal::kDarkest, 0.45f / float(near));
+                continue;
+            }
+            // Bevels lit from the upper left: a member's lower and right edges face the light
+            // that comes through the glass, its upper and left edges lie in shade.
+            RGB col = kPaint;
+            const bool inside = x + 1 < c.w && y + 1 < c.h && x > 0 && y > 0;
+            if (inside && (!WindowFrameAt(x, y + 1) || !WindowFrameAt(x + 1, y))) col = kPaintHi;
+            else if (inside && (!WindowFrameAt(x, y - 1) || !WindowFrameAt(x - 1, y))) col = kPaintLo;
+            // A faint grain along each member.
+            const bool upright = x < kFrameLeft || x >= kFrameRight;
+            const float grain = Noise(61, upright ? x / 1.5f : x / 40.f, upright ? y / 40.f : y / 1.5f);
+            col = Mix(col, kPaintLo, 0.35f * grain);
+            // Frost creeping over the edge from frozen glass beside it.
+            for (int d = 1; d <= 2; ++d) {
+                bool hit = false;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + d * dx, ny = y + d * dy;
+                    if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h || WindowFrameAt(nx, ny) || !frosty(nx, ny)) continue;
+                    col = Mix(col, glass.at(nx, ny), d == 1 ? 0.6f : 0.3f);
+                    hit = true;
+                    break;
+                }
+                if (hit) break;
+            }
+            c.at(x, y) = col;
+        }
 }
 
 }  // namespace
 
 Canvas PaintMenuGeneric() {
     Canvas c(1024, 768);
-    NightScene(c, 77, 0.8f);
+    NightSky(c, 77, 0.8f);
+    PaintedMountains(c, 78, 0.8f);
     SnowGround(c, 680, 8);
     PineTree(c, 70, 720, 220);
     PineTree(c, 190, 700, 150);
     PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
     // The name editor's warning rows (40 to 99) and the headings (down to row 123) sit on the
-    // frost across the top; the pages below on the frost that covers the right of the glass.
+    // upper pane's frost; the pages below on the frost that covers the right of the lower pane.
     FrostTop(c, kFrostTopSolid, 12);
     FrostedPane(c);
+    WindowFrame(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
