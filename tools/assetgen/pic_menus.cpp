@@ -34,6 +34,16 @@ constexpr int kOptPanelX = 407, kOptPanelY = 156;
 
 const char* const kButtonWords[6] = {"PLAY", "INFO", "OPTIONS", "CREDITS", "MENU", "MENU"};
 
+// The highlight every control of the menu shares: a ring of warm gold glow round the
+// control's shape (in the picture's w by h box at ox, oy), between the outer and the inner
+// shape given in the box's own coordinates.
+template <class Outer, class Inner>
+void GlowRing(Canvas& c, int ox, int oy, int w, int h, Outer outer, Inner inner) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (outer(x, y) && !inner(x, y)) c.set(ox + x, oy + y, ((x + y) % 2) ? pal::kGlow : pal::kGlowHi);
+}
+
 TextStyle ButtonText(bool lit) {
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";
@@ -49,13 +59,9 @@ TextStyle ButtonText(bool lit) {
 // A menu button: a rounded wooden panel of 176 by 60 at (3, 4) of its 182 by 67 cell, with a
 // snow cap and its word; lit buttons glow.
 void PaintButton(Canvas& c, int ox, int oy, const char* word, bool lit, uint32_t seed) {
-    if (lit) {
-        // Warm glow ring around the panel.
-        for (int y = 0; y < 67; ++y)
-            for (int x = 0; x < 182; ++x)
-                if (InRound(ox + x, oy + y, ox + 0, oy + 1, 182, 66, 14) && !InRound(ox + x, oy + y, ox + 3, oy + 4, 176, 60, 12))
-                    c.set(ox + x, oy + y, ((x + y) % 2) ? pal::kGlow : pal::kGlowHi);
-    }
+    if (lit)
+        GlowRing(c, ox, oy, 182, 67, [&](int x, int y) { return InRound(x, y, 0, 1, 182, 66, 14); },
+                 [&](int x, int y) { return InRound(x, y, 3, 4, 176, 60, 12); });
     WoodPanel(c, ox + 3, oy + 4, 176, 60, 12, seed, lit ? 1.45f : 1.0f);
     SnowCap(c, ox + 3, oy + 4, 176, 12, seed + 1);
     DrawTextCentred(c, ox + 91, oy + 37, word, ButtonText(lit));
@@ -74,13 +80,16 @@ TextStyle OnlineText(bool lit) {
     return st;
 }
 
+// The four headings share one style: red lettering with a cream outline, a snow cap and a
+// deep shadow; the REDEFINE KEYS heading, which also lights the options screen's last row, is
+// the lit one, a brighter, warmer red over the quieter red of the row's own lettering.
 TextStyle HeaderText(bool lit) {
     TextStyle st;
     st.font = "DejaVuSerif-Bold.ttf";
     st.size = 64;
-    st.top = lit ? RGB{255, 240, 150} : RGB{232, 84, 80};
-    st.bottom = lit ? RGB{236, 150, 40} : RGB{150, 20, 36};
-    st.outline = lit ? RGB{110, 40, 10} : RGB{250, 236, 200};
+    st.top = lit ? RGB{255, 150, 124} : RGB{232, 84, 80};
+    st.bottom = lit ? RGB{228, 58, 58} : RGB{150, 20, 36};
+    st.outline = lit ? RGB{255, 244, 214} : RGB{250, 236, 200};
     st.outlineWidth = 2.5f;
     st.shadow = {8, 8, 12};
     st.shadowDx = 3;
@@ -338,19 +347,24 @@ void CabinRoof(Canvas& c, int x, int y, int w, int peakH) {
     }
 }
 
-// The close button: a round red button with a white X, 42 by 35.
+// The close button: a round red button with a white X, 42 by 35; lit, it glows in the ring
+// the other controls glow in, its rim and red brighten and the X turns warm white.
 void PaintClose(Canvas& c, int ox, int oy, bool lit) {
     Brush b{&c, ox, oy, 42, false};
-    const Mat red = lit ? Mat{{255, 130, 120}, {226, 60, 60}, {150, 24, 36}} : Mat{pal::kRedHi, pal::kRed, pal::kRedLo};
-    b.Disk(20.5f, 17, 15.5f, {pal::kGoldHi, pal::kGold, pal::kGoldLo});
-    b.Disk(20.5f, 17, 12.5f, red);
-    const RGB xcol = lit ? pal::kWhite : pal::kSnow;
+    const float cx = 20.5f, cy = 17;
+    if (lit)
+        GlowRing(c, ox, oy, 42, 35, [&](int x, int y) { return std::hypot(x - cx, y - cy) <= 17.6f; },
+                 [&](int x, int y) { return std::hypot(x - cx, y - cy) <= 15.6f; });
+    const Mat red = lit ? Mat{{255, 140, 120}, {236, 72, 64}, {170, 30, 40}} : Mat{pal::kRedHi, pal::kRed, pal::kRedLo};
+    b.Disk(cx, cy, 15.5f, lit ? Mat{pal::kWhite, pal::kGlowHi, pal::kGlow} : Mat{pal::kGoldHi, pal::kGold, pal::kGoldLo});
+    b.Disk(cx, cy, 12.5f, red);
+    const RGB xcol = lit ? pal::kGlowHi : pal::kSnow;
     for (float t = -6.5f; t <= 6.5f; t += 0.5f)
         for (int w = -1; w <= 1; ++w) {
-            b.Dot(20.5f + t + w * 0.5f, 17 + t, xcol);
-            b.Dot(20.5f + t + w * 0.5f, 17 - t, xcol);
+            b.Dot(cx + t + w * 0.5f, cy + t, xcol);
+            b.Dot(cx + t + w * 0.5f, cy - t, xcol);
         }
-    OutlineCell(c, ox, oy, 42, 35, pal::kInk);
+    if (!lit) OutlineCell(c, ox, oy, 42, 35, pal::kInk);
 }
 
 // A big pale moon over the left of the title.
@@ -693,11 +707,8 @@ Canvas PaintOnlineButton(bool lit) {
     TextStyle st = OnlineText(lit);
     MeasureText("ONLINE SCORES", st, w, h);
     if (lit)
-        for (int y = 0; y < 42; ++y)
-            for (int x = 0; x < 351; ++x) {
-                float dx = (x - 175.f) / 175.f, dy = (y - 21.f) / 21.f;
-                if (dx * dx + dy * dy < 1 && (x + y) % 2 == 0) c.at(x, y) = Mix({110, 60, 20}, pal::kGlowLo, 1 - dx * dx - dy * dy);
-            }
+        GlowRing(c, 0, 0, 351, 42, [](int x, int y) { return InRound(x, y, 0, 0, 351, 42, 14); },
+                 [](int x, int y) { return InRound(x, y, 3, 3, 345, 36, 11); });
     DrawText(c, (351 - w) / 2, (42 - h) / 2, "ONLINE SCORES", st);
     return c;
 }
@@ -970,11 +981,54 @@ Canvas PaintMenuGeneric() {
 // The game writes its messages over these boxes in the brown bitmap font, tinted by
 // multiplying, so every message colour comes out darker than the glyphs' own brown: a dark
 // panel would swallow the cyan and red lines, hence a pale frosty pane in a wooden rim.  The
-// notices with drawn-in text share the look so all the boxes read as one family.
+// notices with drawn-in text share the look so all the boxes read as one family, and their
+// drawn-in lettering is set like the bitmap font: its brown face, its dark blue-green edge and
+// its weight, crisp and unshaded, so a notice reads as one piece of type with the game's rows.
+//
+// The rim is thinner at the top and the sides than at the bottom: the game's rows (drawn at
+// fixed places, the first from 16 pixels and the last down to 176 pixels into the box, the
+// widest from 18 to 438 pixels across) then keep about 14 pixels of pale pane on every side.
+constexpr int kRimTop = 5, kRimSide = 4, kRimBottom = 11;
+
+void DialogRim(Canvas& c, uint32_t seed) {
+    constexpr int kW = 456, kH = 200, kR = 24;
+    constexpr RGB kFillTop{232, 238, 250}, kFillBottom{208, 220, 240}, kWood{64, 40, 26}, kWoodHi{150, 104, 62};
+    constexpr RGB kBevel{128, 102, 78}, kBevelHi{156, 128, 98};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (!InRound(x, y, 0, 0, kW, kH, kR)) continue;
+            const bool pane = InRound(x, y, kRimSide, kRimTop, kW - 2 * kRimSide, kH - kRimTop - kRimBottom, kR - kRimSide);
+            RGB col;
+            if (pane) {
+                col = Mix(kFillTop, kFillBottom, float(y) / float(kH - 1));
+            } else {
+                // Light on the upper-left part of the rim, and a bevel along its inner edge.
+                const float t = float(x + y) / float(kW + kH);
+                col = Mix(kWoodHi, kWood, std::clamp(t * 2.2f, 0.f, 1.f));
+                if (y >= kH / 2 && x >= kW / 2) col = Darker(kWood, 0.8f);
+                // The wide lower rim is bevelled: its upper rows, facing the light, are planed
+                // bare, pale grey-brown, the rest the dark wood of the other sides.
+                if (y >= kH - kRimBottom && y < kH - 7 && x >= kRimSide && x < kW - kRimSide)
+                    col = Mix(kBevel, kBevelHi, float(kH - 7 - y) / 4.f);
+            }
+            c.set(x, y, col);
+        }
+    // Snow along the top of the rim, two or three pixels deep, leaving the rim's lower rows.
+    Rng rng(seed);
+    int depth = 2;
+    for (int x = 1; x < kW - 1; ++x) {
+        if (x % 3 == 0) depth = std::clamp(depth + rng.Int(-1, 1), 2, 3);
+        int top = 0;
+        while (top < kH / 2 && !InRound(x, top, 0, 0, kW, kH, kR)) ++top;
+        for (int k = 0; k < depth && top + k < kRimTop - 2 + (top > 0 ? top : 0); ++k)
+            if (!InRound(x, top + k, kRimSide, kRimTop, kW - 2 * kRimSide, kH - kRimTop - kRimBottom, kR - kRimSide))
+                c.set(x, top + k, k == 0 ? pal::kWhite : pal::kSnow);
+    }
+}
+
 Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
     Canvas c(456, 200);
-    RoundPanel(c, 0, 0, 456, 200, 24, {232, 238, 250}, {208, 220, 240}, {64, 40, 26}, {150, 104, 62}, 7);
-    SnowCap(c, 0, 0, 456, 24, seed);
+    DialogRim(c, seed);
     // Holly sprigs tucked into the two lower corners, lying on the rim: the game's rows end 176
     // pixels down the box and reach out to its sides, so the berries stay ten rows below that
     // (their rims from row 186) and the leaves rest on the wood.
@@ -989,15 +1043,14 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     }
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";
-    st.size = 21;
-    st.top = {70, 44, 28};
-    st.bottom = {40, 24, 16};
-    st.outline = {250, 250, 255};
-    st.outlineWidth = 1.5f;
-    st.shadow = {120, 136, 170};
-    st.shadowDx = 2;
-    st.shadowDy = 2;
-    st.shadowAlpha = 0.5f;
+    st.size = 18;
+    st.top = st.bottom = {126, 86, 44};  // the font's brown, a shade off the berries' red
+    st.outline = {35, 68, 79};
+    st.outlineWidth = 1.0f;
+    st.shadowAlpha = 0;
+    st.spacing = 1;
+    st.crisp = true;
+    st.flat = true;
     for (const auto& [y, text] : lines) DrawTextCentred(c, 228, y, text, st);
     return c;
 }
