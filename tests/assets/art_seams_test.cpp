@@ -228,6 +228,71 @@ TEST_F(ArtSeams, TheMenuBackgroundIsAFramedWindowFrozenFromEveryEdge) {
     EXPECT_FALSE(pale(180, 450)) << "no clear glass left";
 }
 
+// The menu's own controls share one highlight: a ring of the same warm gold glow round each,
+// plainly changing the picture it is drawn over.  The buttons, ONLINE SCORES and the close
+// button are drawn over the title picture where the main menu draws them.
+TEST_F(ArtSeams, TheMenusControlsShareOnePlainHighlight) {
+    TImage* title = Single("mainmenu.png");
+    TImage* buttons = Strip("menubuttons_v2.png", 182, 67, 6);
+    TImage* online = Single("OnlineButton.png");
+    TImage* close = Single("menu_close_bttn.png");
+    ASSERT_TRUE(title && buttons && online && close);
+    const int glowA = (255 << 16) | (196 << 8) | 96, glowB = (255 << 16) | (236 << 8) | 170;
+    const struct {
+        const char* name;
+        TImage* image;
+        int frame, x, y;
+    } lit[] = {{"PLAY", buttons, 0, 567, 556},     {"INFO", buttons, 1, 788, 556},
+               {"OPTIONS", buttons, 2, 567, 646},  {"CREDITS", buttons, 3, 788, 646},
+               {"ONLINE SCORES", online, 0, 597, 720}, {"close", close, 0, 928, 486}};
+    for (const auto& h : lit) {
+        const int w = ImageWidth(h.image), ht = ImageHeight(h.image);
+        int changed = 0, glow = 0;
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!ImagePixelOpaque(h.image, h.frame, x, y) || h.y + y >= 768) continue;
+                const Colour a = Rgb(ImagePixel(h.image, h.frame, x, y)), b = Rgb(ImagePixel(title, 0, h.x + x, h.y + y));
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                changed += d >= 60;
+                const int p = ImagePixel(h.image, h.frame, x, y) & 0xFFFFFF;
+                glow += p == glowA || p == glowB;
+            }
+        std::printf("%s: %d of %d pixels changed by 60 levels or more, %d glow pixels\n", h.name, changed, w * ht, glow);
+        EXPECT_GE(changed, w * ht / 10) << h.name << " hardly differs from the picture under it";
+        EXPECT_GE(glow, 2 * (w + ht)) << h.name << " has no glow ring";
+    }
+}
+
+// The four headings share one style, a snow cap on their letters included, and REDEFINE KEYS,
+// the lit one, is the brightest.
+TEST_F(ArtSeams, TheHeadingsShareOneStyleWithASnowCap) {
+    TImage* headers = Strip("menuheaders_v2.png", 390, 91, 4);
+    ASSERT_NE(headers, nullptr);
+    double brightness[4];
+    for (int cell = 0; cell < 4; ++cell) {
+        int snow = 0, red = 0;
+        double sum = 0;
+        for (int y = 0; y < 91; ++y)
+            for (int x = 0; x < 390; ++x) {
+                if (!ImagePixelOpaque(headers, cell, x, y)) continue;
+                const int p = ImagePixel(headers, cell, x, y);
+                const Colour c = Rgb(p);
+                // Snow: white just above a red stroke.
+                if (c.r > 230 && c.g > 235 && c.b > 240 && y + 3 < 91) {
+                    const Colour below = Rgb(ImagePixel(headers, cell, x, y + 3));
+                    snow += below.r > below.g + 60;
+                }
+                if (c.r > c.g + 60 && c.r > c.b + 50) ++red, sum += Luminance(p);
+            }
+        brightness[cell] = red ? sum / red : 0;
+        std::printf("heading %d: %d snow-cap pixels, %d red face pixels of mean luminance %.3f\n", cell, snow, red,
+                    brightness[cell]);
+        EXPECT_GT(snow, 40) << "heading " << cell << " has no snow cap";
+        EXPECT_GT(red, 1500) << "heading " << cell << " is not in the headings' red";
+    }
+    for (int cell = 0; cell < 3; ++cell) EXPECT_GT(brightness[3], brightness[cell] * 1.2) << "heading " << cell;
+}
+
 // The colour maps and the collision square are what the game's rules read: not a pixel of
 // them may change with the art around them.
 uint64_t Fnv(uint64_t h, uint32_t v) {
