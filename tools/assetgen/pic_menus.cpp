@@ -383,17 +383,16 @@ void PaintMoon(Canvas& c) {
 }
 
 // Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
-// stolen present; the face picture goes on top.  The neck and the tunic's hood rise under
-// the chin (which ends at row 402), so the head sits on the body.
+// stolen present; the face picture goes on top.  The tunic rises to the chin (which ends at
+// row 402), so the head sits on the body.
 void PaintHeroBehindRoof(Canvas& c) {
     Brush b{&c, 0, 0, 1024, false};
     const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
     const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
     const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
-    b.Capsule(221, 392, 221, 410, 12, olive, true);  // neck
-    b.Ellipse(220, 438, 44, 26, tunic, true);
-    b.Ellipse(221, 411, 28, 10, tunic, true);  // the hood rolled round the neck
-    for (int k = 0; k < 6; ++k) b.Dot(201 + k * 8, 414 + (k % 2), pal::kTunicLo);
+    // Hunched shoulders under a sack-cloth tunic rising to the chin, with a ragged neckline.
+    b.Ellipse(220, 432, 46, 33, tunic, true);
+    for (int k = -4; k <= 4; ++k) b.Dot(221 + k * 3, 405 + std::abs(k) / 2, pal::kTunicLo);
     for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
     // Left arm down to the ridge.
     b.Capsule(184, 428, 160, 446, 8, tunic, true);
