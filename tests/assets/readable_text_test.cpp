@@ -541,6 +541,77 @@ TEST_F(ReadableText, DialogOrnamentsKeepClearOfEveryRow) {
     EXPECT_EQ(dialogs, 8);
 }
 
+// The message boxes frame their text evenly: for every box, the run of pale pixels from its
+// text block (the rows the game writes and the lettering drawn into the box) out to the box's
+// rim, narrowest along each side.  Over all the boxes, the narrowest top, bottom and side
+// margins are each 12 pixels or more and within 4 pixels of one another.
+TEST_F(ReadableText, MessageBoxesFrameTheirTextEvenly) {
+    auto pale = [](int p) { return PixelLuminance(p) > 0.6; };
+    int top = kH, bottom = kH, side = kW;
+    for (const Screen& screen : Screens()) {
+        if (screen.box.Empty()) continue;
+        SCOPED_TRACE(screen.name);
+        const Shot shot = Render(screen);
+        if (shot.with.empty() || shot.without.empty()) continue;
+        const std::vector<bool> ornament = Ornaments(shot.without, screen.box);
+        std::vector<Rect> rows = LetteringRows(shot.without, screen.box, ornament);
+        // A drawn-in row is found by its middle; its ascenders and descenders elsewhere belong
+        // to it too.
+        auto inked = [&](const Rect& r, int y) {
+            for (int x = r.x0; x < r.x1; ++x)
+                if (!ornament[size_t(y) * kW + x] && Dark(At(shot.without, x, y))) return true;
+            return false;
+        };
+        for (Rect& r : rows) {
+            while (r.y0 - 1 > screen.box.y0 + 8 && inked(r, r.y0 - 1)) --r.y0;
+            while (r.y1 < screen.box.y1 - 8 && inked(r, r.y1)) ++r.y1;
+        }
+        for (const Row& row : shot.rows)
+            if (row.measured && !row.box.Empty() && row.box.y0 >= screen.box.y0 && row.box.y1 <= screen.box.y1) {
+                // The glyphs' own pixels: a row's cells are wider than the letters in them.
+                Rect g{kW, kH, 0, 0};
+                for (int y = row.box.y0; y < row.box.y1; ++y)
+                    for (int x = row.box.x0; x < row.box.x1; ++x)
+                        if (At(shot.with, x, y) != At(shot.without, x, y))
+                            g = {std::min(g.x0, x), std::min(g.y0, y), std::max(g.x1, x + 1), std::max(g.y1, y + 1)};
+                if (!g.Empty()) rows.push_back(g);
+            }
+        ASSERT_FALSE(rows.empty());
+        Rect block{kW, kH, 0, 0};
+        for (const Rect& r : rows)
+            block = {std::min(block.x0, r.x0), std::min(block.y0, r.y0), std::max(block.x1, r.x1), std::max(block.y1, r.y1)};
+        int t = kH, b = kH, l = kW, rt = kW;
+        for (const Rect& r : rows) {
+            for (int y = r.y0; y < r.y1; ++y) {
+                int x = r.x0 - 1;
+                while (x > screen.box.x0 && pale(At(shot.without, x, y))) --x;
+                l = std::min(l, r.x0 - 1 - x);
+                x = r.x1;
+                while (x < screen.box.x1 && pale(At(shot.without, x, y))) ++x;
+                rt = std::min(rt, x - r.x1);
+            }
+            for (int x = r.x0 + 20; x < r.x1 - 20; ++x) {  // clear of the rounded corners
+                if (r.y0 == block.y0) {
+                    int y = r.y0 - 1;
+                    while (y > screen.box.y0 && pale(At(shot.without, x, y))) --y;
+                    t = std::min(t, r.y0 - 1 - y);
+                }
+                if (r.y1 == block.y1) {
+                    int y = r.y1;
+                    while (y < screen.box.y1 && pale(At(shot.without, x, y))) ++y;
+                    b = std::min(b, y - r.y1);
+                }
+            }
+        }
+        std::printf("%s: text %d,%d to %d,%d; margins left %d, right %d, top %d, bottom %d\n", screen.name, block.x0,
+                    block.y0, block.x1, block.y1, l, rt, t, b);
+        top = std::min(top, t), bottom = std::min(bottom, b), side = std::min({side, l, rt});
+    }
+    std::printf("narrowest margins over the boxes: top %d, bottom %d, sides %d\n", top, bottom, side);
+    EXPECT_GE(std::min({top, bottom, side}), 12);
+    EXPECT_LE(std::max({top, bottom, side}) - std::min({top, bottom, side}), 4);
+}
+
 // The copyright line at the foot of the title picture is the last thing a player reads there:
 // it stands out more than the common mark and keeps clear of the button panel beside it.  The
 // panel is the warm wood (and whatever is drawn on it) reached from its left rim, with its dark

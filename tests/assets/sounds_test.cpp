@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -177,6 +178,85 @@ TEST(EmbeddedSounds, EffectsShareALoudnessTunesSitLowerAndLoopWithoutAClick) {
     EXPECT_LT(effectMax / effectMin, 2.2);
     // ... and every tune's average level under the quietest effect's loudest moment.
     EXPECT_LT(tuneMax, effectMin);
+}
+
+// Level in dBFS of an amplitude (full scale 1); silence gives -200.
+double Dbfs(double a) { return a > 1e-10 ? 20.0 * std::log10(a) : -200.0; }
+
+// The mean of each channel's samples: a pulse wave's offset shows here as a thump at the start
+// and wasted headroom.
+std::vector<double> ChannelMeans(const Decoded& d) {
+    std::vector<double> mean(size_t(d.channels), 0.0);
+    for (long i = 0; i < d.frames; ++i)
+        for (int c = 0; c < d.channels; ++c) mean[size_t(c)] += d.pcm[size_t(i * d.channels + c)];
+    for (double& m : mean) m /= double(std::max(1L, d.frames));
+    return mean;
+}
+
+// How loud a sound is where it is loudest: the largest RMS over 400 ms windows, or over the
+// whole sound when it is shorter; of the channels' mix (what one speaker plays) or of the
+// channels' power together.
+double Loudest400ms(const Decoded& d, bool mix) {
+    const size_t n = size_t(d.frames), w = std::min(n, size_t(d.rate * 4 / 10));
+    const size_t ch = size_t(d.channels);
+    double sum = 0, best = 0;
+    auto power = [&](size_t i) {
+        double p = 0, m = 0;
+        for (size_t c = 0; c < ch; ++c) {
+            p += double(d.pcm[i * ch + c]) * d.pcm[i * ch + c];
+            m += d.pcm[i * ch + c];
+        }
+        m /= double(ch);
+        return mix ? m * m : p / double(ch);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        sum += power(i);
+        if (i >= w) sum -= power(i - w);
+        if (i + 1 >= w) best = std::max(best, sum / double(w));
+    }
+    return std::sqrt(std::max(best, 0.0));
+}
+
+bool IsFootstep(const std::string& name) { return name.find("SnowStep") != std::string::npos; }
+
+// Every sound, effect or tune, is centred on zero: each channel's mean stays below -40 dBFS.
+TEST(EmbeddedSounds, EverySoundIsFreeOfDcOffset) {
+    for (const Expected& e : kSounds) {
+        SCOPED_TRACE(e.name);
+        Decoded d;
+        ASSERT_TRUE(Decode(*Find(e.name), d));
+        double worst = -200;
+        for (double m : ChannelMeans(d)) worst = std::max(worst, Dbfs(std::fabs(m)));
+        std::printf("%-34s DC %7.1f dBFS\n", e.name, worst);
+        EXPECT_LT(worst, -40.0);
+    }
+}
+
+// The effects (and the level-complete fanfare) meet at one loudness where they are loudest,
+// within 1.5 dB of their middle; only the footsteps sit softer, and the tunes below them all.
+TEST(EmbeddedSounds, EffectsMeetAtOneLoudnessOverTheirLoudest400ms) {
+    for (const bool mix : {true, false}) {
+        SCOPED_TRACE(mix ? "the channels' mix" : "the channels' power");
+        std::vector<std::pair<std::string, double>> effects;
+        double footstepMax = -200;
+        for (const Expected& e : kSounds) {
+            if (IsTune(e.name)) continue;
+            Decoded d;
+            ASSERT_TRUE(Decode(*Find(e.name), d)) << e.name;
+            const double db = Dbfs(Loudest400ms(d, mix));
+            std::printf("%-34s loudest 400 ms %6.1f dBFS (%s)\n", e.name, db, mix ? "mix" : "power");
+            if (IsFootstep(e.name)) footstepMax = std::max(footstepMax, db);
+            else effects.push_back({e.name, db});
+        }
+        ASSERT_FALSE(effects.empty());
+        double lo = 1e9, hi = -1e9;
+        for (const auto& [name, db] : effects) lo = std::min(lo, db), hi = std::max(hi, db);
+        const double middle = 0.5 * (lo + hi);
+        std::printf("effects span %.1f dB (%.1f to %.1f dBFS), footsteps up to %.1f dBFS\n", hi - lo, lo, hi,
+                    footstepMax);
+        for (const auto& [name, db] : effects) EXPECT_NEAR(db, middle, 1.5) << name;
+        EXPECT_LT(footstepMax, lo) << "the footsteps stand out over the effects";
+    }
 }
 
 }  // namespace

@@ -84,8 +84,11 @@ void Classify(Scene& s) {
                 k = y < 96 ? kSkyPx : kCorridor;
                 for (const Rect& r : LiftShafts())
                     if (InRect(r, x, y) && y >= 96) k = kLiftShaft;
+                // The drop on the left screen (x 556 to 601) is a passage the hero falls down
+                // through open corridor, and is painted as corridor; the right screen's pit
+                // stays a pit.
                 for (const Rect& r : FloorHoles())
-                    if (InRect(r, x, y) && !(r.x0 == 540)) k = kHole;
+                    if (InRect(r, x, y) && r.x0 >= kW / 2) k = kHole;
             }
             if (y < 7 && x < 7) k = kSkyPx;  // the legend square is sky in the picture
             s.kind[size_t(y) * kW + x] = k;
@@ -433,12 +436,15 @@ void PaintLadder(Scene& s, const Ladder& l) {
     }
 }
 
-// A plank across each ladder hole at the floor the hero walks over it on.
+// A plank across each ladder hole at the floor the hero walks over it on.  The grey steps
+// that carry the sloping floor on across the left ladder (rows 325 to 341) stay unpainted: a
+// plank there would cross the ladder as a stray diagonal beam.
 void PaintHoleStrips(Scene& s) {
     Canvas& p = s.pic;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             if (s.m.ground.at(x, y) != col::kGrey) continue;
+            if (y >= 325 && y <= 341 && x >= 148 && x <= 200) continue;
             p.at(x, y) = Lit(s, x, y, kPlankHi, 0.8f);
             if (y + 1 < kH && !s.Solid(x, y + 1) && s.m.ground.at(x, y + 1) != col::kGrey)
                 p.at(x, y + 1) = Lit(s, x, y + 1, kPlankLo, 0.8f);

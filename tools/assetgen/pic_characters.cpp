@@ -332,6 +332,26 @@ void PaintHeroKnockedOut(Canvas& c, int ox, int oy, int f, bool headRight) {
 }
 
 // Reaching up for a handle (0, 1), then hanging from it (2 to 4).
+// Hanging from the handle (stages 2 to 4: still, swaying, blinking): pulled up with his
+// chin near the bar and his knees tucked to his chest, so every pixel stays above row 31 of
+// the cell.  The cell is drawn two rows low and a cart's body starts 33 rows down its own
+// cell, on the same floor: a cart passing under him runs clear of him.
+void PaintHeroHanging(const Brush& b, int f) {
+    const float sway = f == 3 ? 1.f : 0.f;
+    // Both arms reach up past his head to the bar; the head, turned three-quarters toward
+    // the viewer, is in front of them.
+    HeroArm(b, {27.5f, 19}, {22.5f, 12}, {27, 5}, false);
+    HeroArm(b, {37.5f, 19}, {43.5f, 12}, {39, 5}, true);
+    // Knees drawn up to his chest, the boots tucked under them.
+    HeroLeg(b, {30 + sway, 24}, {38 + sway, 22}, {35 + 2 * sway, 28}, false);
+    HeroLeg(b, {33 + sway, 25}, {42 + sway, 23}, {40 + 2 * sway, 28}, true);
+    // The sack-cloth tunic bunched round him, with its belt.
+    b.Ellipse(31.5f, 23.5f, 6.0f, 4.6f, kTunic, true);
+    for (float x = -4; x <= 4; x += 1) b.Dot(31.5f + x, 23, pal::kGoldLo);
+    b.Dot(33.5f, 24, pal::kGold);
+    HeroHead(b, {33, 15}, 0.7f, f == 4, true);
+}
+
 void PaintHeroHandle(Canvas& c, int ox, int oy, int f, bool left) {
     Brush b{&c, ox, oy, 64, left};
     Body k = HeroStand();
@@ -343,11 +363,8 @@ void PaintHeroHandle(Canvas& c, int ox, int oy, int f, bool left) {
         k.nElb = {41, 23}; k.nHand = {39, 12}; k.fElb = {25, 23}; k.fHand = {27, 12};
         k.nFoot = {34, 62}; k.fFoot = {30, 62}; k.nKnee = {34, 54}; k.fKnee = {30, 54};
     } else {
-        float sway = f == 3 ? 1.f : 0.f;
-        k.hip = {31 + sway, 42}; k.neck = {32, 29}; k.head = {33, 20};
-        k.nElb = {41, 15}; k.nHand = {38, 5}; k.fElb = {25, 15}; k.fHand = {28, 5};
-        k.nKnee = {34 + sway, 50}; k.nFoot = {33 + sway, 57}; k.fKnee = {29 + sway, 50}; k.fFoot = {28 + 2 * sway, 57};
-        k.blink = f == 4;
+        PaintHeroHanging(b, f);
+        return;
     }
     DrawHero(b, k);
 }

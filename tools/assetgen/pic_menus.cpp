@@ -23,21 +23,26 @@ constexpr Place kButtonAt[4] = {{567, 556}, {788, 556}, {567, 646}, {788, 646}};
 constexpr Place kOnlineAt{597, 720};
 constexpr Place kCloseAt{928, 486};
 constexpr int kPanelX = 568, kPanelY = 484, kPanelW = 400, kPanelH = 280;
-// The panel's lower left corner steps in: the full width reaches down to row kPanelStepY - 1
-// (just under the OPTIONS button), below it the panel starts at column kPanelStepX.  The credit
-// line ends near column 556 on rows 740 to 759, so this keeps 20 pixels or more between them.
+// The panel's lower left side sweeps in: the full width reaches down to about row
+// kPanelStepY - 34 (under the OPTIONS button), from row kPanelStepY + 6 on the panel starts at
+// column kPanelStepX.  The credit line ends near column 556 on rows 740 to 759, so this keeps
+// 20 pixels or more between them.
 constexpr int kPanelStepX = 584, kPanelStepY = 720;
-
-// A rounded rectangle of the panel's outline; In tests a pixel against it shrunk by d.
-struct PanelPart {
-    int x, y, w, h, r;
-    bool In(int px, int py, int d) const { return InRound(px, py, x + d, y + d, w - 2 * d, h - 2 * d, std::max(0, r - d)); }
-};
 
 // Offsets of the pieces inside the options panel (drawn at 407, 156).
 constexpr int kOptPanelX = 407, kOptPanelY = 156;
 
 const char* const kButtonWords[6] = {"PLAY", "INFO", "OPTIONS", "CREDITS", "MENU", "MENU"};
+
+// The highlight every control of the menu shares: a ring of warm gold glow round the
+// control's shape (in the picture's w by h box at ox, oy), between the outer and the inner
+// shape given in the box's own coordinates.
+template <class Outer, class Inner>
+void GlowRing(Canvas& c, int ox, int oy, int w, int h, Outer outer, Inner inner) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (outer(x, y) && !inner(x, y)) c.set(ox + x, oy + y, ((x + y) % 2) ? pal::kGlow : pal::kGlowHi);
+}
 
 TextStyle ButtonText(bool lit) {
     TextStyle st;
@@ -54,13 +59,9 @@ TextStyle ButtonText(bool lit) {
 // A menu button: a rounded wooden panel of 176 by 60 at (3, 4) of its 182 by 67 cell, with a
 // snow cap and its word; lit buttons glow.
 void PaintButton(Canvas& c, int ox, int oy, const char* word, bool lit, uint32_t seed) {
-    if (lit) {
-        // Warm glow ring around the panel.
-        for (int y = 0; y < 67; ++y)
-            for (int x = 0; x < 182; ++x)
-                if (InRound(ox + x, oy + y, ox + 0, oy + 1, 182, 66, 14) && !InRound(ox + x, oy + y, ox + 3, oy + 4, 176, 60, 12))
-                    c.set(ox + x, oy + y, ((x + y) % 2) ? pal::kGlow : pal::kGlowHi);
-    }
+    if (lit)
+        GlowRing(c, ox, oy, 182, 67, [&](int x, int y) { return InRound(x, y, 0, 1, 182, 66, 14); },
+                 [&](int x, int y) { return InRound(x, y, 3, 4, 176, 60, 12); });
     WoodPanel(c, ox + 3, oy + 4, 176, 60, 12, seed, lit ? 1.45f : 1.0f);
     SnowCap(c, ox + 3, oy + 4, 176, 12, seed + 1);
     DrawTextCentred(c, ox + 91, oy + 37, word, ButtonText(lit));
@@ -79,13 +80,16 @@ TextStyle OnlineText(bool lit) {
     return st;
 }
 
+// The four headings share one style: red lettering with a cream outline, a snow cap and a
+// deep shadow; the REDEFINE KEYS heading, which also lights the options screen's last row, is
+// the lit one, a brighter, warmer red over the quieter red of the row's own lettering.
 TextStyle HeaderText(bool lit) {
     TextStyle st;
     st.font = "DejaVuSerif-Bold.ttf";
     st.size = 64;
-    st.top = lit ? RGB{255, 240, 150} : RGB{232, 84, 80};
-    st.bottom = lit ? RGB{236, 150, 40} : RGB{150, 20, 36};
-    st.outline = lit ? RGB{110, 40, 10} : RGB{250, 236, 200};
+    st.top = lit ? RGB{255, 150, 124} : RGB{232, 84, 80};
+    st.bottom = lit ? RGB{228, 58, 58} : RGB{150, 20, 36};
+    st.outline = lit ? RGB{255, 244, 214} : RGB{250, 236, 200};
     st.outlineWidth = 2.5f;
     st.shadow = {8, 8, 12};
     st.shadowDx = 3;
@@ -125,9 +129,9 @@ TextStyle LabelText() {
     return st;
 }
 
-// Night sky with stars, snowy mountains and falling snow, used by the title and the plain
-// menu background.
-void NightScene(Canvas& c, uint32_t seed, float bright) {
+// The night sky, darkest at the top, with stars: the backdrop of the title and of the menu
+// pages.
+void NightSky(Canvas& c, uint32_t seed, float bright) {
     Rng rng(seed);
     for (int y = 0; y < c.h; ++y) {
         float t = float(y) / c.h;
@@ -147,30 +151,93 @@ void NightScene(Canvas& c, uint32_t seed, float bright) {
             c.set(x, y + 1, Mix(c.at(x, y), pal::kSkyHi, 0.5f));
         }
     }
-    // Two ranges of mountains.
+}
+
+// Smooth value noise in 0..1 along one or two axes, from a seed.
+float Noise(uint32_t seed, float x, float y = 0.f) {
+    auto lattice = [seed](int i, int j) {
+        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
+    };
+    const int i = int(std::floor(x)), j = int(std::floor(y));
+    float fx = x - i, fy = y - j;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
+    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+// Two ranges of mountains painted with light from the upper left: ragged ridges, each peak's
+// sunlit and shaded faces parted along a spur that runs down from the peak at a slant, rock
+// streaked with gullies, snow on the heights and in the gullies of the lit faces, and the
+// lower slopes fading into the valley haze, so no face ends in a straight seam.
+void PaintedMountains(Canvas& c, uint32_t seed, float bright) {
+    Rng rng(seed);
     for (int layer = 0; layer < 2; ++layer) {
-        float base = c.h * (layer == 0 ? 0.52f : 0.62f);
-        float amp = c.h * (layer == 0 ? 0.16f : 0.11f);
-        RGB rock = layer == 0 ? Mix(pal::kStoneLo, pal::kSky, 0.55f) : Mix(pal::kStoneLo, pal::kNight, 0.25f);
-        RGB rockHi = layer == 0 ? Mix(pal::kStone, pal::kSky, 0.45f) : pal::kStoneLo;
-        std::vector<float> peakX, peakY;
-        for (int x = -100; x < c.w + 200; x += rng.Int(110, 190)) {
-            peakX.push_back(x);
-            peakY.push_back(base - amp * (0.4f + 0.6f * rng.F()));
+        const bool back = layer == 0;
+        const float base = c.h * (back ? 0.52f : 0.62f), amp = c.h * (back ? 0.17f : 0.11f);
+        const RGB shade = back ? Mix(pal::kStoneLo, pal::kSky, 0.6f) : Mix(pal::kStoneLo, pal::kNight, 0.2f);
+        const RGB lit = back ? Mix(pal::kStone, pal::kSky, 0.42f) : Mix(pal::kStone, pal::kStoneLo, 0.45f);
+        const RGB haze = back ? Mix(pal::kSky, pal::kSkyHi, 0.5f) : Mix(pal::kSky, pal::kStoneLo, 0.5f);
+        const RGB snow = Mix(pal::kSnow, pal::kSkyHi, back ? 0.3f : 0.12f);
+        const RGB snowShade = Mix(pal::kSnowShade, pal::kSky, back ? 0.45f : 0.25f);
+        struct Peak { float x, y, left, right, lean; };
+        std::vector<Peak> peaks;
+        for (float x = -120; x < c.w + 200; x += float(rng.Int(back ? 120 : 150, back ? 210 : 260))) {
+            Peak p;
+            p.x = x + float(rng.Int(-20, 20));
+            p.y = base - amp * (0.45f + 0.55f * rng.F());
+            p.left = 0.55f + 0.45f * rng.F();
+            p.right = 0.6f + 0.5f * rng.F();
+            p.lean = 0.25f + 0.35f * rng.F();
+            peaks.push_back(p);
         }
+        const uint32_t ns = seed * 16 + uint32_t(layer) * 8;
         for (int x = 0; x < c.w; ++x) {
-            size_t k = 0;
-            while (k + 1 < peakX.size() && peakX[k + 1] < x) ++k;
-            float t = (x - peakX[k]) / std::max(1.f, peakX[k + 1] - peakX[k]);
-            float top = peakY[k] + (peakY[k + 1] - peakY[k]) * t;
-            float valley = base + amp * 0.2f;
-            float tri = top + (valley - top) * (1 - std::fabs(t - 0.5f) * 2) * 0.6f;
-            int ytop = int(std::min(tri, valley));
-            bool leftFace = (peakY[k + 1] < peakY[k]) ? true : t < 0.5f;
-            for (int y = std::max(0, ytop); y < c.h; ++y) {
-                RGB col = leftFace ? rockHi : rock;
-                int depth = y - ytop;
-                if (depth < 10 + int(6 * std::sin(x * 0.05f))) col = Mix(leftFace ? pal::kSnow : pal::kSnowShade, pal::kSky, layer == 0 ? 0.35f : 0.1f);
+            // The ridge: the highest of the peaks' slopes, roughened at two scales.
+            float ridge = 1e9f;
+            size_t owner = 0;
+            for (size_t k = 0; k < peaks.size(); ++k) {
+                const Peak& p = peaks[k];
+                const float dx = float(x) - p.x;
+                const float y = p.y + (dx < 0 ? -dx * p.left : dx * p.right);
+                if (y < ridge) ridge = y, owner = k;
+            }
+            ridge += 6.f * (Noise(ns + 1, x / 17.f) - 0.5f) + 2.5f * (Noise(ns + 2, x / 4.f) - 0.5f);
+            const int top = std::max(0, int(ridge));
+            const float snowLine = (back ? 16.f : 10.f) + 22.f * Noise(ns + 3, x / 29.f);
+            for (int y = top; y < c.h; ++y) {
+                const float d = float(y) - ridge;
+                // Which peak's face: near the ridge the peak the ridge belongs to; lower down
+                // the faces of neighbouring peaks meet along slanting gullies.
+                const float xs = float(x) - d * 0.35f * (Noise(ns + 4, y / 60.f) - 0.3f);
+                size_t k = owner;
+                float best = 1e9f;
+                for (size_t j = 0; j < peaks.size(); ++j) {
+                    const Peak& p = peaks[j];
+                    const float dx = xs - p.x;
+                    const float py = p.y + (dx < 0 ? -dx * p.left : dx * p.right);
+                    if (py < best) best = py, k = j;
+                }
+                const Peak& p = peaks[k];
+                const float spine = p.x + (float(y) - p.y) * p.lean + 7.f * (Noise(ns + 5 + uint32_t(k), y / 13.f) - 0.5f);
+                const float side = std::clamp((spine - float(x)) / 2.5f + 0.5f, 0.f, 1.f);  // 1 lit, 0 shade
+                RGB col = Mix(shade, lit, side);
+                // Gullies and strata: streaks that run down the faces at their slope.
+                const float streak = Noise(ns + 6, (float(x) - d * (side > 0.5f ? -0.6f : 0.6f)) / 5.f, y / 38.f);
+                col = Mix(col, side > 0.5f ? pal::kStoneHi : pal::kNight, 0.16f * std::max(0.f, streak - 0.45f) * 2.f);
+                // Snow on the heights, reaching down the lit faces' gullies.
+                const bool gully = streak > 0.62f && d < snowLine * 3.2f && side > 0.5f;
+                if (d < snowLine || gully) {
+                    RGB sn = Mix(snowShade, snow, side);
+                    if (d < 2) sn = Mix(sn, pal::kWhite, 0.3f * side);
+                    col = gully && d >= snowLine ? Mix(col, sn, 0.75f) : sn;
+                }
+                // The valley haze over the lower slopes.
+                const float mist = 1.f - std::exp(-std::max(0.f, d - snowLine) / (back ? 55.f : 80.f));
+                col = Mix(col, haze, (back ? 0.75f : 0.55f) * mist);
                 c.at(x, y) = Mix(pal::kNight, col, bright);
             }
         }
@@ -280,92 +347,88 @@ void CabinRoof(Canvas& c, int x, int y, int w, int peakH) {
     }
 }
 
-// The close button: a round red button with a white X, 42 by 35.
+// The close button: a round red button with a white X, 42 by 35; lit, it glows in the ring
+// the other controls glow in, its rim and red brighten and the X turns warm white.
 void PaintClose(Canvas& c, int ox, int oy, bool lit) {
     Brush b{&c, ox, oy, 42, false};
-    const Mat red = lit ? Mat{{255, 130, 120}, {226, 60, 60}, {150, 24, 36}} : Mat{pal::kRedHi, pal::kRed, pal::kRedLo};
-    b.Disk(20.5f, 17, 15.5f, {pal::kGoldHi, pal::kGold, pal::kGoldLo});
-    b.Disk(20.5f, 17, 12.5f, red);
-    const RGB xcol = lit ? pal::kWhite : pal::kSnow;
+    const float cx = 20.5f, cy = 17;
+    if (lit)
+        GlowRing(c, ox, oy, 42, 35, [&](int x, int y) { return std::hypot(x - cx, y - cy) <= 17.6f; },
+                 [&](int x, int y) { return std::hypot(x - cx, y - cy) <= 15.6f; });
+    const Mat red = lit ? Mat{{255, 140, 120}, {236, 72, 64}, {170, 30, 40}} : Mat{pal::kRedHi, pal::kRed, pal::kRedLo};
+    b.Disk(cx, cy, 15.5f, lit ? Mat{pal::kWhite, pal::kGlowHi, pal::kGlow} : Mat{pal::kGoldHi, pal::kGold, pal::kGoldLo});
+    b.Disk(cx, cy, 12.5f, red);
+    const RGB xcol = lit ? pal::kGlowHi : pal::kSnow;
     for (float t = -6.5f; t <= 6.5f; t += 0.5f)
         for (int w = -1; w <= 1; ++w) {
-            b.Dot(20.5f + t + w * 0.5f, 17 + t, xcol);
-            b.Dot(20.5f + t + w * 0.5f, 17 - t, xcol);
+            b.Dot(cx + t + w * 0.5f, cy + t, xcol);
+            b.Dot(cx + t + w * 0.5f, cy - t, xcol);
         }
-    OutlineCell(c, ox, oy, 42, 35, pal::kInk);
+    if (!lit) OutlineCell(c, ox, oy, 42, 35, pal::kInk);
 }
 
-// The title picture without the lamp (the lamp's frames carry their own background).
-const Canvas& TitleBase() {
-    static Canvas base;
-    if (base.w) return base;
-    Canvas c(1024, 768);
-    NightScene(c, 2012, 1.0f);
-    // A big pale moon.
-    {
-        Brush b{&c, 0, 0, 1024, false};
-        const float mx = 80, my = 215;
-        for (int y = 100; y < 340; ++y)
-            for (int x = 0; x < 200; ++x) {
-                float d = std::hypot(x - mx, y - my);
-                if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
-                else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
-            }
-        b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-        b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-        b.Disk(mx + 6, my - 20, 3, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
-    }
-    SnowGround(c, 560, 7);
-    // Trees.
-    PineTree(c, 400, 600, 190);
-    PineTree(c, 470, 585, 140);
-    PineTree(c, 990, 520, 150);
-    PineTree(c, 40, 620, 120);
-    // The workshop and the hero peeking over its roof.
-    Cabin(c, 40, 470, 300, 130);
-    {
-        // Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
-        // stolen present; the face picture goes on top.
-        Brush b{&c, 0, 0, 1024, false};
-        const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
-        const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
-        const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
-        b.Ellipse(220, 438, 44, 26, tunic, true);
-        for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
-        // Left arm down to the ridge.
-        b.Capsule(184, 428, 160, 446, 8, tunic, true);
-        b.Ellipse(152, 448, 11, 8, olive, true);
-        for (int k = 0; k < 3; ++k) b.Line(145 + k * 6, 446, 145 + k * 6, 453, pal::kOliveLo);
-        // Right arm raised with the present.
-        b.Capsule(258, 428, 286, 404, 8, tunic, true);
-        b.Capsule(286, 404, 300, 380, 6, olive, true);
-        b.Box(284, 332, 44, 38, {pal::kRedHi, pal::kRed, pal::kRedLo});
-        b.Box(302, 332, 8, 38, gold);
-        b.Box(282, 328, 48, 8, {pal::kRedHi, pal::kRed, pal::kRedLo});
-        b.Box(302, 328, 8, 8, gold);
-        b.Ellipse(296, 322, 9, 6, gold, true);
-        b.Ellipse(316, 322, 9, 6, gold, true);
-        b.Disk(306, 324, 4, gold, true);
-        b.Ellipse(300, 374, 10, 8, olive, true);
-    }
-    CabinRoof(c, 40, 470, 300, 36);
-    // The branch from the top-left corner holding the lamp's rope.
-    {
-        Brush b{&c, 0, 0, 1024, false};
-        const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
-        b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
-        b.Cone(120, 26, 5, 200, 0, 2, bark, true);
-        for (int x = 0; x < 250; ++x) {
-            float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
-            for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
+// A big pale moon over the left of the title.
+void PaintMoon(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const float mx = 80, my = 215;
+    for (int y = 100; y < 340; ++y)
+        for (int x = 0; x < 200; ++x) {
+            float d = std::hypot(x - mx, y - my);
+            if (d < 42) c.at(x, y) = Mix({250, 246, 226}, {214, 214, 200}, std::clamp((x - mx + 30 + y - my + 30) / 90.f, 0.f, 1.f));
+            else if (d < 84) c.at(x, y) = Mix(c.at(x, y), {200, 210, 240}, 0.14f * (1 - (d - 42) / 42) * (1 - (d - 42) / 42));
         }
-        b.Line(168, 28, 168, 74, {170, 134, 80});
-        b.Line(169, 28, 169, 74, {112, 84, 48});
+    b.Disk(mx - 14, my - 8, 7, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+    b.Disk(mx + 14, my + 14, 5, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+    b.Disk(mx + 6, my - 20, 3, {{226, 222, 204}, {214, 210, 192}, {200, 196, 180}});
+}
+
+// Shoulders behind the roof ridge, one hand gripping the snow, the other holding up a
+// stolen present; the face picture goes on top.  The tunic rises to the chin (which ends at
+// row 402), so the head sits on the body.
+void PaintHeroBehindRoof(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const Mat tunic{pal::kTunicHi, pal::kTunic, pal::kTunicLo};
+    const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
+    const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
+    // Hunched shoulders under a sack-cloth tunic rising to the chin, with a ragged neckline.
+    b.Ellipse(220, 432, 46, 33, tunic, true);
+    for (int k = -4; k <= 4; ++k) b.Dot(221 + k * 3, 405 + std::abs(k) / 2, pal::kTunicLo);
+    for (int k = 0; k < 6; ++k) b.Dot(196 + k * 9, 426 + (k % 2) * 3, pal::kTunicLo);  // stitches
+    // Left arm down to the ridge.
+    b.Capsule(184, 428, 160, 446, 8, tunic, true);
+    b.Ellipse(152, 448, 11, 8, olive, true);
+    for (int k = 0; k < 3; ++k) b.Line(145 + k * 6, 446, 145 + k * 6, 453, pal::kOliveLo);
+    // Right arm raised with the present.
+    b.Capsule(258, 428, 286, 404, 8, tunic, true);
+    b.Capsule(286, 404, 300, 380, 6, olive, true);
+    b.Box(284, 332, 44, 38, {pal::kRedHi, pal::kRed, pal::kRedLo});
+    b.Box(302, 332, 8, 38, gold);
+    b.Box(282, 328, 48, 8, {pal::kRedHi, pal::kRed, pal::kRedLo});
+    b.Box(302, 328, 8, 8, gold);
+    b.Ellipse(296, 322, 9, 6, gold, true);
+    b.Ellipse(316, 322, 9, 6, gold, true);
+    b.Disk(306, 324, 4, gold, true);
+    b.Ellipse(300, 374, 10, 8, olive, true);
+}
+
+// The branch from the top-left corner holding the lamp's rope.
+void PaintLampBranch(Canvas& c) {
+    Brush b{&c, 0, 0, 1024, false};
+    const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
+    b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
+    b.Cone(120, 26, 5, 200, 0, 2, bark, true);
+    for (int x = 0; x < 250; ++x) {
+        float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
+        for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
     }
-    FallingSnow(c, 99, 900, 0, 0, 1023, 767);
-    // A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
-    // snow that brightens towards the front, so the line reads clearly without a patch of its
-    // own.  It runs on under the button panel.
+    b.Line(168, 28, 168, 74, {170, 134, 80});
+    b.Line(169, 28, 169, 74, {112, 84, 48});
+}
+
+// A moonlit drift along the bottom, under the credit line: a wavy white ridge, then calm
+// snow that brightens towards the front, so the line reads clearly without a patch of its
+// own.  It runs on under the button panel.
+void PaintMoonlitDrift(Canvas& c) {
     for (int x = 0; x < 620; ++x) {
         const int ridge = int(706 + 7 * std::sin(x * 0.011f + 0.5f) + 3 * std::sin(x * 0.043f));
         for (int y = ridge; y < 768; ++y) {
@@ -376,71 +439,100 @@ const Canvas& TitleBase() {
             c.at(x, y) = col;
         }
     }
-    // Title lettering.
-    {
-        TextStyle st;
-        st.font = "DejaVuSerif-BoldItalic.ttf";
-        st.size = 118;
-        st.top = {255, 110, 100};
-        st.bottom = {170, 16, 36};
-        st.outline = {255, 220, 110};
-        st.outlineWidth = 4.0f;
-        st.shadow = {12, 10, 24};
-        st.shadowDx = 6;
-        st.shadowDy = 6;
-        st.shadowAlpha = 0.8f;
-        st.snowCap = true;
-        DrawTextCentred(c, 640, 120, "Quillfen:", st);
-        TextStyle s2 = st;
-        s2.size = 84;
-        s2.top = {120, 220, 130};
-        s2.bottom = {20, 110, 60};
-        DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
-        // Tinsel twinkles around the lettering.
-        const int sparks[][3] = {{352, 66, 7}, {938, 92, 9}, {420, 188, 5}, {1000, 198, 6}, {596, 40, 5},
-                                 {300, 236, 6}, {872, 300, 5}, {720, 176, 4}, {470, 300, 4}};
-        for (const auto& sp : sparks) {
-            int x = sp[0], y = sp[1], r = sp[2];
-            for (int k = -r; k <= r; ++k) {
-                RGB col = Mix(pal::kWhite, pal::kGoldHi, std::abs(k) / float(r));
-                c.set(x + k, y, col);
-                c.set(x, y + k, col);
-                if (std::abs(k) <= r / 3) { c.set(x + k, y + k, col); c.set(x + k, y - k, col); }
-            }
+}
+
+// The title lettering, with tinsel twinkles around it.
+void PaintTitleLettering(Canvas& c) {
+    TextStyle st;
+    st.font = "DejaVuSerif-BoldItalic.ttf";
+    st.size = 118;
+    st.top = {255, 110, 100};
+    st.bottom = {170, 16, 36};
+    st.outline = {255, 220, 110};
+    st.outlineWidth = 4.0f;
+    st.shadow = {12, 10, 24};
+    st.shadowDx = 6;
+    st.shadowDy = 6;
+    st.shadowAlpha = 0.8f;
+    st.snowCap = true;
+    DrawTextCentred(c, 640, 120, "Quillfen:", st);
+    TextStyle s2 = st;
+    s2.size = 84;
+    s2.top = {120, 220, 130};
+    s2.bottom = {20, 110, 60};
+    DrawTextCentred(c, 660, 250, "The Tinselgrab", s2);
+    // Tinsel twinkles around the lettering.
+    const int sparks[][3] = {{352, 66, 7}, {938, 92, 9}, {420, 188, 5}, {1000, 198, 6}, {596, 40, 5},
+                             {300, 236, 6}, {872, 300, 5}, {720, 176, 4}, {470, 300, 4}};
+    for (const auto& sp : sparks) {
+        int x = sp[0], y = sp[1], r = sp[2];
+        for (int k = -r; k <= r; ++k) {
+            RGB col = Mix(pal::kWhite, pal::kGoldHi, std::abs(k) / float(r));
+            c.set(x + k, y, col);
+            c.set(x, y + k, col);
+            if (std::abs(k) <= r / 3) { c.set(x + k, y + k, col); c.set(x + k, y - k, col); }
         }
     }
-    // The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
-    // left corner steps in under the OPTIONS button, leaving the credit line room beside it.
-    {
-        const PanelPart body{kPanelX - 8, kPanelY - 6, kPanelW + 16, kPanelStepY - (kPanelY - 6), 18};
-        const PanelPart foot{kPanelStepX, kPanelY + 110, kPanelX + kPanelW + 8 - kPanelStepX,
-                             kPanelY + kPanelH + 6 - (kPanelY + 110), 18};
-        Canvas wood = c;
-        WoodPanel(wood, body.x, body.y, body.w, foot.y + foot.h - body.y, 18, 55, 0.72f);
-        auto in = [&](int px, int py, int d) { return body.In(px, py, d) || foot.In(px, py, d); };
-        for (int py = body.y; py < foot.y + foot.h; ++py)
-            for (int px = body.x; px < body.x + body.w; ++px) {
-                if (!in(px, py, 0)) continue;
-                RGB col = wood.at(px, py);
-                if (!in(px, py, 1)) col = pal::kInk;
-                else if (!in(px, py, 2)) {
-                    const bool lit = !in(px - 2, py - 2, 1);
-                    col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
-                }
-                c.set(px, py, col);
-            }
-        SnowCap(c, body.x, body.y, body.w, 18, 56);
-        // A darker recess holding the buttons, stepping in with the panel.
-        const PanelPart recessBody{kPanelX + 4, kPanelY + 40, kPanelW - 8, kPanelStepY - 6 - (kPanelY + 40), 12};
-        const PanelPart recessFoot{kPanelStepX + 8, kPanelY + 120, kPanelX + kPanelW - 4 - (kPanelStepX + 8),
-                                   kPanelY + kPanelH - 2 - (kPanelY + 120), 12};
-        for (int y = kPanelY + 40; y < kPanelY + kPanelH - 2; ++y)
-            for (int x = kPanelX + 4; x < kPanelX + kPanelW - 4; ++x)
-                if (recessBody.In(x, y, 0) || recessFoot.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
-        TextStyle st = OnlineText(false);
-        st.size = 20;
-        DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
+}
+
+// The button panel: wood with a snow cap, dim buttons where the highlights go.  Its lower
+// left side sweeps in, in one smooth curve under the OPTIONS button, leaving the credit line
+// room beside it; the recess that holds the buttons follows the same curve.
+struct PanelShape {
+    int x0, y0, x1, y1, r;  // the bounding rounded rectangle (half-open)
+    int stepIn;             // how far the left side has swept in at the foot
+    int curveFrom, curveTo; // rows over which it sweeps in
+    float Left(float py) const {
+        float t = std::clamp((py - curveFrom) / float(curveTo - curveFrom), 0.f, 1.f);
+        return x0 + stepIn * t * t * (3 - 2 * t);
     }
+    // Inside the shape shrunk by d: the rounded rectangle, right of the curve, whose slope
+    // widens the inset so every ring is d pixels thick across it.
+    bool In(int px, int py, int d) const {
+        if (!InRound(px, py, x0 + d, y0 + d, x1 - x0 - 2 * d, y1 - y0 - 2 * d, std::max(0, r - d))) return false;
+        const float slope = (Left(py + 0.5f + 1) - Left(py + 0.5f - 1)) / 2;
+        if (px + 0.5f < Left(py + 0.5f) + d * std::sqrt(1 + slope * slope)) return false;
+        // The rounded corner at the foot of the curve.
+        const int fx = x0 + stepIn, fy = y1 - r;
+        if (py >= fy && px < fx + r) {
+            const float dx = fx + r - (px + 0.5f), dy = (py + 0.5f) - fy;
+            if (dx > 0 && dx * dx + dy * dy > float((r - d) * (r - d))) return false;
+        }
+        return true;
+    }
+};
+
+void PaintButtonPanel(Canvas& c) {
+    const PanelShape shape{kPanelX - 8, kPanelY - 6, kPanelX + kPanelW + 8, kPanelY + kPanelH + 6, 18,
+                           kPanelStepX - (kPanelX - 8), kPanelStepY - 34, kPanelStepY + 6};
+    Canvas wood = c;
+    WoodPanel(wood, shape.x0, shape.y0, shape.x1 - shape.x0, shape.y1 - shape.y0, 18, 55, 0.72f);
+    for (int py = shape.y0; py < shape.y1; ++py)
+        for (int px = shape.x0; px < shape.x1; ++px) {
+            if (!shape.In(px, py, 0)) continue;
+            RGB col = wood.at(px, py);
+            if (!shape.In(px, py, 1)) col = pal::kInk;
+            else if (!shape.In(px, py, 2)) {
+                const bool lit = !shape.In(px - 2, py - 2, 1);
+                col = lit ? Mix(Darker(pal::kPlankHi, 0.72f), pal::kGlow, 0.25f) : Darker(pal::kPlankLo, 0.7f);
+            }
+            c.set(px, py, col);
+        }
+    SnowCap(c, shape.x0, shape.y0, shape.x1 - shape.x0, 18, 56);
+    // A darker recess holding the buttons, sweeping in with the panel.
+    const PanelShape recess{kPanelX + 4, kPanelY + 40, kPanelX + kPanelW - 4, kPanelY + kPanelH - 2, 12,
+                            kPanelStepX + 8 - (kPanelX + 4), kPanelStepY - 30, kPanelStepY + 4};
+    for (int y = recess.y0; y < recess.y1; ++y)
+        for (int x = recess.x0; x < recess.x1; ++x)
+            if (recess.In(x, y, 0)) c.at(x, y) = Mix(c.at(x, y), {24, 16, 14}, 0.55f);
+    TextStyle st = OnlineText(false);
+    st.size = 20;
+    DrawTextCentred(c, kPanelX + 170, kPanelY + 22, "~ MAIN MENU ~", st);
+}
+
+// The pieces the menu draws over the picture, at rest where it draws them: the dim buttons,
+// ONLINE SCORES, the close button and the face with its eyes open.
+void PaintRestingPieces(Canvas& c) {
     for (int i = 0; i < 4; ++i) PaintButton(c, kButtonAt[i].x, kButtonAt[i].y, kButtonWords[i], false, 70 + i);
     {
         int w, h;
@@ -451,6 +543,32 @@ const Canvas& TitleBase() {
     PaintClose(c, kCloseAt.x, kCloseAt.y, false);
     // The hero's face (eyes open) where the face animation is drawn.
     Blit(c, PaintMenuFace(false), kFaceAt.x, kFaceAt.y);
+}
+
+// The title picture without the lamp (the lamp's frames carry their own background).
+const Canvas& TitleBase() {
+    static Canvas base;
+    if (base.w) return base;
+    Canvas c(1024, 768);
+    NightSky(c, 2012, 1.0f);
+    PaintedMountains(c, 2013, 1.0f);
+    PaintMoon(c);
+    SnowGround(c, 560, 7);
+    // Trees.
+    PineTree(c, 400, 600, 190);
+    PineTree(c, 470, 585, 140);
+    PineTree(c, 990, 520, 150);
+    PineTree(c, 40, 620, 120);
+    // The workshop and the hero peeking over its roof.
+    Cabin(c, 40, 470, 300, 130);
+    PaintHeroBehindRoof(c);
+    CabinRoof(c, 40, 470, 300, 36);
+    PaintLampBranch(c);
+    FallingSnow(c, 99, 900, 0, 0, 1023, 767);
+    PaintMoonlitDrift(c);
+    PaintTitleLettering(c);
+    PaintButtonPanel(c);
+    PaintRestingPieces(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     base = c;
@@ -588,11 +706,8 @@ Canvas PaintOnlineButton(bool lit) {
     TextStyle st = OnlineText(lit);
     MeasureText("ONLINE SCORES", st, w, h);
     if (lit)
-        for (int y = 0; y < 42; ++y)
-            for (int x = 0; x < 351; ++x) {
-                float dx = (x - 175.f) / 175.f, dy = (y - 21.f) / 21.f;
-                if (dx * dx + dy * dy < 1 && (x + y) % 2 == 0) c.at(x, y) = Mix({110, 60, 20}, pal::kGlowLo, 1 - dx * dx - dy * dy);
-            }
+        GlowRing(c, 0, 0, 351, 42, [](int x, int y) { return InRound(x, y, 0, 0, 351, 42, 14); },
+                 [](int x, int y) { return InRound(x, y, 3, 3, 345, 36, 11); });
     DrawText(c, (351 - w) / 2, (42 - h) / 2, "ONLINE SCORES", st);
     return c;
 }
@@ -671,32 +786,23 @@ Canvas PaintMenuOptions() {
 
 namespace {
 
-// Smooth value noise in 0..1 along one or two axes, from a seed.
-float Noise(uint32_t seed, float x, float y = 0.f) {
-    auto lattice = [seed](int i, int j) {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
-    };
-    const int i = int(std::floor(x)), j = int(std::floor(y));
-    float fx = x - i, fy = y - j;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
-    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
-    return a + (b - a) * fy;
-}
 
-// The background of the menu pages is the night scene seen through a window whose glass has
-// frozen over from the top and from the right: the frost is the pale ground that the pages of
-// text (instructions, credits, story, name entry, key bindings) are written on, and the clear
-// glass at the lower left shows the snowy hill and its trees.  The frost is solid from column
-// FrostEdge(y) to the right edge; left of it, thin feathers of frost reach out over the glass.
-// The edge keeps the story (written from column 448, its longest rows 32 pixels short of the
-// right edge) as far from the clear glass as from the right edge, and bulges out around rows
-// 250 to 360, where the name entry's help rows start at column 384.
-constexpr int kFrostTopSolid = 134;        // the frost across the top is solid down to this row
-constexpr int kFrostFrom = kFrostTopSolid - 30;  // the sheet grows out of it from here
+// The background of the menu pages is the night scene seen through a white-painted window:
+// an upper pane frozen all over, a glazing bar under it, and a lower pane whose glass has
+// frozen from every edge of its frame, thickest on the right.  The frost is the pale ground
+// that the pages of text (instructions, credits, story, name entry, key bindings) are written
+// on, and the clear glass left in the lower pane's lower left shows the mountains and the
+// snowy hill with its trees.  On the right the frost is solid from column FrostEdge(y) on;
+// along the bar, the left frame and the sill it is a thinner rim; everywhere, feathers of frost
+// reach out from it over the clear glass.  The right edge keeps the story (written from column
+// 448, its longest rows 32 pixels short of the right edge) as far from the clear glass as
+// from the right edge, and bulges out around rows 250 to 360, where the name entry's help rows
+// start at column 384.
+constexpr int kFrostTopSolid = 134;  // the upper pane, frozen all over, ends here
+constexpr int kBarBottom = 150;      // the glazing bar fills rows kFrostTopSolid to kBarBottom - 1
+constexpr int kFrameLeft = 14, kFrameRight = 1010, kFrameTop = 8, kSill = 754;  // the frame's inner edges
+constexpr int kFrosty = 3 * 190;     // a pixel brighter than this (sum of channels) is frost
+
 int FrostEdge(int y) {
     const float n = Noise(41, y / 38.f);
     float e = 416.f - 34.f * n * n;
@@ -705,48 +811,66 @@ int FrostEdge(int y) {
     return int(e);
 }
 
+// A smooth minimum: where two rims of frost meet, the clear glass has a rounded corner.
+float SoftMin(float a, float b, float k) {
+    const float h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.f, 1.f);
+    return b + (a - b) * h - k * h * (1 - h);
+}
+
+// How far a pixel of the lower pane lies out on the clear glass from the frost: 0 or less is
+// frost; the rims along the bar, the left frame and the sill vary in width like the feathers.
+float ClearDepth(int x, int y) {
+    const float right = float(FrostEdge(y) - x);
+    const float nt = Noise(51, x / 41.f), nl = Noise(52, y / 37.f), nb = Noise(53, x / 45.f);
+    const float top = float(y - kBarBottom) - (8.f + 30.f * nt * nt + 5.f * Noise(54, x / 9.f));
+    const float left = float(x - kFrameLeft) - (6.f + 26.f * nl * nl + 5.f * Noise(55, y / 8.f));
+    const float bottom = float(kSill - y) - (10.f + 34.f * nb * nb + 5.f * Noise(56, x / 10.f));
+    return SoftMin(SoftMin(right, top, 18.f), SoftMin(left, bottom, 18.f), 18.f);
+}
+
 void FrostedPane(Canvas& c) {
     constexpr RGB kFrostHi{244, 248, 253}, kFrostLo{216, 227, 244}, kFeather{226, 234, 248};
-    std::vector<int> edge(size_t(c.h));
-    for (int y = 0; y < c.h; ++y) edge[size_t(y)] = FrostEdge(y);
-    for (int y = kFrostFrom; y < c.h; ++y) {
-        const int e = edge[size_t(y)];
-        // Feathers: how far the thin frost reaches out over the glass on this row.
-        const float reach = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
-        for (int x = std::max(0, e - int(reach) - 1); x < c.w; ++x) {
+    const int w = c.w, h = c.h;
+    std::vector<float> depth(size_t(w) * h, 1e9f);
+    for (int y = kBarBottom; y < kSill; ++y)
+        for (int x = kFrameLeft; x < kFrameRight; ++x) depth[size_t(y) * w + x] = ClearDepth(x, y);
+    auto D = [&](int x, int y) { return (x < 0 || y < 0 || x >= w || y >= h) ? 1e9f : depth[size_t(y) * w + x]; };
+    for (int y = kBarBottom; y < kSill; ++y) {
+        // Feathers: how far the thin frost reaches out over the glass on this row (the rims
+        // along the bar and the sill reach by columns).
+        const float reachRow = 10.f + 34.f * Noise(43, y / 7.f) * Noise(44, y / 23.f);
+        for (int x = kFrameLeft; x < kFrameRight; ++x) {
+            const float d = D(x, y);
+            const float reachCol = 10.f + 30.f * Noise(57, x / 7.f) * Noise(58, x / 23.f);
+            const float reach = std::max(reachRow, reachCol) * 0.8f + 4.f;
+            if (d > reach) continue;
             RGB col;
-            if (x >= e) {
+            if (d <= 0) {
                 // Thickest towards the right edge and the top, in soft clouds.
                 const float clouds = 0.6f * Noise(45, x / 52.f, y / 40.f) + 0.4f * Noise(46, x / 15.f, y / 12.f);
-                const float k = std::clamp(0.35f + 0.35f * float(x - e) / 300.f + 0.25f * (1.f - y / 768.f) +
+                const float k = std::clamp(0.35f + 0.35f * std::min(1.f, -d / 300.f) + 0.25f * (1.f - y / 768.f) +
                                                0.5f * (clouds - 0.5f),
                                            0.f, 1.f);
                 col = Mix(kFrostLo, kFrostHi, k);
-                if (x < e + 2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
+                if (d > -2) col = Mix(col, kFeather, 0.5f);  // the sheet's rim, a touch greyer
             } else {
-                const float t = 1.f - float(e - x) / reach;  // 1 at the sheet, 0 at the tip
+                const float t = 1.f - d / reach;  // 1 at the sheet, 0 at the tip
                 col = Mix(c.at(x, y), kFeather, 0.45f * t * t);
             }
-            // Out of the solid frost across the top (which ends at row 134).
-            if (y < kFrostTopSolid) col = Mix(c.at(x, y), col, float(y - kFrostFrom) / float(kFrostTopSolid - kFrostFrom));
             c.at(x, y) = col;
         }
     }
-    // Fern crystals: bright fronds along the sheet's edge growing out over the glass, and
-    // faint ones over the sheet, where the pages are written.
+    // Fern crystals: bright fronds along every rim growing out over the glass, and faint ones
+    // over the frost, where the pages are written.  A frond starts on a rim and grows up the
+    // slope of the clear depth, away from the frost.
     Rng rng(47);
     auto brighten = [&](float fx, float fy, float amount) {
         const int x = int(fx), y = int(fy);
-        if (!c.in(x, y) || y < kFrostTopSolid) return;
-        const bool onSheet = x >= edge[size_t(y)] + 6;
+        if (x < kFrameLeft || x >= kFrameRight || y < kBarBottom || y >= kSill) return;
+        const bool onSheet = D(x, y) <= -6;
         c.at(x, y) = Mix(c.at(x, y), kFrostHi, onSheet ? amount * 0.45f : amount);
     };
-    for (int i = 0; i < 520; ++i) {
-        const bool atEdge = i < 160;
-        float y = float(rng.Int(kFrostTopSolid + 4, c.h - 4));
-        float x = atEdge ? float(edge[size_t(y)] + rng.Int(-4, 10)) : float(rng.Int(edge[size_t(y)] + 8, c.w - 1));
-        float angle = atEdge ? 3.14159f + (rng.F() - 0.5f) * 1.6f : rng.F() * 6.2832f;
-        const int len = atEdge ? rng.Int(14, 34) : rng.Int(8, 20);
+    auto frond = [&](float x, float y, float angle, int len) {
         const float bend = (rng.F() - 0.5f) * 0.1f;
         for (int k = 0; k < len; ++k) {
             brighten(x, y, 0.75f);
@@ -761,23 +885,93 @@ void FrostedPane(Canvas& c) {
             y += std::sin(angle);
             angle += bend;
         }
+    };
+    int atRim = 0;
+    for (int tries = 0; atRim < 320 && tries < 400000; ++tries) {
+        const int x = rng.Int(kFrameLeft + 2, kFrameRight - 3), y = rng.Int(kBarBottom + 2, kSill - 3);
+        const float d = D(x, y);
+        if (d < -4 || d > 6) continue;
+        const float gx = D(x + 2, y) - D(x - 2, y), gy = D(x, y + 2) - D(x, y - 2);
+        if (gx * gx + gy * gy < 1e-3f) continue;
+        const float angle = std::atan2(gy, gx) + (rng.F() - 0.5f) * 1.4f;
+        frond(float(x), float(y), angle, rng.Int(12, 32));
+        ++atRim;
     }
+    for (int i = 0; i < 360; ++i) {
+        const int y = rng.Int(kBarBottom + 4, kSill - 4);
+        const int x = rng.Int(std::min(FrostEdge(y) + 8, kFrameRight - 2), kFrameRight - 1);
+        frond(float(x), float(y), rng.F() * 6.2832f, rng.Int(8, 20));
+    }
+}
+
+// The window's white-painted frame and the glazing bar under the upper pane.  Where it borders
+// the clear glass it throws a thin shadow on the glass; where it borders frost, the frost creeps
+// over its edge, so the pale ground under the pages stays unbroken.
+bool WindowFrameAt(int x, int y) {
+    return x < kFrameLeft || x >= kFrameRight || y < kFrameTop || y >= kSill ||
+           (y >= kFrostTopSolid && y < kBarBottom);
+}
+
+void WindowFrame(Canvas& c) {
+    constexpr RGB kPaint{240, 237, 230}, kPaintHi{251, 249, 245}, kPaintLo{229, 225, 218};
+    const Canvas glass = c;
+    auto frosty = [&](int x, int y) {
+        const RGB g = glass.at(x, y);
+        return g.r + g.g + g.b > kFrosty;
+    };
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (!WindowFrameAt(x, y)) {
+                // The shadow the frame and the bar cast on clear glass, down and to the right.
+                if (frosty(x, y)) continue;
+                int near = 0;
+                for (int k = 1; k <= 3 && !near; ++k)
+                    if (WindowFrameAt(x - k, y) || WindowFrameAt(x, y - k)) near = k;
+                if (near) c.at(x, y) = Mix(glass.at(x, y), pal::kDarkest, 0.45f / float(near));
+                continue;
+            }
+            // Bevels lit from the upper left: a member's lower and right edges face the light
+            // that comes through the glass, its upper and left edges lie in shade.
+            RGB col = kPaint;
+            const bool inside = x + 1 < c.w && y + 1 < c.h && x > 0 && y > 0;
+            if (inside && (!WindowFrameAt(x, y + 1) || !WindowFrameAt(x + 1, y))) col = kPaintHi;
+            else if (inside && (!WindowFrameAt(x, y - 1) || !WindowFrameAt(x - 1, y))) col = kPaintLo;
+            // A faint grain along each member.
+            const bool upright = x < kFrameLeft || x >= kFrameRight;
+            const float grain = Noise(61, upright ? x / 1.5f : x / 40.f, upright ? y / 40.f : y / 1.5f);
+            col = Mix(col, kPaintLo, 0.35f * grain);
+            // Frost creeping over the edge from frozen glass beside it.
+            for (int d = 1; d <= 2; ++d) {
+                bool hit = false;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + d * dx, ny = y + d * dy;
+                    if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h || WindowFrameAt(nx, ny) || !frosty(nx, ny)) continue;
+                    col = Mix(col, glass.at(nx, ny), d == 1 ? 0.6f : 0.3f);
+                    hit = true;
+                    break;
+                }
+                if (hit) break;
+            }
+            c.at(x, y) = col;
+        }
 }
 
 }  // namespace
 
 Canvas PaintMenuGeneric() {
     Canvas c(1024, 768);
-    NightScene(c, 77, 0.8f);
+    NightSky(c, 77, 0.8f);
+    PaintedMountains(c, 78, 0.8f);
     SnowGround(c, 680, 8);
     PineTree(c, 70, 720, 220);
     PineTree(c, 190, 700, 150);
     PineTree(c, 300, 730, 110);
     FallingSnow(c, 31, 700, 0, 0, 1023, 767);
     // The name editor's warning rows (40 to 99) and the headings (down to row 123) sit on the
-    // frost across the top; the pages below on the frost that covers the right of the glass.
+    // upper pane's frost; the pages below on the frost that covers the right of the lower pane.
     FrostTop(c, kFrostTopSolid, 12);
     FrostedPane(c);
+    WindowFrame(c);
     for (auto& p : c.px)
         if (p == pal::kBlack) p = pal::kDarkest;
     return c;
@@ -786,11 +980,54 @@ Canvas PaintMenuGeneric() {
 // The game writes its messages over these boxes in the brown bitmap font, tinted by
 // multiplying, so every message colour comes out darker than the glyphs' own brown: a dark
 // panel would swallow the cyan and red lines, hence a pale frosty pane in a wooden rim.  The
-// notices with drawn-in text share the look so all the boxes read as one family.
+// notices with drawn-in text share the look so all the boxes read as one family, and their
+// drawn-in lettering is set like the bitmap font: its brown face, its dark blue-green edge and
+// its weight, crisp and unshaded, so a notice reads as one piece of type with the game's rows.
+//
+// The rim is thinner at the top and the sides than at the bottom: the game's rows (drawn at
+// fixed places, the first from 16 pixels and the last down to 176 pixels into the box, the
+// widest from 18 to 438 pixels across) then keep about 14 pixels of pale pane on every side.
+constexpr int kRimTop = 5, kRimSide = 4, kRimBottom = 11;
+
+void DialogRim(Canvas& c, uint32_t seed) {
+    constexpr int kW = 456, kH = 200, kR = 24;
+    constexpr RGB kFillTop{232, 238, 250}, kFillBottom{208, 220, 240}, kWood{64, 40, 26}, kWoodHi{150, 104, 62};
+    constexpr RGB kBevel{128, 102, 78}, kBevelHi{156, 128, 98};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (!InRound(x, y, 0, 0, kW, kH, kR)) continue;
+            const bool pane = InRound(x, y, kRimSide, kRimTop, kW - 2 * kRimSide, kH - kRimTop - kRimBottom, kR - kRimSide);
+            RGB col;
+            if (pane) {
+                col = Mix(kFillTop, kFillBottom, float(y) / float(kH - 1));
+            } else {
+                // Light on the upper-left part of the rim, and a bevel along its inner edge.
+                const float t = float(x + y) / float(kW + kH);
+                col = Mix(kWoodHi, kWood, std::clamp(t * 2.2f, 0.f, 1.f));
+                if (y >= kH / 2 && x >= kW / 2) col = Darker(kWood, 0.8f);
+                // The wide lower rim is bevelled: its upper rows, facing the light, are planed
+                // bare, pale grey-brown, the rest the dark wood of the other sides.
+                if (y >= kH - kRimBottom && y < kH - 7 && x >= kRimSide && x < kW - kRimSide)
+                    col = Mix(kBevel, kBevelHi, float(kH - 7 - y) / 4.f);
+            }
+            c.set(x, y, col);
+        }
+    // Snow along the top of the rim, two or three pixels deep, leaving the rim's lower rows.
+    Rng rng(seed);
+    int depth = 2;
+    for (int x = 1; x < kW - 1; ++x) {
+        if (x % 3 == 0) depth = std::clamp(depth + rng.Int(-1, 1), 2, 3);
+        int top = 0;
+        while (top < kH / 2 && !InRound(x, top, 0, 0, kW, kH, kR)) ++top;
+        for (int k = 0; k < depth && top + k < kRimTop - 2 + (top > 0 ? top : 0); ++k)
+            if (!InRound(x, top + k, kRimSide, kRimTop, kW - 2 * kRimSide, kH - kRimTop - kRimBottom, kR - kRimSide))
+                c.set(x, top + k, k == 0 ? pal::kWhite : pal::kSnow);
+    }
+}
+
 Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
     Canvas c(456, 200);
-    RoundPanel(c, 0, 0, 456, 200, 24, {232, 238, 250}, {208, 220, 240}, {64, 40, 26}, {150, 104, 62}, 7);
-    SnowCap(c, 0, 0, 456, 24, seed);
+    DialogRim(c, seed);
     // Holly sprigs tucked into the two lower corners, lying on the rim: the game's rows end 176
     // pixels down the box and reach out to its sides, so the berries stay ten rows below that
     // (their rims from row 186) and the leaves rest on the wood.
@@ -805,15 +1042,14 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     }
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";
-    st.size = 21;
-    st.top = {70, 44, 28};
-    st.bottom = {40, 24, 16};
-    st.outline = {250, 250, 255};
-    st.outlineWidth = 1.5f;
-    st.shadow = {120, 136, 170};
-    st.shadowDx = 2;
-    st.shadowDy = 2;
-    st.shadowAlpha = 0.5f;
+    st.size = 18;
+    st.top = st.bottom = {126, 86, 44};  // the font's brown, a shade off the berries' red
+    st.outline = {35, 68, 79};
+    st.outlineWidth = 1.0f;
+    st.shadowAlpha = 0;
+    st.spacing = 1;
+    st.crisp = true;
+    st.flat = true;
     for (const auto& [y, text] : lines) DrawTextCentred(c, 228, y, text, st);
     return c;
 }

@@ -312,23 +312,38 @@ Canvas PaintLamps() {
 }
 
 // ---------------------------------------------------------------- lift
+// The cage hangs from its rope by a hook; its arch starts 14 rows down the picture, so at the
+// top stop (drawn from row 34) the whole cage stays under the frost band and its status rows
+// (0 to 47), and only the rope runs on up.
+constexpr int kCageTop = 14;
+
 Canvas PaintElevator() {
     Canvas c(48, 68);
     Brush b{&c, 0, 0, 48, false};
-    // Arch.
+    // The rope coming down to the hook, in the columns the rope pieces above it are drawn in.
+    const RGB hi{214, 182, 120}, mid{170, 134, 80}, lo{112, 84, 48};
+    for (int y = 0; y < kCageTop - 3; ++y)
+        for (int x = 22; x <= 25; ++x) {
+            const int t = (y + x - 20) % 4;
+            RGB col = t == 0 ? lo : (x == 22 ? hi : mid);
+            if (x == 25 && t != 0) col = Mix(mid, lo, 0.5f);
+            c.at(x, y) = col;
+        }
+    // Arch: a flattened half ring from post to post.
+    const float top = kCageTop + 1.6f, spring = kCageTop + 14.f;
     for (float a = 0; a <= 180; a += 1.5f) {
         float r = 21.5f, rad = a * kPi / 180.f;
-        float x = 23.5f + r * std::cos(rad), y = 22 - r * std::sin(rad) * 0.95f;
+        float x = 23.5f + r * std::cos(rad), y = spring - (spring - top) * std::sin(rad);
         b.Disk(x, y, 1.6f, kIron);
     }
     // Side posts.
-    b.Box(1, 20, 4, 43, kIron);
-    b.Box(43, 20, 4, 43, kIron);
-    // Cross bars on the posts and rivets.
-    for (int y = 24; y < 60; y += 9) { b.Dot(3, y, pal::kGold); b.Dot(45, y, pal::kGold); }
+    b.Box(1, spring - 2, 4, 65 - spring, kIron);
+    b.Box(43, spring - 2, 4, 65 - spring, kIron);
+    // Rivets on the posts.
+    for (int y = int(spring) + 2; y < 60; y += 8) { b.Dot(3, y, pal::kGold); b.Dot(45, y, pal::kGold); }
     // Hook where the rope holds it.
-    b.Box(21, 0, 6, 4, kIron);
-    b.Disk(24, 4, 2.0f, kGoldM);
+    b.Box(21, kCageTop - 3, 6, 4, kIron);
+    b.Disk(24, kCageTop + 1, 2.0f, kGoldM);
     // Floor strip: the rider's feet rest on row 61, just above it.
     b.Box(0, 64, 48, 4, kWood);
     b.Box(0, 62, 48, 2, kIron);

@@ -345,7 +345,7 @@ int DrawText(Canvas& c, int x, int y, const std::string& text, const TextStyle& 
             float t = (fy - miny) / span;
             RGB col = Mix(st.top, st.bottom, t);
             // A thin highlight on the upper-left inner edge of each stroke.
-            if (face.at(fx - 1, fy - 1) < 0.3f && face.at(fx, fy - 1) < 0.5f) col = Mix(col, pal::kWhite, 0.45f);
+            if (!st.flat && face.at(fx - 1, fy - 1) < 0.3f && face.at(fx, fy - 1) < 0.5f) col = Mix(col, pal::kWhite, 0.45f);
             if (st.snowCap) {
                 // Snow lies on the top of every stroke, a little deeper in places.
                 int depth = 2 + ((fx * 7 + fx / 5) % 4 == 0 ? 2 : ((fx * 3) % 5 == 0 ? 1 : 0));

@@ -101,6 +101,7 @@ struct TextStyle {
     int spacing = 0;
     bool crisp = false;      // threshold the coverage instead of blending (pixel-art look)
     bool snowCap = false;    // a white cap of snow along the top of every letter
+    bool flat = false;       // a flat face without the highlight along the strokes' upper-left edges
 };
 // Draws the text with its top-left box corner at (x, y); returns the drawn box width.
 int DrawText(Canvas& c, int x, int y, const std::string& text, const TextStyle& st);

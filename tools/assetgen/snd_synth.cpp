@@ -189,45 +189,98 @@ double Rms(const Stereo& b) {
     return std::sqrt(s / double(b.size()));
 }
 
-double ShortTermLoudness(const Stereo& b) {
-    size_t n = b.size();
+double LoudestWindow(const Stereo& b, double seconds) {
+    const size_t n = b.size();
     if (n == 0) return 0;
-    size_t w = std::min(n, size_t(b.rate * 0.05));
+    const size_t w = std::max<size_t>(1, std::min(n, size_t(b.rate * seconds)));
+    auto power = [&](size_t i) {
+        const double m = 0.5 * (b.l[i] + b.r[i]);
+        return m * m;
+    };
     double sum = 0, best = 0;
     for (size_t i = 0; i < n; ++i) {
-        sum += 0.5 * (b.l[i] * b.l[i] + b.r[i] * b.r[i]);
-        if (i >= w) sum -= 0.5 * (b.l[i - w] * b.l[i - w] + b.r[i - w] * b.r[i - w]);
+        sum += power(i);
+        if (i >= w) sum -= power(i - w);
         if (i + 1 >= w) best = std::max(best, sum / double(w));
     }
     return std::sqrt(std::max(best, 0.0));
 }
 
-void NormaliseEffect(Stereo& b, double loudness, double peak) {
-    double loud = ShortTermLoudness(b);
-    Check(loud > 1e-9, "a synthesised sound came out silent");
-    double g = loudness / loud;
-    // Sharp transients (clanks, crunches) would hold the level down; up to twice the peak
-    // is rounded off by a soft limiter instead, the rest by lowering the whole sound.
-    double p = Peak(b) * g;
-    if (p > 2.0 * peak) g *= 2.0 * peak / p;
+double Loudest400ms(const Stereo& b) { return LoudestWindow(b, 0.4); }
+
+namespace {
+
+// Linear below 70 % of the ceiling, then a tanh knee that never passes the ceiling.
+void SoftLimit(Stereo& b, double peak) {
+    const double knee = 0.7 * peak, room = peak - knee;
+    auto lim = [&](double x) {
+        double a = std::fabs(x);
+        if (a <= knee) return x;
+        double y = knee + room * std::tanh((a - knee) / room);
+        return x < 0 ? -y : y;
+    };
     for (size_t i = 0; i < b.size(); ++i) {
-        b.l[i] *= g;
-        b.r[i] *= g;
+        b.l[i] = lim(b.l[i]);
+        b.r[i] = lim(b.r[i]);
     }
-    if (Peak(b) > 0.7 * peak) {
-        // Linear below 70 % of the ceiling, then a tanh knee that never passes the ceiling.
-        const double knee = 0.7 * peak, room = peak - knee;
-        auto lim = [&](double x) {
-            double a = std::fabs(x);
-            if (a <= knee) return x;
-            double y = knee + room * std::tanh((a - knee) / room);
-            return x < 0 ? -y : y;
-        };
-        for (size_t i = 0; i < b.size(); ++i) {
-            b.l[i] = lim(b.l[i]);
-            b.r[i] = lim(b.r[i]);
+}
+
+// Turns down every 50 ms whose level passes `cap`, with a gain that glides (forwards and
+// backwards, so it leads the burst as much as it trails it) and never turns anything up.
+void TameBursts(Stereo& b, double cap) {
+    const size_t n = b.size(), half = size_t(b.rate * 0.025);
+    std::vector<double> sum(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const double m = 0.5 * (b.l[i] + b.r[i]);
+        sum[i + 1] = sum[i] + m * m;
+    }
+    std::vector<double> g(n, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t i0 = i > half ? i - half : 0, i1 = std::min(n, i + half);
+        const double rms = std::sqrt(std::max(0.0, (sum[i1] - sum[i0]) / double(std::max<size_t>(1, i1 - i0))));
+        if (rms > cap) g[i] = cap / rms;
+    }
+    const double a = 1.0 - std::exp(-2.0 * kPi * 30.0 / b.rate);
+    for (int pass = 0; pass < 2; ++pass) {
+        double z = 1.0;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = pass == 0 ? k : n - 1 - k;
+            z = std::min(g[i], z + a * (g[i] - z));
+            g[i] = z;
         }
     }
+    for (size_t i = 0; i < n; ++i) {
+        b.l[i] *= g[i];
+        b.r[i] *= g[i];
+    }
+}
+
+}  // namespace
+
+constexpr double kBurstOverLoudness = 1.778;  // +5 dB
+
+void NormaliseEffect(Stereo& b, double loudness, double peak) {
+    const double loud = Loudest400ms(b);
+    Check(loud > 1e-9, "a synthesised sound came out silent");
+    // Sharp transients (clanks, crunches) would hold the level down, so their loudest 50 ms
+    // are held to 5 dB over the loudness and the peaks rounded off by a soft limiter; as that
+    // takes a little loudness away, the gain is found again after it until the sound lands on
+    // its loudness.
+    const Stereo dry = b;
+    double g = loudness / loud;
+    for (int round = 0; round < 12; ++round) {
+        for (size_t i = 0; i < b.size(); ++i) {
+            b.l[i] = dry.l[i] * g;
+            b.r[i] = dry.r[i] * g;
+        }
+        TameBursts(b, loudness * kBurstOverLoudness);
+        SoftLimit(b, peak);
+        const double now = Loudest400ms(b);
+        if (std::fabs(std::log(now / loudness)) < 1e-4) break;
+        g *= loudness / now;
+    }
+    Check(std::fabs(20 * std::log10(Loudest400ms(b) / loudness)) < 0.2,
+          "an effect cannot reach its loudness under the peak ceiling");
 }
 
 void EdgeFades(Stereo& b, double inSeconds, double outSeconds) {
@@ -291,8 +344,10 @@ std::vector<double> Noise(double seconds, int rate, Rng& rng, const std::functio
 
 }  // namespace
 
-std::vector<double> RenderNote(Inst inst, double midi, double gate, double vel, int rate, Rng& rng) {
-    double hz = MidiHz(midi);
+namespace {
+
+// The pulse and triangle leads and the triangle bass: a pitched wave under an envelope.
+std::vector<double> PulseOrTriangle(Inst inst, double hz, double gate, double vel, int rate) {
     switch (inst) {
     case Inst::SquareLead: {
         double rel = 0.05;
@@ -321,112 +376,143 @@ std::vector<double> RenderNote(Inst inst, double midi, double gate, double vel, 
         auto env = [&](double t) { return vel * 0.8 * Adsr(t, gate, 0.005, 0.1, 0.8, rel); };
         return Pitched(hz, gate + rel, rate, 0.18, [](double p, double) { return Tri(p); }, env, 0);
     }
-    case Inst::PluckBass: {
-        double rel = 0.04;
-        size_t n = size_t((gate + rel) * rate);
-        std::vector<double> v(n);
-        double ph = 0;
-        Svf f;
-        for (size_t i = 0; i < n; ++i) {
-            double t = double(i) / rate;
-            double dt = hz / rate;
-            double sq = Square(ph, dt, 0.5);
-            f.tick(sq, 160 + 2600 * std::exp(-t / 0.05), 1.3, rate);
-            double env = AttackDecay(t, 0.002, 0.4);
-            if (t > gate) env *= std::max(0.0, 1.0 - (t - gate) / rel);
-            v[i] = vel * env * (0.45 * f.lp + 0.4 * Tri(ph));
-            ph += dt;
-            if (ph >= 1.0) ph -= 1.0;
-        }
-        return v;
-    }
-    case Inst::TriBass: {
+    default: {  // Inst::TriBass
         double rel = 0.03;
         auto env = [&](double t) { return vel * 0.9 * Adsr(t, gate, 0.003, 0.15, 0.7, rel); };
         return Pitched(hz, gate + rel, rate, 0.0, [](double p, double) { return Tri(p); }, env, 0);
     }
-    case Inst::Bell:
-    case Inst::Celesta: {
-        bool bell = inst == Inst::Bell;
-        double seconds = bell ? 2.4 : 1.6;
-        double tau = bell ? 0.7 : 0.45;
-        double ratio = bell ? 3.5 : 1.0;
-        double index0 = bell ? 2.2 : 1.2;
-        size_t n = size_t(seconds * rate);
-        std::vector<double> v(n);
-        for (size_t i = 0; i < n; ++i) {
-            double t = double(i) / rate;
-            double idx = index0 * std::exp(-t / 0.12);
-            double m = idx * std::sin(2 * kPi * ratio * hz * t);
-            double s = std::sin(2 * kPi * hz * t + m) * std::exp(-t / tau);
-            s += 0.2 * std::sin(2 * kPi * 2.0 * hz * t) * std::exp(-t / (tau * 0.35));
-            double att = std::min(1.0, t / 0.0015);
-            double fade = i + 200 > n ? double(n - i) / 200.0 : 1.0;
-            v[i] = vel * 0.45 * s * att * fade;
-        }
-        return v;
     }
-    case Inst::Kick: {
-        size_t n = size_t(0.35 * rate);
-        std::vector<double> v(n);
-        double ph = 0;
-        for (size_t i = 0; i < n; ++i) {
-            double t = double(i) / rate;
-            double f = 48 + 120 * std::exp(-t / 0.025);
-            ph += f / rate;
-            double fade = i + 100 > n ? double(n - i) / 100.0 : 1.0;
-            v[i] = vel * 0.9 * std::sin(2 * kPi * ph) * AttackDecay(t, 0.001, 0.12) * fade;
-        }
-        return v;
+}
+
+// A square through a closing low-pass plus a triangle sub.
+std::vector<double> PluckBass(double hz, double gate, double vel, int rate) {
+    double rel = 0.04;
+    size_t n = size_t((gate + rel) * rate);
+    std::vector<double> v(n);
+    double ph = 0;
+    Svf f;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        double dt = hz / rate;
+        double sq = Square(ph, dt, 0.5);
+        f.tick(sq, 160 + 2600 * std::exp(-t / 0.05), 1.3, rate);
+        double env = AttackDecay(t, 0.002, 0.4);
+        if (t > gate) env *= std::max(0.0, 1.0 - (t - gate) / rel);
+        v[i] = vel * env * (0.45 * f.lp + 0.4 * Tri(ph));
+        ph += dt;
+        if (ph >= 1.0) ph -= 1.0;
     }
-    case Inst::Snare: {
-        Svf f;
-        double ph = 0;
-        return Noise(0.25, rate, rng, [&](double t, double x) {
-            f.tick(x, 2200, 0.7, rate);
-            ph += 190.0 / rate;
-            double tone = 0.5 * std::sin(2 * kPi * ph) * ExpDecay(t, 0.04);
-            double e = AttackDecay(t, 0.001, 0.07) * std::max(0.0, 1.0 - t / 0.25);
-            return vel * 0.6 * (f.bp * 1.4 * e + tone);
-        });
+    return v;
+}
+
+// The FM glockenspiel (bell) or its softer sister (celesta).
+std::vector<double> FmBell(bool bell, double hz, double vel, int rate) {
+    double seconds = bell ? 2.4 : 1.6;
+    double tau = bell ? 0.7 : 0.45;
+    double ratio = bell ? 3.5 : 1.0;
+    double index0 = bell ? 2.2 : 1.2;
+    size_t n = size_t(seconds * rate);
+    std::vector<double> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        double idx = index0 * std::exp(-t / 0.12);
+        double m = idx * std::sin(2 * kPi * ratio * hz * t);
+        double s = std::sin(2 * kPi * hz * t + m) * std::exp(-t / tau);
+        s += 0.2 * std::sin(2 * kPi * 2.0 * hz * t) * std::exp(-t / (tau * 0.35));
+        double att = std::min(1.0, t / 0.0015);
+        double fade = i + 200 > n ? double(n - i) / 200.0 : 1.0;
+        v[i] = vel * 0.45 * s * att * fade;
     }
-    case Inst::HatClosed:
-    case Inst::HatOpen: {
-        bool open = inst == Inst::HatOpen;
-        double len = open ? 0.4 : 0.1;
-        double tau = open ? 0.11 : 0.022;
-        Svf f;
-        return Noise(len, rate, rng, [&, len, tau](double t, double x) {
-            f.tick(x, 7500, 0.8, rate);
-            return vel * 0.3 * f.hp * AttackDecay(t, 0.0008, tau) * std::max(0.0, 1.0 - t / len);
-        });
+    return v;
+}
+
+// A sine whose pitch falls fast: the bass drum.
+std::vector<double> Kick(double vel, int rate) {
+    size_t n = size_t(0.35 * rate);
+    std::vector<double> v(n);
+    double ph = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        double f = 48 + 120 * std::exp(-t / 0.025);
+        ph += f / rate;
+        double fade = i + 100 > n ? double(n - i) / 100.0 : 1.0;
+        v[i] = vel * 0.9 * std::sin(2 * kPi * ph) * AttackDecay(t, 0.001, 0.12) * fade;
     }
-    case Inst::Tick: {
-        Svf f;
-        return Noise(0.05, rate, rng, [&](double t, double x) {
-            f.tick(x, 3800, 2.0, rate);
-            double e = AttackDecay(t, 0.0005, 0.01) * std::max(0.0, 1.0 - t / 0.05);
-            return vel * 0.9 * (f.bp + 0.3 * std::sin(2 * kPi * 1700 * t)) * e;
-        });
+    return v;
+}
+
+// Band-passed noise with a short tone under it.
+std::vector<double> Snare(double vel, int rate, Rng& rng) {
+    Svf f;
+    double ph = 0;
+    return Noise(0.25, rate, rng, [&](double t, double x) {
+        f.tick(x, 2200, 0.7, rate);
+        ph += 190.0 / rate;
+        double tone = 0.5 * std::sin(2 * kPi * ph) * ExpDecay(t, 0.04);
+        double e = AttackDecay(t, 0.001, 0.07) * std::max(0.0, 1.0 - t / 0.25);
+        return vel * 0.6 * (f.bp * 1.4 * e + tone);
+    });
+}
+
+// High-passed noise, short (closed) or ringing (open).
+std::vector<double> HiHat(bool open, double vel, int rate, Rng& rng) {
+    double len = open ? 0.4 : 0.1;
+    double tau = open ? 0.11 : 0.022;
+    Svf f;
+    return Noise(len, rate, rng, [&, len, tau](double t, double x) {
+        f.tick(x, 7500, 0.8, rate);
+        return vel * 0.3 * f.hp * AttackDecay(t, 0.0008, tau) * std::max(0.0, 1.0 - t / len);
+    });
+}
+
+// A very short click of resonant noise.
+std::vector<double> Tick(double vel, int rate, Rng& rng) {
+    Svf f;
+    return Noise(0.05, rate, rng, [&](double t, double x) {
+        f.tick(x, 3800, 2.0, rate);
+        double e = AttackDecay(t, 0.0005, 0.01) * std::max(0.0, 1.0 - t / 0.05);
+        return vel * 0.9 * (f.bp + 0.3 * std::sin(2 * kPi * 1700 * t)) * e;
+    });
+}
+
+// A shaken sleigh bell: a cluster of high inharmonic partials struck three times.
+std::vector<double> Jingle(double vel, int rate, Rng& rng) {
+    double fr[6], phs[6];
+    for (int k = 0; k < 6; ++k) {
+        fr[k] = 4200 + 4600 * rng.uni();
+        phs[k] = rng.uni();
     }
-    case Inst::Jingle: {
-        // A shaken sleigh bell: a cluster of high inharmonic partials struck three times.
-        double fr[6], phs[6];
-        for (int k = 0; k < 6; ++k) {
-            fr[k] = 4200 + 4600 * rng.uni();
-            phs[k] = rng.uni();
-        }
-        double hits[3] = {0.0, 0.006 + 0.004 * rng.uni(), 0.016 + 0.006 * rng.uni()};
-        Svf f;
-        return Noise(0.22, rate, rng, [&](double t, double x) {
-            double e = 0;
-            for (int h = 0; h < 3; ++h) e += (h == 0 ? 1.0 : 0.6) * AttackDecay(t - hits[h], 0.0008, 0.035);
-            double s = 0;
-            for (int k = 0; k < 6; ++k) s += std::sin(2 * kPi * (fr[k] * t + phs[k]));
-            f.tick(x, 8000, 0.7, rate);
-            return vel * 0.12 * e * (s / 3.0 + f.hp) * std::max(0.0, 1.0 - t / 0.22);
-        });
-    }
+    double hits[3] = {0.0, 0.006 + 0.004 * rng.uni(), 0.016 + 0.006 * rng.uni()};
+    Svf f;
+    return Noise(0.22, rate, rng, [&](double t, double x) {
+        double e = 0;
+        for (int h = 0; h < 3; ++h) e += (h == 0 ? 1.0 : 0.6) * AttackDecay(t - hits[h], 0.0008, 0.035);
+        double s = 0;
+        for (int k = 0; k < 6; ++k) s += std::sin(2 * kPi * (fr[k] * t + phs[k]));
+        f.tick(x, 8000, 0.7, rate);
+        return vel * 0.12 * e * (s / 3.0 + f.hp) * std::max(0.0, 1.0 - t / 0.22);
+    });
+}
+
+}  // namespace
+
+std::vector<double> RenderNote(Inst inst, double midi, double gate, double vel, int rate, Rng& rng) {
+    double hz = MidiHz(midi);
+    switch (inst) {
+    case Inst::SquareLead:
+    case Inst::SquareHollow:
+    case Inst::SquareThin:
+    case Inst::TriLead:
+    case Inst::TriBass: return PulseOrTriangle(inst, hz, gate, vel, rate);
+    case Inst::PluckBass: return PluckBass(hz, gate, vel, rate);
+    case Inst::Bell: return FmBell(true, hz, vel, rate);
+    case Inst::Celesta: return FmBell(false, hz, vel, rate);
+    case Inst::Kick: return Kick(vel, rate);
+    case Inst::Snare: return Snare(vel, rate, rng);
+    case Inst::HatClosed: return HiHat(false, vel, rate, rng);
+    case Inst::HatOpen: return HiHat(true, vel, rate, rng);
+    case Inst::Tick: return Tick(vel, rate, rng);
+    case Inst::Jingle: return Jingle(vel, rate, rng);
     }
     return {};
 }

@@ -44,8 +44,10 @@ struct Stereo {
 
 // ---- oscillators (phase in 0..1, dt = frequency / rate) ----
 double PolyBlep(double t, double dt);
+// A pulse of the given duty, band-limited and centred on zero: a pulse swinging between +1 and
+// -1 has the mean 2 duty - 1, which is taken off so no voice carries an offset.
 inline double Square(double ph, double dt, double duty) {
-    double v = ph < duty ? 1.0 : -1.0;
+    double v = (ph < duty ? 1.0 : -1.0) - (2.0 * duty - 1.0);
     v += PolyBlep(ph, dt);
     double p2 = ph - duty; if (p2 < 0) p2 += 1.0;
     v -= PolyBlep(p2, dt);
@@ -98,9 +100,13 @@ void AddVoice(Stereo& out, const std::vector<double>& voice, long start, double 
 // ---- loudness ----
 double Peak(const Stereo& b);
 double Rms(const Stereo& b);
-// Largest RMS over 50 ms windows: how loud the sound is where it is loudest.
-double ShortTermLoudness(const Stereo& b);
-// Scales to the given short-term loudness, then lowers further if the peak would pass `peak`.
+// How loud a sound is where it is loudest, as a listener on one speaker hears it: the largest
+// RMS of the channels' mix over 400 ms windows (over the whole sound when it is shorter).
+double Loudest400ms(const Stereo& b);
+// The same over windows of the given length.
+double LoudestWindow(const Stereo& b, double seconds);
+// Scales to the given loudness (Loudest400ms), holding the loudest 50 ms to 5 dB over it and
+// rounding off peaks above 70 % of `peak` with a soft limiter that never passes it.
 void NormaliseEffect(Stereo& b, double loudness, double peak);
 // Short fades at both ends, so a cut-off effect never clicks.
 void EdgeFades(Stereo& b, double inSeconds, double outSeconds);

@@ -535,7 +535,7 @@ const std::vector<SoundFile>& Table() {
         {"HitMineCart.ogg", 2, 44100, 0.38, SoundFile::Effect, HitMineCart},
         {"DropPackage.ogg", 2, 44100, 0.18, SoundFile::Effect, DropPackage},
         {"DropAxe.ogg", 2, 44100, 0.08, SoundFile::Effect, DropAxe},
-        {"FloorAxeHit.ogg", 2, 44100, 0.05, SoundFile::SoftEffect, FloorAxeHit},
+        {"FloorAxeHit.ogg", 2, 44100, 0.05, SoundFile::Effect, FloorAxeHit},
         {"Crunch.ogg", 2, 44100, 0.26, SoundFile::Effect, Crunch},
         {"SnowStep1SND.ogg", 2, 44100, 0.36, SoundFile::SoftEffect,
          [](size_t n, int r) { return SnowStep(n, r, 45, 1.0); }},
@@ -559,21 +559,46 @@ const std::vector<SoundFile>& Table() {
     return t;
 }
 
-// Effects share one loudness (measured where each is loudest); footsteps and the axe
-// scraping the floor repeat constantly, so they sit a little softer.
-constexpr double kEffectLoudness = 0.2;
-constexpr double kSoftEffectLoudness = 0.13;
+// Effects and the level-complete fanfare share one loudness (Loudest400ms, the mix of the
+// channels over their loudest 400 ms); the footsteps repeat constantly, so they sit softer.
+constexpr double kEffectLoudness = 0.1413;     // -17 dBFS
+constexpr double kSoftEffectLoudness = 0.0708;  // -23 dBFS
 constexpr double kEffectPeak = 0.8;  // headroom for the codec's overshoot
+// How much of each effect's side signal (left minus right) is kept: a narrow image keeps a
+// sound equally loud on either speaker and on a mono one.
+constexpr double kEffectWidth = 0.5;
+
+void Narrow(Stereo& b, double width) {
+    for (size_t i = 0; i < b.size(); ++i) {
+        const double m = 0.5 * (b.l[i] + b.r[i]), side = 0.5 * (b.l[i] - b.r[i]) * width;
+        b.l[i] = m + side;
+        b.r[i] = m - side;
+    }
+}
+
+// Takes off whatever offset a decaying thud or an uneven envelope leaves (a high-pass far
+// below hearing), so an effect ends where it starts, on zero.
+void BlockDc(Stereo& b) {
+    OnePole l, r;
+    for (size_t i = 0; i < b.size(); ++i) {
+        b.l[i] = l.hp(b.l[i], 12.0, b.rate);
+        b.r[i] = r.hp(b.r[i], 12.0, b.rate);
+    }
+}
 
 void MakeOne(const std::string& dir, const SoundFile& s) {
     size_t n = SampleCount(s.seconds, s.rate);
     Stereo b = s.make(n, s.rate);
     Check(b.size() == n && b.rate == s.rate, std::string("wrong length synthesised for ") + s.file);
+    if (s.kind != SoundFile::Tune) {
+        BlockDc(b);
+        Narrow(b, kEffectWidth);
+    }
     switch (s.kind) {
     case SoundFile::Effect: NormaliseEffect(b, kEffectLoudness, kEffectPeak); break;
     case SoundFile::SoftEffect: NormaliseEffect(b, kSoftEffectLoudness, kEffectPeak); break;
     case SoundFile::Jingle: {  // music: levelled without the limiter
-        double g = std::min(kEffectLoudness / ShortTermLoudness(b), kEffectPeak / Peak(b));
+        double g = std::min(kEffectLoudness / Loudest400ms(b), kEffectPeak / Peak(b));
         for (size_t i = 0; i < n; ++i) { b.l[i] *= g; b.r[i] *= g; }
         break;
     }
