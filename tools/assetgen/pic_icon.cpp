@@ -26,6 +26,8 @@ constexpr RGB kEyeWhite{244, 240, 226}, kEyeShade{210, 206, 190}, kPupil{24, 18,
 constexpr RGB kMouth{70, 30, 30}, kMouthLo{110, 44, 40};
 constexpr RGB kEarInner{100, 80, 50};
 
+void MoonlightRim(Canvas& c);
+
 // Pixel maps of the small sizes.  '.' is transparent; every other letter is a colour of the
 // game's palette (see kKey).
 const std::map<char, RGB> kKey = {
@@ -36,21 +38,21 @@ const std::map<char, RGB> kKey = {
 };
 
 const char* const kIcon16[16] = {
-    "................",
     "..........kkk...",
-    "......kkkkSSck..",
-    "....kkSSSSScdk..",
-    "...kSSSccccdkkk.",
-    "..kCcccccccdkgGk",
-    "k.kddddddddddkgk",
-    "kkkoOOoooooolkkk",
-    "kekoOwwoowwoolek",
-    ".kelowpoowpolek.",
+    "........kkSSdk..",
+    "......kkSSScdkk.",
+    "....kkSSSSccdkgk",
+    "...kSSSSsccddkGk",
+    "k.kCCcccccccdkkk",
+    "kokddddddddddkok",
+    "koeoOOooooooleok",
+    ".keoOwwoowwolek.",
+    "..koowpoowpolk..",
+    "..koOooOOoollk..",
     "..kooooOOooolk..",
-    "..kolooOOooolk..",
-    "...kolmmmmmlk...",
-    "....kootmtolk...",
-    ".....kkllllk....",
+    "...kommmmmmolk..",
+    "....kotmmtolk...",
+    ".....kollllk....",
     "......kkkkk.....",
 };
 
@@ -64,6 +66,7 @@ Canvas FromMap(const char* const* rows, int n) {
             Check(it != kKey.end(), std::string("icon: no colour for '") + ch + "'");
             c.at(x, y) = it->second;
         }
+    MoonlightRim(c);
     return c;
 }
 
@@ -77,7 +80,7 @@ Canvas PaintFace(int n) {
     auto X = [&](float x) { return ox + x * s; };
     auto Y = [&](float y) { return oy + y * s; };
     auto R = [&](float r) { return std::max(0.6f, r * s); };
-    const bool rim = n >= 48;
+    const bool rim = false;  // the moonlight rim takes its place
     const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
     const Mat cap{pal::kCapHi, pal::kCap, pal::kCapLo};
     const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
@@ -120,7 +123,43 @@ Canvas PaintFace(int n) {
     b.Box(X(39), Y(80), std::max(1.f, 4 * s), std::max(1.f, 4 * s), {kEyeWhite, kEyeWhite, kEyeShade});
     b.Box(X(48), Y(80), std::max(1.f, 4 * s), std::max(1.f, 3 * s), {kEyeWhite, kEyeWhite, kEyeShade});
     OutlineCell(c, 0, 0, n, n, pal::kInk);
+    MoonlightRim(c);
     return c;
+}
+
+double Luminance(RGB c) {
+    auto lin = [](uint8_t v) {
+        double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+// Moonlight along the figure's rim: the ring of pixels just inside the outer outline is lifted
+// towards snow white wherever it is too dark to show on a dark panel (3:1 against a dark grey
+// desktop, with a little to spare).  The dark outline shows the figure on a light panel and
+// this ring on a dark one, at every size; the shading inside is left as painted.
+void MoonlightRim(Canvas& c) {
+    const double panel = Luminance({48, 48, 48});
+    auto opaque = [&](int x, int y) { return c.in(x, y) && c.at(x, y) != pal::kBlack; };
+    auto outer = [&](int x, int y) {
+        if (!opaque(x, y) || c.at(x, y) != pal::kInk) return false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!opaque(x + dx, y + dy)) return true;
+        return false;
+    };
+    Canvas lit = c;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (!opaque(x, y) || outer(x, y)) continue;
+            if (!outer(x - 1, y) && !outer(x + 1, y) && !outer(x, y - 1) && !outer(x, y + 1)) continue;
+            RGB col = c.at(x, y);
+            for (float t = 0.1f; (Luminance(col) + 0.05) / (panel + 0.05) < 3.2 && t <= 1.0f; t += 0.1f)
+                col = Mix(c.at(x, y), pal::kSnow, t);
+            lit.at(x, y) = col;
+        }
+    c = lit;
 }
 
 Canvas Enlarge(const Canvas& src, int k) {
@@ -158,7 +197,7 @@ void GenerateIcons(const std::string& dir) {
     std::filesystem::create_directories(out);
     const Canvas face64 = PaintFace(64);
     const std::pair<int, Canvas> sizes[] = {
-        {16, FromMap(kIcon16, 16)}, {32, PaintFace(32)},     {48, PaintFace(48)},
+        {16, FromMap(kIcon16, 16)}, {32, PaintFace(32)},       {48, PaintFace(48)},
         {64, face64},               {128, Enlarge(face64, 2)}, {256, Enlarge(face64, 4)},
     };
     for (const auto& [n, picture] : sizes) {
