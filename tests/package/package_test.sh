@@ -37,8 +37,8 @@ trap cleanup EXIT
 # PNG width and height from the header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
 
-# ---- an install into DESTDIR, under a prefix of its own ----
-prefix=/opt/quillfen-test
+# ---- an install into DESTDIR, the way a package is staged ----
+prefix=/usr
 root=$tmp/root
 DESTDIR=$root cmake --install "$build" --prefix "$prefix" >/dev/null
 cp "$manifest" "$tmp/manifest.test"
@@ -55,8 +55,10 @@ for n in "${sizes[@]}"; do expected+=("share/icons/hicolor/${n}x${n}/apps/$id.pn
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$p" && find . -type f -o -type l | sed 's|^\./||' | sort) \
     || fail "the install holds other files than the expected ones (left: expected, right: installed)"
 [ -x "$p/bin/quillfen" ] || fail "bin/quillfen is not executable"
-[ "$(find "$root" -path "$p" -prune -o -print | grep -v -x -e "$root" -e "$root/opt" | wc -l)" -eq 0 ] \
-    || fail "the install wrote outside its prefix"
+outside=$(find "$root" -mindepth 1 -path "$p" -prune -o -print | while read -r f; do
+    case "$p" in "$f"/*) ;; *) echo "$f" ;; esac
+done)
+[ -z "$outside" ] || fail "the install wrote outside its prefix: $outside"
 for n in "${sizes[@]}"; do
     icon=$p/share/icons/hicolor/${n}x${n}/apps/$id.png
     [ -f "$icon" ] || continue
@@ -82,6 +84,8 @@ grep -q "<id>$id</id>" "$meta" || fail "the metadata's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$meta" || fail "the metadata does not launch $id.desktop"
 grep -q "<binary>quillfen</binary>" "$meta" || fail "the metadata does not provide the program"
 grep -q "<release version=\"$version\"" "$meta" || fail "the metadata has no release entry for version $version"
+# The whole tree as a software centre sees it: the metadata with the desktop entry it launches.
+appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli finds fault with the installed tree"
 
 # ---- the manual page ----
 page=$tmp/quillfen.6
