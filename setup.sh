@@ -90,8 +90,9 @@ if [ "$found" != "$installed" ]; then
   if [ -z "$found" ]; then
     echo "setup.sh: $prefix/bin is not on your PATH, so the command quillfen is not found yet." >&2
     if [ "$mode" = user ]; then
-      echo "setup.sh: Debian's ~/.profile puts ~/.local/bin on PATH when you log in and the folder" >&2
-      echo "setup.sh: exists: log out and in again, or, for this shell and every new one:" >&2
+      echo "setup.sh: Debian's ~/.profile puts ~/.local/bin on PATH at login once the folder exists," >&2
+      echo "setup.sh: so it is there after you log out and in again.  To put it there now (the first" >&2
+      echo "setup.sh: line) and in every new shell (the second):" >&2
       echo "setup.sh:     export PATH=\"\$HOME/.local/bin:\$PATH\"" >&2
       echo "setup.sh:     echo 'export PATH=\"\$HOME/.local/bin:\$PATH\"' >> ~/.bashrc" >&2
     else
