@@ -3,10 +3,10 @@
 // in it, so it is written as RGBA PNGs (the desktop needs real transparency) into
 // OUTDIR/icons/<N>x<N>.png, one per size the icon theme asks for.
 //
-// The small sizes are drawn pixel by pixel: a face painted with the sprite brush at 16 or 32
-// pixels loses its eyes in the shading.  48 and 64 are painted with the brush, and the two
-// large sizes are the 64 pixels enlarged two and four times, nearest neighbour, so they keep
-// the game's crisp pixel-art look.
+// The 16-pixel icon is drawn pixel by pixel: a face painted with the sprite brush that small
+// loses its eyes in the shading.  32, 48 and 64 are painted with the brush, and the two large
+// sizes are the 64 pixels enlarged two and four times, nearest neighbour, so they keep the
+// game's crisp pixel-art look.  Every size gets the same moonlit rim (see MoonlightRim).
 #include <png.h>
 
 #include <filesystem>
@@ -28,7 +28,7 @@ constexpr RGB kEarInner{100, 80, 50};
 
 void MoonlightRim(Canvas& c);
 
-// Pixel maps of the small sizes.  '.' is transparent; every other letter is a colour of the
+// The 16-pixel icon's map.  '.' is transparent; every other letter is a colour of the
 // game's palette (see kKey).
 const std::map<char, RGB> kKey = {
     {'k', pal::kInk},      {'O', pal::kOliveHi}, {'o', pal::kOlive},    {'l', pal::kOliveLo},
@@ -80,26 +80,25 @@ Canvas PaintFace(int n) {
     auto X = [&](float x) { return ox + x * s; };
     auto Y = [&](float y) { return oy + y * s; };
     auto R = [&](float r) { return std::max(0.6f, r * s); };
-    const bool rim = false;  // the moonlight rim takes its place
     const Mat olive{pal::kOliveHi, pal::kOlive, pal::kOliveLo};
     const Mat cap{pal::kCapHi, pal::kCap, pal::kCapLo};
     const Mat gold{pal::kGoldHi, pal::kGold, pal::kGoldLo};
     const Mat snow{pal::kSnow, pal::kSnow, pal::kSnowLo};
     const Mat ear{{120, 96, 60}, kEarInner, {80, 62, 40}};
     // Ears sticking out wide.
-    b.Cone(X(22), Y(60), R(9), X(2), Y(40), R(2), olive, rim);
-    b.Cone(X(68), Y(60), R(9), X(88), Y(40), R(2), olive, rim);
+    b.Cone(X(22), Y(60), R(9), X(2), Y(40), R(2), olive);
+    b.Cone(X(68), Y(60), R(9), X(88), Y(40), R(2), olive);
     b.Cone(X(20), Y(58), R(4), X(8), Y(46), R(1), ear);
     b.Cone(X(70), Y(58), R(4), X(82), Y(46), R(1), ear);
     // Head.
-    b.Ellipse(X(45), Y(62), R(27), R(26), olive, rim);
+    b.Ellipse(X(45), Y(62), R(27), R(26), olive);
     // Cap with a droopy tail and bell, snow lying on its crown.
-    b.Ellipse(X(45), Y(38), R(28), R(12), cap, rim);
-    b.Cone(X(56), Y(30), R(12), X(76), Y(12), R(5), cap, rim);
-    b.Cone(X(76), Y(12), R(5), X(82), Y(22), R(3), cap, rim);
+    b.Ellipse(X(45), Y(38), R(28), R(12), cap);
+    b.Cone(X(56), Y(30), R(12), X(76), Y(12), R(5), cap);
+    b.Cone(X(76), Y(12), R(5), X(82), Y(22), R(3), cap);
     b.Ellipse(X(40), Y(28.5f), R(19), R(3.5f), snow);
     b.Cone(X(56), Y(23), R(3.5f), X(72), Y(7.5f), R(1.5f), snow);
-    b.Disk(X(83), Y(26), R(5), gold, rim);
+    b.Disk(X(83), Y(26), R(5), gold);
     for (float x = 18; x <= 72; x += 0.5f / s) {
         b.Dot(X(x), Y(48), pal::kCapLo);
         b.Dot(X(x), Y(49), Mix(pal::kCapLo, pal::kInk, 0.4f));
@@ -112,7 +111,7 @@ Canvas PaintFace(int n) {
     b.Ellipse(X(57), Y(61), R(6.5f), R(5.5f), {kEyeWhite, kEyeWhite, kEyeShade});
     b.Disk(X(36), Y(62), R(2.8f), {kPupil, kPupil, kPupil});
     b.Disk(X(60), Y(62), R(2.8f), {kPupil, kPupil, kPupil});
-    b.Ellipse(X(46), Y(70), R(7), R(6), {pal::kOliveHi, {118, 142, 70}, pal::kOliveLo}, rim);
+    b.Ellipse(X(46), Y(70), R(7), R(6), {pal::kOliveHi, {118, 142, 70}, pal::kOliveLo});
     // Grin with two teeth.
     for (float x = -13; x <= 13; x += 0.5f / s) {
         float y = 76 + (169 - x * x) * 0.02f;
