@@ -3,6 +3,7 @@
 # Debian 12 machine, then configures and builds in ./build.  Installs nothing of the game
 # itself (./setup.sh does that after this).  Safe to run again.
 #   BUILD_TYPE=Debug ./build.sh     another CMake build type (default RelWithDebInfo)
+#   JOBS=4 ./build.sh               builds on 4 cores (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
   libgl1-mesa-dri libglx-mesa0 mesa-utils
+  desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
 )
 
 missing=()
@@ -22,7 +24,14 @@ for p in "${PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "build.sh: these Debian packages are missing: ${missing[*]}" >&2
+      echo "build.sh: install them as root (apt-get install ${missing[*]}), or run this as a user with sudo" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -30,4 +39,4 @@ fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
-cmake --build build -j"$(nproc)"
+cmake --build build -j"${JOBS:-$(nproc)}"

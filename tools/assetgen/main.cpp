@@ -10,6 +10,10 @@
 
 namespace fs = std::filesystem;
 
+namespace assetgen {
+void GenerateIcons(const std::string& dir);  // the desktop icon, OUTDIR/icons/<N>x<N>.png (not embedded)
+}
+
 namespace {
 
 // Registered names in registration order: 31 pictures, then 29 sounds.
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
         assetgen::GenerateMaps(dir);
         assetgen::GeneratePictures(dir);
         assetgen::GenerateSounds(dir);
+        assetgen::GenerateIcons(dir);
         for (const char* name : kRegistered)
             assetgen::Check(fs::exists(fs::path(dir) / FileOf(name)),
                             std::string("assetgen: no file was made for ") + name);
