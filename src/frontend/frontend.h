@@ -1,11 +1,12 @@
-// The front end: main menu, difficulty, options, key redefinition, name entry, text screens.
+// The front end: main menu, difficulty, options, key redefinition, text screens.  The main
+// menu starts the game (game/) and opens the score screen (scores/); the player-name entry
+// is the score side's (scores.h), which the score screen and the first run both open.
 #pragma once
 #include <string>
 
 #include "startup/globals.h"
 
 int MainMenu();
-void SetPlayerName(int warn);
 
 // Main menu state.  MenuOption: the highlighted button (0 PLAY, 1 INFO, 2 OPTIONS,
 // 3 CREDITS, 4 ONLINE SCORES, 5 close).  menutunevar: the channel of the looping menu tune.
@@ -41,8 +42,6 @@ void MenuCredits();
 void GameIntroBlurb();
 // Draws the colour-coded text table the data cursor stands on, from (x, y) in font units.
 void PrinttextBulk(int x, float y);
-// Plain menu background; the REDEFINE KEYS header unless the argument is 123.
-void Ramme(int header);
 // The MENU button at the top right: draws it (lit under the pointer) and answers whether it
 // was clicked in this frame.
 bool MenuButton();

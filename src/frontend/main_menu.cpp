@@ -1,7 +1,7 @@
 // The title menu: lamp, face, bottom line, six buttons, the PLAY sequence and the quit
 // dialog.  Its return ends the program.
 #include "frontend/frontend.h"
-#include "level/level.h"
+#include "game/game.h"
 #include "scores/scores.h"
 #include "startup/dialog.h"
 #include "startup/startup.h"

@@ -82,9 +82,3 @@ void GameIntroBlurb() {
     PlaySfx(BlipSND);
     MenuOption = 0;
 }
-
-void Ramme(int header) {
-    Cls();
-    DrawImage(MenugenericGFX, 0, 0);
-    if (header != 123) DrawImage(MenuheadersGFX, 64, 48, 3);
-}

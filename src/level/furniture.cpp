@@ -1,5 +1,4 @@
 // The level's moving furniture: mine carts, lifts, snow puffs, lamps and the wheelbarrow.
-#include "enemies/enemies.h"
 #include "level/level.h"
 #include "startup/data.h"
 #include "startup/startup.h"
@@ -48,30 +47,6 @@ void ShowCarts() {
         Dead = 1;
         DropCarriedLoad();
     });
-}
-
-// The notice of the game's first cart ride: one frame of the carts and elves with the
-// notice over them, a wait for a key, then the box's area put back as it was.
-void FirstRideNotice() {
-    static TImage* saved = nullptr;
-    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
-    GrabImage(saved, 284, 284);
-    ShowCarts();
-    ShowElfs();
-    DrawImage(CartInfoGFX, 284, 284);
-    PlaySfx(CartInfoSND);
-    Flip(-1);
-    Delay(100);
-    FlushKeys();
-    PressAnyKey();
-    Delay(50);
-    FlushKeys();
-    DrawImage(saved, 284, 284);
-    MineCartInfo = 0;
-    CartInfoBoxFired = 1;
-    TimeSpentInCart = 120;
-    // A catch or a cart hit seen while the notice was drawn does not count.
-    Dead = 0;
 }
 
 // ---- lifts ----

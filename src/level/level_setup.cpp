@@ -1,6 +1,6 @@
 // Level set-up: the object lists rebuilt from the built-in tables, the hero and the
-// per-level counters put back to their start values; plus the ladders and the grid.
-#include "enemies/enemies.h"
+// per-level counters put back to their start values; plus the ladders and the grid.  The
+// level start that runs these pieces with the elves' spawn is the game's (game/).
 #include "level/level.h"
 #include "startup/data.h"
 
@@ -34,8 +34,8 @@ DataLabel LayoutForLevel(int level, int& wheelbarrowX) {
     }
 }
 
-// The per-level counters (bonus, exit, cart time, the barrow ride, the level-end flags) back
-// to their start values.
+}  // namespace
+
 void ResetLevelCounters() {
     TimeSpentInCart = 0;
     GracePeriod = 0;
@@ -46,6 +46,8 @@ void ResetLevelCounters() {
     LevelCompleted = 0;
     LevelCompleteSoundPlayed = 0;
 }
+
+namespace {
 
 // The part of a fresh hero that holds wherever he stands: empty-handed, no axe, first frame,
 // walking speed.
@@ -63,7 +65,7 @@ void PutHeroAtRest() {
 
 }  // namespace
 
-void PrepLevel(int newlevel) {
+void LayOutLevelObjects(int newlevel) {
     particles_list.clear();
     handles_list.clear();
     elfs_list.clear();
@@ -115,12 +117,6 @@ void PrepLevel(int newlevel) {
         const int y = ReadDataInt();
         AddLamp(x, y);
     }
-
-    AddEnemies(4 + (Level - 1) / 2, 0);
-    AddLifts();
-
-    ResetLevelCounters();
-    PutHeroAtStart();
 }
 
 void PutHeroAtStart() {

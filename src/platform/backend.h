@@ -4,8 +4,10 @@
 // (backend_window.cpp, backend_headless.cpp); the program's is chosen once, at the first
 // use, from QUILLFEN_HEADLESS.  Everything else of the platform (the drawing, the input
 // state, the mixer, the files and sockets) is the same code for both and asks the active
-// backend only for these few things.  Platform-internal: nothing outside src/platform/
-// includes this file (the platform tests do, to reach the window's event translation).
+// backend only for these few things.  Platform-internal: of src/, only src/platform/
+// includes this file; beside it the platform tests do (to reach the window's event
+// translation) and the start-up benchmark (a real-time headless backend of its own).
+// tools/include_layers.py holds both to that.
 #pragma once
 
 #include <SDL.h>

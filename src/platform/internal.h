@@ -1,5 +1,7 @@
-// Shared state of the platform layer's translation units.  Nothing outside src/platform/
-// includes this file (the platform tests do, to reach the mixer and the pacing clock).
+// Shared state of the platform layer's translation units.  Of src/, only src/platform/
+// includes this file; beside it the platform tests do (to reach the mixer and the pacing
+// clock) and the start-up benchmark (the decode workers and the audio output it measures).
+// tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
 // harness's switches are in harness_hooks.h.
 #pragma once

@@ -1,6 +1,9 @@
 // Drawing the hero and what happens while he is drawn: his last good grid cell, the
 // centring on a lift, the axe blows on the wall, the handle sequence with the boarding of a
-// cart, and the dying and falling poses with the fatal fall.
+// cart (and the first ride's notice, which stops the game in the middle of the boarding and
+// so lives here: it draws the carts and the elves, both below the hero's layer), and the
+// dying and falling poses with the landing test.
+#include "enemies/enemies.h"
 #include "level/level.h"
 #include "player/player.h"
 #include "player/probes.h"
@@ -91,6 +94,31 @@ int AxeSwing() {
         }
     }
     return 1;
+}
+
+// The notice of the game's first cart ride, shown as the hero boards: one frame of the carts
+// and elves with the notice over them, a wait for a key, then the box's area put back as it
+// was.
+void FirstRideNotice() {
+    static TImage* saved = nullptr;
+    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
+    GrabImage(saved, 284, 284);
+    ShowCarts();
+    ShowElfs();
+    DrawImage(CartInfoGFX, 284, 284);
+    PlaySfx(CartInfoSND);
+    Flip(-1);
+    Delay(100);
+    FlushKeys();
+    PressAnyKey();
+    Delay(50);
+    FlushKeys();
+    DrawImage(saved, 284, 284);
+    MineCartInfo = 0;
+    CartInfoBoxFired = 1;
+    TimeSpentInCart = 120;
+    // A catch or a cart hit seen while the notice was drawn does not count.
+    Dead = 0;
 }
 
 // At the end of a let-go, a cart passing under the hero takes him in.
@@ -207,15 +235,4 @@ int DrawPlayer(int mode) {
     else if (mode == kDrawFalling)
         DrawFalling();
     return 0;
-}
-
-void PlayerFalling() {
-    if (Falling != 1) return;
-    do {
-        RedrawScene(kDrawFalling);
-        Flip(-1);
-    } while (Dead <= 0);
-
-    PlaySfx(HitMineCart);
-    DropCarriedLoad();
 }

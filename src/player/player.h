@@ -1,4 +1,5 @@
-// The hero: control, walking, climbing, handles, carts, lifts, carrying, the axe and falls.
+// The hero: control, walking, climbing, handles, carts, lifts, carrying, the axe and his
+// drawing.  The fatal fall's loop, which redraws the whole scene, is the game's (game/).
 #pragma once
 #include "startup/globals.h"
 
@@ -6,7 +7,6 @@ int Controls();
 // DrawPlayer's modes: the game loop's hero, the dying pose, the fatal fall.
 constexpr int kDrawPlaying = 0, kDrawDying = 1, kDrawFalling = 2;
 int DrawPlayer(int mode);
-void PlayerFalling();
 int IsPlayerCurrentlyOnLift();
 void LadderAutoCorrect();
 

@@ -1,4 +1,5 @@
-// Settings file, the HTTP form-post client, the online requests and the score screen.
+// Settings file, the HTTP form-post client, the online requests, the score screen and the
+// player-name entry (the name the scores are posted and kept under).
 #pragma once
 #include <string>
 
@@ -10,6 +11,9 @@ int LoadSettings();
 int SaveSettings();
 void ShowScores(int sync);
 int Check4Update();
+// The player-name editor (warn 1 adds the first run's note on "player1"); the score screen
+// opens it on UP, start-up on a first run.
+void SetPlayerName(int warn);
 
 // Score screen pieces.
 int Backdrop();

@@ -19,6 +19,9 @@ void WriteFont(const std::string& text, float x, float y, int size);
 void CentreText(const std::string& text, float row, int size);
 // Dims the screen behind an in-game message and draws the empty message box.
 void TextFrame();
+// The plain menu background of the full-screen menus (cleared first); the REDEFINE KEYS
+// header over it unless the argument is 123.
+void Ramme(int header);
 int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
 
 // Key-name table: 104 rows (code, name), the last (255, "n/a").

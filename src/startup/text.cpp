@@ -71,3 +71,9 @@ int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2)
     if (x1 > x2 + w2 || x1 + w1 < x2 || y1 > y2 + h2 || y1 + h1 < y2) return 0;
     return 1;
 }
+
+void Ramme(int header) {
+    Cls();
+    DrawImage(MenugenericGFX, 0, 0);
+    if (header != 123) DrawImage(MenuheadersGFX, 64, 48, 3);
+}

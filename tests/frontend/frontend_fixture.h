@@ -9,6 +9,7 @@
 
 #include "frontend/frontend.h"
 #include "platform/harness.h"
+#include "scores/scores.h"
 #include "support/headless_game.h"
 #include "startup/startup.h"
 
