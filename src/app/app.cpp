@@ -32,12 +32,7 @@ void StartUpServices() {
     ReadColourMasks();
     LoadOtherPictures();
 
-    for (int i = 0; i < 10; ++i) {
-        HighscoreNames[i] = "..........";
-        HighscoreScores[i] = "-";
-        HighscoreLevels[i] = "-";
-        HighscoreDifficulty[i] = " ";
-    }
+    BlankScoreTable();
 
     if (!Graphics(1024, 768, 0, 60, 0)) RuntimeError("Could not open the 1024 by 768 game window");
     SetBlend(ALPHABLEND);
@@ -45,9 +40,7 @@ void StartUpServices() {
     for (auto& column : Grid)
         for (float& cell : column) cell = 0.0f;
     ReadInPathfindingGridData();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+    SetUpPathfinder();
 
     SoundSystem = TSoundSystem::Create();
     SoundSystem->init(100);

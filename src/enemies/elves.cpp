@@ -152,11 +152,15 @@ int PreGameSetup_RunOnce() {
     return 0;
 }
 
-void LoadRoutingFromTables() {
-    LoadLevel();
+void SetUpPathfinder() {
     TPathfinder::Diagonals = 0;
     TPathfinder::Randomity = 0.0f;
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+}
+
+void LoadRoutingFromTables() {
+    LoadLevel();
+    SetUpPathfinder();
     PreGameSetup_RunOnce();
 }
 
@@ -305,8 +309,7 @@ int ShowElfs() {
             e.Stunned = kStunTime;
             PlaySfx(Crunch);
             AxeLife = 0;
-            MoveSpeed = 3;
-            CarryingItem = kCarryNothing;
+            PutLoadDown();
             Score += kAxeStunScore;
         }
 

@@ -86,14 +86,16 @@ void AddLift(int x, int ymin, int ymax, int stops, int id) {
 namespace {
 
 // The hero is taken on board when his feet are on the cage floor and a narrow strip about
-// his centre line touches the cage; on a ladder he has no strip.
+// his centre line touches the cage (the boarding strip, see level.h); on a ladder he has none.
 bool BoardsLift(const lifts& l) {
     if (PlayerLockedOnLift != 0) return false;
     if (PlayerY + 64 != l.ypos + kLiftFloorRow) return false;
     if (SantaDirection == kFacingRight)
-        return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+        return RectsOverlap(PlayerX + kBoardingStripRightX, PlayerY, kStripRightWidth, 64, l.xpos, l.ypos,
+                            kLiftCageWidth, kLiftCageHeight) == 1;
     if (SantaDirection == kFacingLeft)
-        return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+        return RectsOverlap(PlayerX + kStripLeftX, PlayerY, kStripLeftWidth, 64, l.xpos, l.ypos, kLiftCageWidth,
+                            kLiftCageHeight) == 1;
     return false;
 }
 

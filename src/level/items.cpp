@@ -64,24 +64,38 @@ void AddAxe(int x, int y, int life) {
     items_list.push_back(r);
 }
 
+void PutLoadDown() {
+    CarryingItem = kCarryNothing;
+    MoveSpeed = kWalkingSpeed;
+}
+
 void DropCarriedLoad() {
     if (CarryingItem <= kCarryNothing) return;
     AddParticles(PlayerX + 16, PlayerY + 16, kBurstYellow);
     PlaySfx(DropPackage);
     AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
+}
+
+int PresentsLying() {
+    int presents = 0;
+    for (const items& it : items_list)
+        if (it.whichtype == kCarryPresent) ++presents;
+    return presents;
+}
+
+float ItemBob(const items& it) {
+    return (it.whichtype == kCarryAxe || it.falling == 1) ? -8.0f : 8.0f * Sin(float(it.bounce));
 }
 
 void DrawItems() {
-    ItemsLeftToCollect = 0;
+    ItemsLeftToCollect = PresentsLying();
     ForEachIn(items_list, [](items& it) {
-        if (it.whichtype == kCarryPresent) ItemsLeftToCollect += 1;
         it.bounce += 6;
         if (it.bounce > 359) it.bounce = 0;
-        // The bob: a lying present floats on a sine, an axe or a falling item sits 8 lower.
-        float bob = 8.0f * Sin(float(it.bounce));
-        if (it.whichtype == kCarryAxe || it.falling == 1) bob = -8.0f;
+        // The bob is taken before the fall step (a landing changes the bounce and ends the
+        // fall), the height after it.
+        const float bob = ItemBob(it);
         if (it.falling == 1) FallStep(it);
 
         const int cell = it.whichtype > 3 ? 4 : it.whichtype;

@@ -22,10 +22,20 @@ void ReadInPathfindingGridData();  // fills Grid from the tunnel table
 // Grid lookup that counts cells outside 43 by 16 as rock (1.0).
 float GridAt(int x, int y);
 
+// ---- what the hero carries (CarryingItem holds a lying item's whichtype) ----
+// The hero puts his load down: empty hands and the walking speed.  Every way a load leaves
+// his hands (delivered, dropped, set down, worn out, lost) ends with this.
+void PutLoadDown();
 // A hero caught, hit by a cart or landed from a fall loses what he carries: a burst, the drop
 // sound and the load as a falling item where he stood (the axe too, with a new axe's life).
 // Nothing happens when he carries nothing.
 void DropCarriedLoad();
+// The presents (kCarryPresent) lying in the level now; DrawItems keeps ItemsLeftToCollect.
+int PresentsLying();
+// An item's bob, how far above it.y - 8 it is drawn: a lying present floats up and down 8
+// pixels on a sine of its bounce, an axe or a falling item sits 8 lower.  The drawing and
+// the pick-up's burst both go by it.
+float ItemBob(const items& it);
 
 void DrawLevel();
 void ShowLamps();
@@ -37,6 +47,14 @@ void ShowLifts();
 // A lift's cage is a 48 by 68 box from (xpos, ypos); a hero stands in it with his feet
 // (PlayerY + 64) level with the cage's row 62.
 constexpr int kLiftCageWidth = 48, kLiftCageHeight = 68, kLiftFloorRow = 62;
+// The strip of the hero's sprite (columns from PlayerX, his full height) that meets a cage;
+// on a ladder he has none.  Facing right, boarding a lift that arrives (ShowLifts) tests the
+// strip from column 30 and a walking step's "am I on a lift" test (IsPlayerCurrentlyOnLift)
+// the strip from column 31.  The two differ on purpose: the game has always boarded and
+// stepped by these, and where a hero facing right is taken on board or walks off a cage
+// depends on that column; making them one moves both.  Facing left both use the same strip.
+constexpr int kBoardingStripRightX = 30, kStepStripRightX = 31, kStripRightWidth = 4;
+constexpr int kStripLeftX = 26, kStripLeftWidth = 8;
 void ShowCarts();
 
 // Burst colours (AddParticles' typ): white snow, brown wall chips, red, yellow.

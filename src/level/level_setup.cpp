@@ -52,8 +52,7 @@ namespace {
 // The part of a fresh hero that holds wherever he stands: empty-handed, no axe, first frame,
 // walking speed.
 void PutHeroAtRest() {
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
     GrabbingDirection = kGrabNone;
     UsingAxe = 0;
     AxeLife = 0;

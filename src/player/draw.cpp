@@ -86,8 +86,7 @@ int AxeSwing() {
             WallHP = 0;
             AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
             PlaySfx(DropAxe);
-            CarryingItem = kCarryNothing;
-            MoveSpeed = 3;
+            PutLoadDown();
             UsingAxe = 0;
             AddParticles(kWallX, kWallFloorY, kBurstChips);
             AddParticles(kWallX, kWallFloorY + 40, kBurstChips);

@@ -26,10 +26,10 @@ inline int GroundPixel(int x, int y) {
 
 // MoveSpeed for what is carried: slower with a load, except on the easy level.
 inline int SpeedFor(int carried) {
-    if (Difficulty == 1) return 3;
+    if (Difficulty == kDifficultyEasy) return kWalkingSpeed;
     if (carried == kCarryBigPresent) return 1;
     if (carried == kCarryPresent || carried == kCarryAxe) return 2;
-    return 3;
+    return kWalkingSpeed;
 }
 
 }  // namespace hero

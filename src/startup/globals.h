@@ -20,6 +20,8 @@ constexpr int kCarryNothing = 0, kCarryPresent = 1, kCarryBigPresent = 2, kCarry
 constexpr int kFacingRight = 0, kFacingLeft = 1, kOnLadder = 4;
 // How the game stands (GameOver); the game loop runs while it is below kGameQuit.
 constexpr int kGamePlaying = 0, kGameQuit = 5, kGameOverLost = 6, kGameOverNewBest = 7;
+// The difficulty chosen for a game (Difficulty).
+constexpr int kDifficultyEasy = 1, kDifficultyNormal = 2;
 // The hero's state (PlayerStatus).
 constexpr int kOnFoot = 0, kOnHandle = 1;
 // The handle sequence (GrabbingDirection).
@@ -56,6 +58,8 @@ extern int PlayerX;         // left edge of the hero's 64 by 64 sprite; a ridden
 extern int PlayerY;         // top of his sprite (feet on row PlayerY + 63); a lift moves it 1 a frame
 extern int MoveSpeed;       // pixels per step: 3 empty-handed, 2 with a present or the axe,
                             // 1 with a big present (always 3 on the easy level); player code
+                            // (hero::SpeedFor), PutLoadDown
+constexpr int kWalkingSpeed = 3;  // MoveSpeed with empty hands (and on the easy level)
 extern int SantaDirection;  // facing, kFacingRight / kFacingLeft / kOnLadder; player code
 extern int Screen;          // level half on view, 0 left or 1 right; set by every Controls call
 // The open grid cell (Grid's 48-pixel cells) the hero last stood in, written every frame by
@@ -83,7 +87,8 @@ extern int Score;                 // points this game: deliveries, stunned elves
 extern int Bonus;                 // counts down by 100 every 181 frames; 0 kills the hero
 extern int BonusTicks;            // frames 0..180 toward the next bonus step
 extern int GameOver;              // kGamePlaying, kGameQuit, kGameOverLost, kGameOverNewBest
-extern int Difficulty;            // 1 easy, 2 normal; chosen before every game, never saved
+extern int Difficulty;            // kDifficultyEasy or kDifficultyNormal; chosen before every
+                                  // game (difficulty box), never saved
 extern int ItemsLeftToCollect;    // presents lying in the level, recounted by every DrawItems
 extern int LevelCompleted;        // 1 once the barrow has been pushed out; player control
 extern int GoToExit;              // blink counter 0..60 of the all-collected message
@@ -135,6 +140,9 @@ extern int ScoreServerPort;
 // Score tables, ten rows each: start-up fills them with placeholders, the settings file and
 // the online table replace the rows.
 extern std::string HighscoreNames[10], HighscoreScores[10], HighscoreLevels[10], HighscoreDifficulty[10];
+// The placeholder rows: names "..........", scores and levels "-", difficulty " " (at
+// start-up, and while a sync waits for the online table).
+void BlankScoreTable();
 
 // Colour maps (2048 by 768, never drawn) and the eleven masks read from their legend pixels
 // at start-up (ARGB values compared for equality with map pixels).
