@@ -8,8 +8,11 @@
 
 int MainMenu();
 
-// Main menu state.  MenuOption: the highlighted button (0 PLAY, 1 INFO, 2 OPTIONS,
-// 3 CREDITS, 4 ONLINE SCORES, 5 close).  menutunevar: the channel of the looping menu tune.
+// The main menu's buttons, in the order the cursor keys step through them (MenuOption).
+constexpr int kMenuPlay = 0, kMenuInfo = 1, kMenuOptions = 2, kMenuCredits = 3, kMenuOnlineScores = 4,
+              kMenuClose = 5;
+constexpr int kMenuButtons = 6;
+// Main menu state.  MenuOption: the highlighted button, kMenuPlay..kMenuClose.  menutunevar: the channel of the looping menu tune.
 // MessageDelay: the phase (0..120) of the version message's cycle on the bottom line.
 extern int MenuOption;
 extern Channel menutunevar;
@@ -33,7 +36,7 @@ int RedefineKeys2();
 int ShowKey(const std::string& label, int key, int x, int y, int hide);
 int GetNewKey();
 
-// Difficulty choice (sets Difficulty: 1 EASY, 2 NORMAL).
+// Difficulty choice (sets Difficulty: kDifficultyEasy or kDifficultyNormal).
 int SelectDifficulty();
 
 // Text screens and shared pieces.

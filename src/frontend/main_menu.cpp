@@ -18,7 +18,7 @@ struct Box {
 };
 
 // Hover boxes of the six buttons, in MenuOption order.
-constexpr Box kHover[6] = {
+constexpr Box kHover[kMenuButtons] = {
     {570, 560, 176, 60},  // PLAY
     {791, 560, 176, 60},  // INFO
     {570, 649, 176, 60},  // OPTIONS
@@ -40,12 +40,12 @@ void StartMenuTune() {
 
 void DrawHighlight(int option) {
     switch (option) {
-        case 0: DrawImage(MenubuttonsGFX, 567, 556, 0); break;
-        case 1: DrawImage(MenubuttonsGFX, 788, 556, 1); break;
-        case 2: DrawImage(MenubuttonsGFX, 567, 646, 2); break;
-        case 3: DrawImage(MenubuttonsGFX, 788, 646, 3); break;
-        case 4: DrawImage(OnlineButtonGFX, 597, 720, 0); break;
-        case 5: DrawImage(MenuclosebuttonGFX, 928, 486, 0); break;
+        case kMenuPlay: DrawImage(MenubuttonsGFX, 567, 556, 0); break;
+        case kMenuInfo: DrawImage(MenubuttonsGFX, 788, 556, 1); break;
+        case kMenuOptions: DrawImage(MenubuttonsGFX, 567, 646, 2); break;
+        case kMenuCredits: DrawImage(MenubuttonsGFX, 788, 646, 3); break;
+        case kMenuOnlineScores: DrawImage(OnlineButtonGFX, 597, 720, 0); break;
+        case kMenuClose: DrawImage(MenuclosebuttonGFX, 928, 486, 0); break;
         default: break;
     }
 }
@@ -105,16 +105,16 @@ int MainMenu() {
 
         if (KeyHit(kKeyDown) > 0 || KeyHit(kKeyRight) > 0) {
             MenuOption += 1;
-            if (MenuOption > 5) MenuOption = 0;
+            if (MenuOption > kMenuClose) MenuOption = kMenuPlay;
             PlaySfx(BlipSND);
         }
         if (KeyHit(kKeyUp) > 0 || KeyHit(kKeyLeft) > 0) {
             MenuOption -= 1;
-            if (MenuOption < 0) MenuOption = 5;
+            if (MenuOption < kMenuPlay) MenuOption = kMenuClose;
             PlaySfx(BlipSND);
         }
 
-        for (int b = 0; b < 6; ++b) {
+        for (int b = 0; b < kMenuButtons; ++b) {
             if (PointerOver(kHover[b]) && MenuOption != b) {
                 MenuOption = b;
                 PlaySfx(BlipSND);
@@ -129,12 +129,12 @@ int MainMenu() {
 
         if (KeyHit(kKeyEnter) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
             switch (MenuOption) {
-                case 0: Play(); break;
-                case 1: MenuInfo(); break;
-                case 2: MenuOptions(); break;
-                case 3: MenuCredits(); break;
-                case 4: ShowScores(0); break;
-                case 5: quitRequest = true; break;
+                case kMenuPlay: Play(); break;
+                case kMenuInfo: MenuInfo(); break;
+                case kMenuOptions: MenuOptions(); break;
+                case kMenuCredits: MenuCredits(); break;
+                case kMenuOnlineScores: ShowScores(0); break;
+                case kMenuClose: quitRequest = true; break;
                 default: break;
             }
         }

@@ -80,5 +80,5 @@ void GameIntroBlurb() {
     PlaySfx(teleport);
     PressAnyKey();
     PlaySfx(BlipSND);
-    MenuOption = 0;
+    MenuOption = kMenuPlay;
 }

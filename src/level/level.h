@@ -10,6 +10,9 @@
 // layout of Level, the wall and the barrow; every time the carts, the ladders and the lamps.
 // The elves and the lifts come after it, in PrepLevel.
 void LayOutLevelObjects(int newlevel);
+// The record counts of the built-in tables it reads (the build checks the tables against
+// them, level_tables.cpp; the counted tables are checked again as they are read).
+constexpr int kItemsPerLayout = 23, kLadderCount = 18, kCartCount = 3, kLampCount = 5;
 // The per-level counters (bonus, exit, cart time, the barrow ride, the level-end flags) back
 // to their start values (part of the level start).
 void ResetLevelCounters();

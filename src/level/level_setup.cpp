@@ -77,7 +77,7 @@ void LayOutLevelObjects(int newlevel) {
         WheelbarrowActive = 0;
         WheelbarrowY = 32;
         RestoreData(layout);
-        const int count = CheckedCount(ReadDataInt(), 23, "item layout");
+        const int count = CheckedCount(ReadDataInt(), kItemsPerLayout, "item layout");
         for (int i = 0; i < count; ++i) {
             const int x = ReadDataInt();
             const int y = ReadDataInt();
@@ -89,7 +89,7 @@ void LayOutLevelObjects(int newlevel) {
 
     carts_list.clear();
     RestoreData(DataLabel::Carts);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kCartCount; ++i) {
         const int xmin = ReadDataInt();
         const int xmax = ReadDataInt();
         const int y = ReadDataInt();
@@ -100,7 +100,7 @@ void LayOutLevelObjects(int newlevel) {
 
     ladders_list.clear();
     RestoreData(DataLabel::Ladders);
-    const int ladderCount = CheckedCount(ReadDataInt(), 18, "ladder");
+    const int ladderCount = CheckedCount(ReadDataInt(), kLadderCount, "ladder");
     for (int i = 0; i < ladderCount; ++i) {
         const int x = ReadDataInt();
         const int y = ReadDataInt();
@@ -111,7 +111,7 @@ void LayOutLevelObjects(int newlevel) {
 
     lamps_list.clear();
     RestoreData(DataLabel::Lamps);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kLampCount; ++i) {
         const int x = ReadDataInt();
         const int y = ReadDataInt();
         AddLamp(x, y);

@@ -36,8 +36,8 @@ constexpr int kLadderMiddle = 18;     // a ladder's middle column from its left 
 // Puts the hero's feet on the first solid row at or below PlayerY + kSnapFromRow in column c.  The
 // search stops at the map's last row; with nothing solid there he keeps his row.
 void SnapToGround(int c) {
-    const int column = ClampInt(c, 0, kMapWidth - 1);
-    for (int y = PlayerY + kSnapFromRow; y < kMapHeight; ++y) {
+    const int column = ClampToLevelX(c);
+    for (int y = PlayerY + kSnapFromRow; y < kLevelHeight; ++y) {
         if (y < 0) continue;
         if (WallCheck(column, y) == 1) {
             PlayerY = y - kSpriteSize;
@@ -194,8 +194,8 @@ void PickUp() {
 
 void AxeSetDown() {
     if (CarryingItem != kCarryAxe) return;
-    // Only facing right or left (the codes below 2), never on a ladder.
-    if (AxeLife <= 0 || SantaDirection >= 2) return;
+    // Only facing right or left, never on a ladder.
+    if (AxeLife <= 0 || SantaDirection > kFacingLeft) return;
     if (GroundPixel(PlayerX + kCentre, PlayerY + kAxeSetDownProbeRow) != whitemask) return;
     if (PlayerX == kWallX && PlayerY == kWallFloorY) return;
     AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);

@@ -24,13 +24,12 @@ constexpr int kDyingShift = 10;     // the dying pose is drawn this far toward h
 constexpr int kFallingShift = 16;   // the falling pose too, and the landing probe with it
 constexpr int kFatalFallRow = 720;  // a fall that passes this row ends on the floor of the map
 constexpr int kHandleDrop = 2;      // the handle cells hang 2 pixels lower
-constexpr int kCell = 48;           // Grid's cell size in pixels
 constexpr int kCellProbeRow = 48;   // the row of his sprite whose grid cell counts as his
 constexpr int kReachedHandle = 11;  // the reaching count at which he hangs
 constexpr int kBlinkChance = 60;    // one frame in 60 of hanging starts a blink
 constexpr int kCartWidth = 64;
 
-float ScreenX() { return static_cast<float>(PlayerX - 1024 * Screen); }
+float ScreenX() { return static_cast<float>(PlayerX - kScreenWidth * Screen); }
 
 void DrawHero(int cell, int dx = 0, int dy = 0) {
     DrawImage(SantaGFX, ScreenX() + static_cast<float>(dx), static_cast<float>(PlayerY + dy), cell);
@@ -40,8 +39,8 @@ void DrawHero(int cell, int dx = 0, int dy = 0) {
 // LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
 // own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
-    const int cx = (PlayerX + kCentre) / kCell;
-    const int cy = (PlayerY + kCellProbeRow) / kCell;
+    const int cx = (PlayerX + kCentre) / kGridCell;
+    const int cy = (PlayerY + kCellProbeRow) / kGridCell;
     const int rows[3] = {cy, cy - 1, cy + 1};
     for (int row : rows) {
         if (GridAt(cx, row) == 0.0f) {
@@ -201,7 +200,7 @@ void DrawDying() {
 
 // Floor under the falling hero; a point beyond the maps is never floor.
 int FallFloorAt(int x, int y) {
-    if (x < 0 || x >= kMapWidth || y < 0 || y >= kMapHeight) return 0;
+    if (x < 0 || x >= kLevelWidth || y < 0 || y >= kLevelHeight) return 0;
     return FindGround(x, y);
 }
 

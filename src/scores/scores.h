@@ -24,4 +24,6 @@ void DrawScoreScreen();
 const std::string& ScoreSyncNotice();
 // A table row is shown when its score text sorts after "0".
 bool ScoreRowVisible(const std::string& scoreText);
-extern std::string Temp1, Temp2;
+// The score screen's two header figures, zero-padded to 8 digits as each visit opens:
+extern std::string Temp1;  // the last game's score
+extern std::string Temp2;  // the personal best

@@ -42,7 +42,7 @@ void LoadElvesWorld() {
 }
 
 void LoadLevelPictureAndMaps() {
-    LevelGFX = Strip("gfx\\level.png", 1024, 768, 2);
+    LevelGFX = Strip("gfx\\level.png", kScreenWidth, kScreenHeight, 2);  // the two halves
     LevelGround = Map("gfx\\levelground.png");
     LevelWalkable = Map("gfx\\levelwalk.png");
     EnemyPaths = Map("gfx\\EnemyWalk3.png");

@@ -9,6 +9,9 @@
 // Reads the eleven colour masks from the maps' legend pixels.
 void ReadColourMasks();
 
+// The pixel of a colour map at (x, y) kept on the level: a probe beyond the maps reads the
+// nearest edge pixel, never memory outside the picture.
+int MapPixelOnLevel(TPixmap* map, int x, int y);
 // 1 when the ground-map pixel at (x, y) is not empty space.
 int WallCheck(int x, int y);
 // 1 when the ground-map pixel at (x, y) is floor (whitemask).
