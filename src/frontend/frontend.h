@@ -27,8 +27,6 @@ int MenuOptions();
 // Re-opens the display for the current Fullscreen flag; when the system refuses that mode
 // the previous display stays and the flag is put back to match it.  Returns true on success.
 bool ApplyDisplayMode();
-// The call that opens a display mode (Graphics); tests put a refusing one in its place.
-extern bool (*OpenDisplayMode)(int width, int height, int depth, int hertz, int flags);
 
 // Key redefinition.
 int RedefineKeys();

@@ -74,7 +74,3 @@ void RegisterEmbeddedFiles();
 void LoadLevelPictureAndMaps();
 void LoadOtherPictures();
 void LoadAllSounds();
-// What the elves need to walk and be drawn, without the rest of start-up (for the elves' own
-// tests and benchmark): the embedded files registered, with no decoding ahead, and the
-// ground, walk and route maps and the hero's and the elves' sheets loaded from them.
-void LoadElvesWorld();

@@ -33,7 +33,6 @@ protected:
         Difficulty = 2;
         Playername = "Tester";
         menutunevar = 0;
-        OpenDisplayMode = Graphics;
         harness::MouseMove(0, 0);
         FlushKeys();
         FlushMouse();
@@ -46,7 +45,7 @@ protected:
     void TearDown() override {
         harness::SetFrameCallback(nullptr);
         harness::SetIdleCallback(nullptr);
-        OpenDisplayMode = Graphics;
+        harness::SetDisplayRefused(false);
         if (harness::DisplayFullscreen()) Graphics(1024, 768, 0, 60, 0);
     }
 
