@@ -53,9 +53,11 @@ constexpr int kLiftCageWidth = 48, kLiftCageHeight = 68, kLiftFloorRow = 62;
 // The strip of the hero's sprite (columns from PlayerX, his full height) that meets a cage;
 // on a ladder he has none.  Facing right, boarding a lift that arrives (ShowLifts) tests the
 // strip from column 30 and a walking step's "am I on a lift" test (IsPlayerCurrentlyOnLift)
-// the strip from column 31.  The two differ on purpose: the game has always boarded and
-// stepped by these, and where a hero facing right is taken on board or walks off a cage
-// depends on that column; making them one moves both.  Facing left both use the same strip.
+// the strip from column 31, so the step finds him on a cage one pixel sooner coming from
+// the left and one pixel sooner off it going right.  They differ on purpose, as the game has
+// always played: which x a passing lift takes him at (the boarding tests pin both edges) and
+// where a step off a cage begins his fall hang on them, so neither is to be "fixed" into
+// the other.  Facing left both use the same strip.
 constexpr int kBoardingStripRightX = 30, kStepStripRightX = 31, kStripRightWidth = 4;
 constexpr int kStripLeftX = 26, kStripLeftWidth = 8;
 void ShowCarts();
