@@ -19,8 +19,10 @@ void LoadWorld() {
     if (loaded) return;
     loaded = true;
     harness::Reset(1);
-    LoadElvesWorld();
-    SnowPoofGFX = LoadAnimImage("IncBin::gfx\\poof.png", 4, 4, 0, 64, 9);
+    // The start-up's own loading steps: the embedded files, the maps and every sheet.
+    RegisterEmbeddedFiles();
+    LoadLevelPictureAndMaps();
+    LoadOtherPictures();
     ReadColourMasks();
     if (!Graphics(1024, 768, 0, 60, 0)) throw std::runtime_error("no headless display");
     LoadRoutingFromTables();

@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "bench_home.h"
 #include "platform/harness.h"

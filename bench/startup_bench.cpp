@@ -50,6 +50,7 @@
 #include "app/app.h"
 #include "bench_home.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "platform/backend.h"
 #include "platform/harness.h"

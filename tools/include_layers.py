@@ -5,12 +5,19 @@ Each folder of src/ is a node; an #include "folder/..." from a file in another f
 edge.  The built-in data tables (folder/tables/*.inc) are data only: they include nothing, so
 they are nodes of their own and can close no cycle.
 
-Rules:
+Rules for src/:
   platform/  includes no other folder of src/;
   startup/   includes platform/ and data tables only;
   app/       is included by nothing but src/main.cpp;
-  no cycle of the graph passes through platform/, startup/ or app/.
-Cycles among the game modules above startup/ are listed but not counted as failures.
+  the folders form a graph without a cycle: every layer includes only layers below it;
+  the platform's own headers (backend.h, internal.h, harness_hooks.h, mixer.h) and the test
+  harness (harness.h) are included by no folder but platform/: the game sees platform.h only.
+
+Rules for the programs beside src/ (tests/ and bench/, read when they stand beside it):
+  a platform-internal header is included only by the platform's tests (tests/platform/) and
+  by the benchmarks (bench/), which measure the backends and the mixer from inside; every
+  other test goes through platform.h and the harness like the game does.
+  With --graph, the files outside src/ that include a platform-internal header are listed.
 
   tools/include_layers.py [src-dir] [--graph]     exit status 1 when a rule is broken
 """
@@ -19,6 +26,12 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+PLATFORM_INTERNAL = {"platform/backend.h", "platform/internal.h", "platform/harness_hooks.h", "platform/mixer.h"}
+HARNESS = "platform/harness.h"
+SOURCE_SUFFIXES = (".cpp", ".h", ".inc")
+# Beside src/: the folders whose programs may reach into the platform, and the other readers.
+OUTSIDE_READERS = ("tests", "bench")
+MAY_INCLUDE_INTERNAL = ("tests/platform/", "bench/")
 
 
 def node_of(rel):
@@ -30,21 +43,45 @@ def node_of(rel):
     return parts[0]
 
 
-def graph(src):
+def sources(root):
+    for path in sorted(root.rglob("*")):
+        if path.suffix in SOURCE_SUFFIXES and path.is_file():
+            yield path, INCLUDE.findall(path.read_text(errors="replace"))
+
+
+def graph(src, broken):
     edges = {}
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in (".cpp", ".h", ".inc") or not path.is_file():
-            continue
+    for path, targets in sources(src):
         here = node_of(path.relative_to(src).as_posix())
         edges.setdefault(here, set())
-        for target in INCLUDE.findall(path.read_text(errors="replace")):
+        for target in targets:
             if not (src / target).exists():
-                continue  # a header beside the file, or one of the tests' own
+                continue  # a header beside the file
             there = node_of(target)
+            if here != "platform" and (target in PLATFORM_INTERNAL or target == HARNESS):
+                broken.append(f"{path.relative_to(src).as_posix()} includes {target}")
             if there != here:
                 edges[here].add(there)
                 edges.setdefault(there, set())
     return edges
+
+
+def outside_includers(src, broken):
+    """Files of tests/ and bench/ that include a platform-internal header."""
+    found = []
+    root = src.parent
+    for folder in OUTSIDE_READERS:
+        if not (root / folder).is_dir():
+            continue
+        for path, targets in sources(root / folder):
+            rel = path.relative_to(root).as_posix()
+            internal = sorted(t for t in targets if t in PLATFORM_INTERNAL)
+            if not internal:
+                continue
+            found.append((rel, internal))
+            if not rel.startswith(MAY_INCLUDE_INTERNAL):
+                broken.append(f"{rel} includes {', '.join(internal)}")
+    return found
 
 
 def strongly_connected(edges):
@@ -80,11 +117,14 @@ def strongly_connected(edges):
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     src = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parent.parent / "src")
-    edges = graph(src)
+    broken = []
+    edges = graph(src, broken)
+    outside = outside_includers(src, broken)
     if "--graph" in argv:
         for v in sorted(edges):
             print(f"{v} -> {', '.join(sorted(edges[v])) or '(nothing)'}")
-    broken = []
+        for rel, internal in outside:
+            print(f"{rel} -> {', '.join(internal)}")
     for v, targets in edges.items():
         for w in targets:
             if v == "platform":
@@ -94,10 +134,7 @@ def main(argv):
             if w == "app" and v != "main.cpp":
                 broken.append(f"{v} includes app/")
     for part in strongly_connected(edges):
-        if {"platform", "startup", "app"} & set(part):
-            broken.append("a cycle through " + ", ".join(part))
-        else:
-            print("note: modules that include each other: " + ", ".join(part))
+        broken.append("modules that include each other: " + ", ".join(part))
     for b in broken:
         print("broken: " + b)
     if not broken:

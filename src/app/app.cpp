@@ -24,7 +24,7 @@ void StartUpServices() {
     // The window and its OpenGL context are made while the workers decode the pictures;
     // it stays hidden until the first frame, so a load that fails still ends the program
     // before any window shows.
-    PrepareGraphics(1024, 768, 0);
+    PrepareGraphics(kScreenWidth, kScreenHeight, 0);
     HomeFolder = GetEnv("HOME");
     SeedRnd(MilliSecs());
 
@@ -32,22 +32,15 @@ void StartUpServices() {
     ReadColourMasks();
     LoadOtherPictures();
 
-    for (int i = 0; i < 10; ++i) {
-        HighscoreNames[i] = "..........";
-        HighscoreScores[i] = "-";
-        HighscoreLevels[i] = "-";
-        HighscoreDifficulty[i] = " ";
-    }
+    BlankScoreTable();
 
-    if (!Graphics(1024, 768, 0, 60, 0)) RuntimeError("Could not open the 1024 by 768 game window");
+    if (!Graphics(kScreenWidth, kScreenHeight, 0, 60, 0)) RuntimeError("Could not open the 1024 by 768 game window");
     SetBlend(ALPHABLEND);
 
     for (auto& column : Grid)
         for (float& cell : column) cell = 0.0f;
     ReadInPathfindingGridData();
-    TPathfinder::Diagonals = 0;
-    TPathfinder::Randomity = 0.0f;
-    TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+    SetUpPathfinder();
 
     SoundSystem = TSoundSystem::Create();
     SoundSystem->init(100);

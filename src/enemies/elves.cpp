@@ -16,7 +16,10 @@ int SpawnNewEnemies = 0;
 namespace {
 
 constexpr int kJunctionRecords = 61;
-constexpr int kStunTime = 240;
+// An elf's sheet: four stride cells per direction (e.dir, the first cell of its direction),
+// then the stunned and the watching cells.
+constexpr int kElfCellsRight = 0, kElfCellsLeft = 4, kElfCellsClimbing = 8;
+constexpr int kElfCellsStunned = 16, kElfCellsWatching = 20;
 constexpr int kAxeStunScore = 450;
 constexpr int kStuckLimit = 10;     // visits standing on the same pixel
 constexpr int kOffPathLimit = 30;   // frames ended off the paths, over the elf's life
@@ -45,8 +48,8 @@ std::array<SpawnPoint, SpawnPointCount> ReadSpawnPoints() {
 
 // A replacement elf goes on the half of the level that is not shown.
 bool OnHiddenHalf(const SpawnPoint& p) {
-    if (Screen == 0) return p.x > 1024;
-    if (Screen == 1) return p.x < 1024;
+    if (Screen == 0) return p.x > kScreenWidth;
+    if (Screen == 1) return p.x < kScreenWidth;
     return false;
 }
 
@@ -63,29 +66,27 @@ bool PathAt(int x, int y) {
 bool StepElf(elfs& e) {
     bool vertical;
     if (e.moves == "<") {
-        e.dir = 4;
+        e.dir = kElfCellsLeft;
         e.Xpos -= 1;
         vertical = false;
     } else if (e.moves == ">") {
-        e.dir = 0;
+        e.dir = kElfCellsRight;
         e.Xpos += 1;
         vertical = false;
     } else if (e.moves == "^") {
-        e.dir = 8;
+        e.dir = kElfCellsClimbing;
         e.Ypos -= 1;
         vertical = true;
     } else if (e.moves == "|") {
-        e.dir = 8;
+        e.dir = kElfCellsClimbing;
         e.Ypos += 1;
         vertical = true;
     } else {
         return false;  // no direction: the elf stands
     }
 
-    if (e.Xpos < 0) e.Xpos = 0;
-    if (e.Ypos < 0) e.Ypos = 0;
-    if (e.Xpos > 2047) e.Xpos = 2047;
-    if (e.Ypos > 767) e.Ypos = 767;
+    e.Xpos = ClampToLevelX(e.Xpos);
+    e.Ypos = ClampToLevelY(e.Ypos);
 
     int pixel = PathPixel(e.Xpos, e.Ypos);
     if (!vertical) {
@@ -152,11 +153,15 @@ int PreGameSetup_RunOnce() {
     return 0;
 }
 
-void LoadRoutingFromTables() {
-    LoadLevel();
+void SetUpPathfinder() {
     TPathfinder::Diagonals = 0;
     TPathfinder::Randomity = 0.0f;
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);
+}
+
+void LoadRoutingFromTables() {
+    LoadLevel();
+    SetUpPathfinder();
     PreGameSetup_RunOnce();
 }
 
@@ -284,17 +289,17 @@ int ShowElfs() {
             for (const ArcBox& box : kArcBoxes)
                 if (RectsOverlap(box.left, box.top, kArcWidth, kArcHeight, e.Xpos, e.Ypos, 1, 1)) e.frame = 1;
 
-        const int drawX = e.Xpos - 1024 * Screen;
+        const int drawX = e.Xpos - kScreenWidth * Screen;
         if (Dead > 0) {
             // Every elf turns to watch the hero's end; no stun runs out meanwhile.
-            DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + 20);
+            DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + kElfCellsWatching);
             return;
         }
 
         if (e.Stunned == 0) {
             DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + e.dir);
         } else {
-            DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + 16);
+            DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + kElfCellsStunned);
             if (e.Stunned > 0) e.Stunned -= 1;
         }
 
@@ -302,11 +307,10 @@ int ShowElfs() {
         if (CarryingItem == kCarryAxe && e.Stunned == 0 &&
             ImagesCollide(SantaGFX, PlayerX, PlayerY, PlayerFrame + 5 * SantaDirection, ElfGFX, e.Xpos, e.Ypos,
                           e.frame + e.dir)) {
-            e.Stunned = kStunTime;
+            e.Stunned = kStunFrames;
             PlaySfx(Crunch);
             AxeLife = 0;
-            MoveSpeed = 3;
-            CarryingItem = kCarryNothing;
+            PutLoadDown();
             Score += kAxeStunScore;
         }
 

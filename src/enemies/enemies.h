@@ -10,9 +10,11 @@ int ShowElfs();
 int offtherailscheck();
 int AddEnemies(int count, int where);
 int PreGameSetup_RunOnce();
-// The level grid table in Grid, handed to the pathfinder with the game's settings (no
-// diagonal steps, no random costs), and the junction list built afresh: the routing state
-// the elves walk by once start-up is over.
+// The pathfinder handed Grid, with the game's settings: no diagonal steps, no random costs.
+// Start-up does it once; LoadRoutingFromTables with it.
+void SetUpPathfinder();
+// The level grid table in Grid, handed to the pathfinder (SetUpPathfinder), and the junction
+// list built afresh: the routing state the elves walk by once start-up is over.
 void LoadRoutingFromTables();
 
 // The direction an elf standing on the junction pixel (x, y) takes next: the first step of a

@@ -46,6 +46,34 @@ float Estimate(int nx, int ny, int endX, int endY) {
 
 bool Inside(int x, int y) { return x >= 0 && y >= 0 && x < TPathfinder::MapWidth && y < TPathfinder::MapHeight; }
 
+// Appends n to the nodes and links it into the chain of waiting nodes after c: past every
+// one whose total is not greater (equal totals first in, first out), never ahead of c.
+// Returns its index.
+int LinkByTotal(int c, TPathNode n) {
+    std::vector<TPathNode>& nodes = TPathfinder::PathNodes;
+    const double total = Total(n);
+    int prev = c;
+    while (nodes[size_t(prev)].After >= 0 && Total(nodes[size_t(nodes[size_t(prev)].After)]) <= total)
+        prev = nodes[size_t(prev)].After;
+    n.After = nodes[size_t(prev)].After;
+    const int index = int(nodes.size());
+    nodes.push_back(n);
+    nodes[size_t(prev)].After = index;
+    return index;
+}
+
+// The route from the node found back to the start, into Route and Paths.
+void KeepRoute(int found) {
+    const std::vector<TPathNode>& nodes = TPathfinder::PathNodes;
+    int count = 0;
+    for (int n = found; n >= 0; n = nodes[size_t(n)].Parent) ++count;
+    TPathfinder::Paths = count;
+    TPathfinder::Route.clear();
+    TPathfinder::Route.reserve(size_t(count));
+    for (int n = found; n >= 0; n = nodes[size_t(n)].Parent)
+        TPathfinder::Route.push_back(TPath{nodes[size_t(n)].X, nodes[size_t(n)].Y});
+}
+
 }  // namespace
 
 int TPathfinder::SetMap(float (*map)[GridHeight], int width, int height) {
@@ -102,16 +130,7 @@ int TPathfinder::FindPath(int startX, int startY, int endX, int endY) {
                 n.Parent = c;
                 n.Cost = StepCost(cCost, m, Rnd(0, Randomity), diagonal);
                 n.Dist = Estimate(nx, ny, endX, endY);
-                const double total = Total(n);
-                // Past every waiting node whose total is not greater; never ahead of C.
-                int prev = c;
-                while (PathNodes[size_t(prev)].After >= 0 &&
-                       Total(PathNodes[size_t(PathNodes[size_t(prev)].After)]) <= total)
-                    prev = PathNodes[size_t(prev)].After;
-                n.After = PathNodes[size_t(prev)].After;
-                const int index = int(PathNodes.size());
-                PathNodes.push_back(n);
-                PathNodes[size_t(prev)].After = index;
+                const int index = LinkByTotal(c, n);
                 slot = index;
                 if (nx == endX && ny == endY) {
                     found = index;
@@ -131,18 +150,7 @@ int TPathfinder::FindPath(int startX, int startY, int endX, int endY) {
         }
     }
 
-    int result = 0;
-    if (found >= 0) {
-        int count = 0;
-        for (int n = found; n >= 0; n = PathNodes[size_t(n)].Parent) ++count;
-        Paths = count;
-        Route.clear();
-        Route.reserve(size_t(count));
-        for (int n = found; n >= 0; n = PathNodes[size_t(n)].Parent)
-            Route.push_back(TPath{PathNodes[size_t(n)].X, PathNodes[size_t(n)].Y});
-        result = 1;
-    }
-
+    if (found >= 0) KeepRoute(found);
     for (int n = 0; n >= 0; n = PathNodes[size_t(n)].After) PathNodes[size_t(n)].Parent = -1;
-    return result;
+    return found >= 0 ? 1 : 0;
 }

@@ -11,17 +11,17 @@ int SelectDifficulty() {
         DrawImage(MenugenericGFX, 0, 0, 0);
         DrawImage(SelectDifficultyGFX, 284, 284, 0);
         SetColor(255, 0, 255);
-        if (Difficulty == 1) WriteFont(">  EASY  <", 27.0f, 19.5f, 16);
-        else if (Difficulty == 2) WriteFont("> NORMAL <", 27.0f, 19.5f, 16);
+        if (Difficulty == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, 16);
+        else if (Difficulty == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, 16);
         SetColor(255, 255, 255);
 
         // No wrap: left only goes NORMAL to EASY, right only EASY to NORMAL.
-        if (KeyHit(leftkey) > 0 && Difficulty == 2) {
-            Difficulty = 1;
+        if (KeyHit(leftkey) > 0 && Difficulty == kDifficultyNormal) {
+            Difficulty = kDifficultyEasy;
             PlaySfx(BlipSND);
         }
-        if (KeyHit(rightkey) > 0 && Difficulty == 1) {
-            Difficulty = 2;
+        if (KeyHit(rightkey) > 0 && Difficulty == kDifficultyEasy) {
+            Difficulty = kDifficultyNormal;
             PlaySfx(BlipSND);
         }
         const bool confirmed = KeyHit(firekey) > 0 || KeyHit(kKeyEnter) > 0 || KeyHit(kKeyEscape) > 0;

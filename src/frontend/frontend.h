@@ -1,14 +1,18 @@
-// The front end: main menu, difficulty, options, key redefinition, name entry, text screens.
+// The front end: main menu, difficulty, options, key redefinition, text screens.  The main
+// menu starts the game (game/) and opens the score screen (scores/); the player-name entry
+// is the score side's (scores.h), which the score screen and the first run both open.
 #pragma once
 #include <string>
 
 #include "startup/globals.h"
 
 int MainMenu();
-void SetPlayerName(int warn);
 
-// Main menu state.  MenuOption: the highlighted button (0 PLAY, 1 INFO, 2 OPTIONS,
-// 3 CREDITS, 4 ONLINE SCORES, 5 close).  menutunevar: the channel of the looping menu tune.
+// The main menu's buttons, in the order the cursor keys step through them (MenuOption).
+constexpr int kMenuPlay = 0, kMenuInfo = 1, kMenuOptions = 2, kMenuCredits = 3, kMenuOnlineScores = 4,
+              kMenuClose = 5;
+constexpr int kMenuButtons = 6;
+// Main menu state.  MenuOption: the highlighted button, kMenuPlay..kMenuClose.  menutunevar: the channel of the looping menu tune.
 // MessageDelay: the phase (0..120) of the version message's cycle on the bottom line.
 extern int MenuOption;
 extern Channel menutunevar;
@@ -23,8 +27,6 @@ int MenuOptions();
 // Re-opens the display for the current Fullscreen flag; when the system refuses that mode
 // the previous display stays and the flag is put back to match it.  Returns true on success.
 bool ApplyDisplayMode();
-// The call that opens a display mode (Graphics); tests put a refusing one in its place.
-extern bool (*OpenDisplayMode)(int width, int height, int depth, int hertz, int flags);
 
 // Key redefinition.
 int RedefineKeys();
@@ -32,7 +34,7 @@ int RedefineKeys2();
 int ShowKey(const std::string& label, int key, int x, int y, int hide);
 int GetNewKey();
 
-// Difficulty choice (sets Difficulty: 1 EASY, 2 NORMAL).
+// Difficulty choice (sets Difficulty: kDifficultyEasy or kDifficultyNormal).
 int SelectDifficulty();
 
 // Text screens and shared pieces.
@@ -41,8 +43,6 @@ void MenuCredits();
 void GameIntroBlurb();
 // Draws the colour-coded text table the data cursor stands on, from (x, y) in font units.
 void PrinttextBulk(int x, float y);
-// Plain menu background; the REDEFINE KEYS header unless the argument is 123.
-void Ramme(int header);
 // The MENU button at the top right: draws it (lit under the pointer) and answers whether it
 // was clicked in this frame.
 bool MenuButton();

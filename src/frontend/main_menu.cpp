@@ -1,7 +1,7 @@
 // The title menu: lamp, face, bottom line, six buttons, the PLAY sequence and the quit
 // dialog.  Its return ends the program.
 #include "frontend/frontend.h"
-#include "level/level.h"
+#include "game/game.h"
 #include "scores/scores.h"
 #include "startup/dialog.h"
 #include "startup/startup.h"
@@ -18,7 +18,7 @@ struct Box {
 };
 
 // Hover boxes of the six buttons, in MenuOption order.
-constexpr Box kHover[6] = {
+constexpr Box kHover[kMenuButtons] = {
     {570, 560, 176, 60},  // PLAY
     {791, 560, 176, 60},  // INFO
     {570, 649, 176, 60},  // OPTIONS
@@ -40,12 +40,12 @@ void StartMenuTune() {
 
 void DrawHighlight(int option) {
     switch (option) {
-        case 0: DrawImage(MenubuttonsGFX, 567, 556, 0); break;
-        case 1: DrawImage(MenubuttonsGFX, 788, 556, 1); break;
-        case 2: DrawImage(MenubuttonsGFX, 567, 646, 2); break;
-        case 3: DrawImage(MenubuttonsGFX, 788, 646, 3); break;
-        case 4: DrawImage(OnlineButtonGFX, 597, 720, 0); break;
-        case 5: DrawImage(MenuclosebuttonGFX, 928, 486, 0); break;
+        case kMenuPlay: DrawImage(MenubuttonsGFX, 567, 556, 0); break;
+        case kMenuInfo: DrawImage(MenubuttonsGFX, 788, 556, 1); break;
+        case kMenuOptions: DrawImage(MenubuttonsGFX, 567, 646, 2); break;
+        case kMenuCredits: DrawImage(MenubuttonsGFX, 788, 646, 3); break;
+        case kMenuOnlineScores: DrawImage(OnlineButtonGFX, 597, 720, 0); break;
+        case kMenuClose: DrawImage(MenuclosebuttonGFX, 928, 486, 0); break;
         default: break;
     }
 }
@@ -61,83 +61,102 @@ void Play() {
     if (MusicON == 1) StartMenuTune();
 }
 
-}  // namespace
-
-int MainMenu() {
+// The title's two animations: the lamp flickers at random, the face turns every 240 passes.
+struct TitleAnimation {
     int lampFrame = 0;
     int faceFrame = 0;
     int faceTimer = 0;
+};
+
+// The bottom line: the credit line, or in turns the credit line and the version message.
+void DrawBottomLine() {
+    if (ShowMessageFlash == 0) {
+        WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+        return;
+    }
+    if (MessageDelay < 60) {
+        WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+    } else {
+        WriteFont(Message, 6.0f, 37.0f, 15);
+        WriteFont(Message2, 6.0f, 36.0f, 15);
+    }
+    MessageDelay += 1;
+    if (MessageDelay > 120) MessageDelay = 0;
+    // Once a cycle, four passes into the version message.  Only while the message is on: its
+    // phase is kept when it goes off, and a phase left at 64 must not blip in every pass from
+    // then on.
+    if (MessageDelay == 64) PlaySfx(BlipSND);
+}
+
+void DrawTitle(const TitleAnimation& a) {
+    Cls();
+    DrawImage(MainmenuGFX, 0, 0, 0);
+    DrawImage(MenulampGFX, 141, 73, a.lampFrame);
+    DrawImage(MenufaceGFX, 175, 313, a.faceFrame);
+    DrawBottomLine();
+}
+
+void AnimateTitle(TitleAnimation& a) {
+    if (Rand(1, 50) < 14) a.lampFrame = Rand(0, 3);
+    a.faceTimer += 1;
+    if (a.faceTimer > 240) {
+        a.faceTimer = 0;
+        a.faceFrame = 1 - a.faceFrame;
+    }
+}
+
+// The cursor keys step the highlight round the buttons; the pointer over a button takes it.
+void MoveHighlight() {
+    if (KeyHit(kKeyDown) > 0 || KeyHit(kKeyRight) > 0) {
+        MenuOption += 1;
+        if (MenuOption > kMenuClose) MenuOption = kMenuPlay;
+        PlaySfx(BlipSND);
+    }
+    if (KeyHit(kKeyUp) > 0 || KeyHit(kKeyLeft) > 0) {
+        MenuOption -= 1;
+        if (MenuOption < kMenuPlay) MenuOption = kMenuClose;
+        PlaySfx(BlipSND);
+    }
+    for (int b = 0; b < kMenuButtons; ++b) {
+        if (PointerOver(kHover[b]) && MenuOption != b) {
+            MenuOption = b;
+            PlaySfx(BlipSND);
+        }
+    }
+}
+
+// A click anywhere, Enter or fire opens the highlighted button's screen (only a click on the
+// panel blips).  Returns true when the close button asks to quit.
+bool ActivateHighlighted() {
+    const int clicks = MouseHit(1);
+    if (clicks > 0 && PointerOver(kPanel)) PlaySfx(BlipSND);
+    if (!(KeyHit(kKeyEnter) > 0 || KeyHit(firekey) > 0 || clicks > 0)) return false;
+    switch (MenuOption) {
+        case kMenuPlay: Play(); break;
+        case kMenuInfo: MenuInfo(); break;
+        case kMenuOptions: MenuOptions(); break;
+        case kMenuCredits: MenuCredits(); break;
+        case kMenuOnlineScores: ShowScores(0); break;
+        case kMenuClose: return true;
+        default: break;
+    }
+    return false;
+}
+
+}  // namespace
+
+int MainMenu() {
+    TitleAnimation title;
     bool quitRequest = false;
 
     if (MusicON == 1) StartMenuTune();
 
     for (;;) {
-        Cls();
-        DrawImage(MainmenuGFX, 0, 0, 0);
-        DrawImage(MenulampGFX, 141, 73, lampFrame);
-        DrawImage(MenufaceGFX, 175, 313, faceFrame);
-
-        // Bottom line: the credit line, or in turns the credit line and the version message.
-        if (ShowMessageFlash == 0) {
-            WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
-        } else {
-            if (MessageDelay < 60) {
-                WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
-            } else {
-                WriteFont(Message, 6.0f, 37.0f, 15);
-                WriteFont(Message2, 6.0f, 36.0f, 15);
-            }
-            MessageDelay += 1;
-            if (MessageDelay > 120) MessageDelay = 0;
-            // Once a cycle, four passes into the version message.  Only while the message is
-            // on: its phase is kept when it goes off, and a phase left at 64 must not blip
-            // in every pass from then on.
-            if (MessageDelay == 64) PlaySfx(BlipSND);
-        }
-
-        if (Rand(1, 50) < 14) lampFrame = Rand(0, 3);
-
-        faceTimer += 1;
-        if (faceTimer > 240) {
-            faceTimer = 0;
-            faceFrame = 1 - faceFrame;
-        }
-
-        if (KeyHit(kKeyDown) > 0 || KeyHit(kKeyRight) > 0) {
-            MenuOption += 1;
-            if (MenuOption > 5) MenuOption = 0;
-            PlaySfx(BlipSND);
-        }
-        if (KeyHit(kKeyUp) > 0 || KeyHit(kKeyLeft) > 0) {
-            MenuOption -= 1;
-            if (MenuOption < 0) MenuOption = 5;
-            PlaySfx(BlipSND);
-        }
-
-        for (int b = 0; b < 6; ++b) {
-            if (PointerOver(kHover[b]) && MenuOption != b) {
-                MenuOption = b;
-                PlaySfx(BlipSND);
-            }
-        }
-
+        DrawTitle(title);
+        AnimateTitle(title);
+        MoveHighlight();
         DrawHighlight(MenuOption);
-
-        // A click anywhere activates the highlighted button; only one on the panel blips.
-        const int clicks = MouseHit(1);
-        if (clicks > 0 && PointerOver(kPanel)) PlaySfx(BlipSND);
-
-        if (KeyHit(kKeyEnter) > 0 || KeyHit(firekey) > 0 || clicks > 0) {
-            switch (MenuOption) {
-                case 0: Play(); break;
-                case 1: MenuInfo(); break;
-                case 2: MenuOptions(); break;
-                case 3: MenuCredits(); break;
-                case 4: ShowScores(0); break;
-                case 5: quitRequest = true; break;
-                default: break;
-            }
-        }
+        if (ActivateHighlighted()) quitRequest = true;
 
         if (KeyHit(kKeyEscape) > 0 || quitRequest) quitRequest = YesNoDialog("Exit from Windows?");
 

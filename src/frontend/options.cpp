@@ -4,7 +4,6 @@
 #include "startup/startup.h"
 
 int Option = 0;
-bool (*OpenDisplayMode)(int, int, int, int, int) = Graphics;
 
 namespace {
 
@@ -59,7 +58,7 @@ void ActOnRow() {
 }  // namespace
 
 bool ApplyDisplayMode() {
-    const bool opened = OpenDisplayMode(1024, 768, Fullscreen == 1 ? 32 : 0, 60, 0);
+    const bool opened = Graphics(kScreenWidth, kScreenHeight, Fullscreen == 1 ? 32 : 0, 60, 0);
     // A refused mode leaves the display that was open; the switch follows what is shown.
     if (!opened) Fullscreen ^= 1;
     SetBlend(ALPHABLEND);

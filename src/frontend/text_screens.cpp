@@ -80,11 +80,5 @@ void GameIntroBlurb() {
     PlaySfx(teleport);
     PressAnyKey();
     PlaySfx(BlipSND);
-    MenuOption = 0;
-}
-
-void Ramme(int header) {
-    Cls();
-    DrawImage(MenugenericGFX, 0, 0);
-    if (header != 123) DrawImage(MenuheadersGFX, 64, 48, 3);
+    MenuOption = kMenuPlay;
 }

@@ -1,5 +1,4 @@
 // The level's moving furniture: mine carts, lifts, snow puffs, lamps and the wheelbarrow.
-#include "enemies/enemies.h"
 #include "level/level.h"
 #include "startup/data.h"
 #include "startup/startup.h"
@@ -25,7 +24,7 @@ void ShowCarts() {
         if (c.xpos == c.xmax) c.speed = -2;
         c.xpos += c.speed;
 
-        DrawImage(CartGFX, float(Screen == 0 ? c.xpos : c.xpos - 1024), float(c.ypos), c.frame + c.ManInside);
+        DrawImage(CartGFX, float(Screen == 0 ? c.xpos : c.xpos - kScreenWidth), float(c.ypos), c.frame + c.ManInside);
 
         c.framedelay += 1;
         if (c.framedelay > 8) {
@@ -48,30 +47,6 @@ void ShowCarts() {
         Dead = 1;
         DropCarriedLoad();
     });
-}
-
-// The notice of the game's first cart ride: one frame of the carts and elves with the
-// notice over them, a wait for a key, then the box's area put back as it was.
-void FirstRideNotice() {
-    static TImage* saved = nullptr;
-    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
-    GrabImage(saved, 284, 284);
-    ShowCarts();
-    ShowElfs();
-    DrawImage(CartInfoGFX, 284, 284);
-    PlaySfx(CartInfoSND);
-    Flip(-1);
-    Delay(100);
-    FlushKeys();
-    PressAnyKey();
-    Delay(50);
-    FlushKeys();
-    DrawImage(saved, 284, 284);
-    MineCartInfo = 0;
-    CartInfoBoxFired = 1;
-    TimeSpentInCart = 120;
-    // A catch or a cart hit seen while the notice was drawn does not count.
-    Dead = 0;
 }
 
 // ---- lifts ----
@@ -111,14 +86,16 @@ void AddLift(int x, int ymin, int ymax, int stops, int id) {
 namespace {
 
 // The hero is taken on board when his feet are on the cage floor and a narrow strip about
-// his centre line touches the cage; on a ladder he has no strip.
+// his centre line touches the cage (the boarding strip, see level.h); on a ladder he has none.
 bool BoardsLift(const lifts& l) {
     if (PlayerLockedOnLift != 0) return false;
     if (PlayerY + 64 != l.ypos + kLiftFloorRow) return false;
     if (SantaDirection == kFacingRight)
-        return RectsOverlap(PlayerX + 30, PlayerY, 4, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+        return RectsOverlap(PlayerX + kBoardingStripRightX, PlayerY, kStripRightWidth, 64, l.xpos, l.ypos,
+                            kLiftCageWidth, kLiftCageHeight) == 1;
     if (SantaDirection == kFacingLeft)
-        return RectsOverlap(PlayerX + 26, PlayerY, 8, 64, l.xpos, l.ypos, kLiftCageWidth, kLiftCageHeight) == 1;
+        return RectsOverlap(PlayerX + kStripLeftX, PlayerY, kStripLeftWidth, 64, l.xpos, l.ypos, kLiftCageWidth,
+                            kLiftCageHeight) == 1;
     return false;
 }
 
@@ -180,10 +157,10 @@ void ShowLifts() {
             }
         }
 
-        if (Screen == 1) DrawImage(LiftGFX, float(l.xpos - 1024), float(l.ypos));
+        if (Screen == 1) DrawImage(LiftGFX, float(l.xpos - kScreenWidth), float(l.ypos));
         int y = l.ypos - 32;
         do {
-            DrawImage(LiftRopeGFX, float(l.xpos + 20 - Screen * 1024), float(y));
+            DrawImage(LiftRopeGFX, float(l.xpos + 20 - Screen * kScreenWidth), float(y));
             y -= 32;
         } while (y >= -32);
     });
@@ -204,7 +181,7 @@ void AddPoof(int x, int y, int withsound) {
 
 void ShowPoofs() {
     ForEachIn(poofs_list, [](poofs& p) {
-        DrawImage(SnowPoofGFXFull, float(p.x - 1024 * Screen), float(p.y), p.frame);
+        DrawImage(SnowPoofGFXFull, float(p.x - kScreenWidth * Screen), float(p.y), p.frame);
         p.framedelay += 1;
         if (p.framedelay > 5) {
             p.framedelay = 0;
@@ -227,7 +204,7 @@ void AddLamp(int x, int y) {
 
 void ShowLamps() {
     ForEachIn(lamps_list, [](lamps& l) {
-        DrawImage(LampsGFX, float(l.x - 1024 * Screen), float(l.y), l.frame);
+        DrawImage(LampsGFX, float(l.x - kScreenWidth * Screen), float(l.y), l.frame);
         if (Rand(1, 20) < 8) {
             l.framedelay += 1;
             if (l.framedelay > 4) {
@@ -243,5 +220,5 @@ void ShowLamps() {
 
 void ShowWheelbarrow() {
     const int cell = (WheelbarrowActive == 0) ? WheelbarrowFrame : WheelbarrowFrame + 1 + PlayerAxeFrame;
-    DrawImage(WheelbarrowGFX, float(WheelbarrowX - 1024 * Screen), float(WheelbarrowY), cell);
+    DrawImage(WheelbarrowGFX, float(WheelbarrowX - kScreenWidth * Screen), float(WheelbarrowY), cell);
 }

@@ -5,16 +5,12 @@
 
 namespace {
 
+constexpr int kFallingItemStunScore = 300;  // an elf stunned by a falling item
+
 // Ground-map pixel with the coordinates kept on the map: a dropped item at the far right
 // of the level reads the last column instead of whatever lies past the picture, so it
 // still finds the floor and lands.
-int GroundPixel(int x, int y) {
-    if (x < 0) x = 0;
-    if (x > 2047) x = 2047;
-    if (y < 0) y = 0;
-    if (y > 767) y = 767;
-    return ReadPixel(LevelGround, x, y);
-}
+int GroundPixel(int x, int y) { return MapPixelOnLevel(LevelGround, x, y); }
 
 void FallStep(items& it) {
     it.y += (FallingItemCheck(it.x + 16, it.y + 30) == 0) ? 1 : 4;
@@ -31,8 +27,8 @@ void FallStep(items& it) {
         if (e.Stunned != 0) return;
         if (RectsOverlap(e.Xpos + 14, e.Ypos + 14, 34, 50, it.x, it.y, 32, 32)) {
             AddParticles(it.x + 16, it.y + 16, kBurstSnow);
-            e.Stunned = 240;
-            Score += 300;
+            e.Stunned = kStunFrames;
+            Score += kFallingItemStunScore;
             PlaySfx(Crunch);
         }
     });
@@ -49,7 +45,7 @@ void AddItems(int x, int y, int whichtype, int falling) {
     r.whichtype = whichtype;
     r.falling = falling;
     r.bounce = Rand(1, 180);
-    r.AxeLife = (whichtype == kCarryAxe) ? 400 : 0;
+    r.AxeLife = (whichtype == kCarryAxe) ? kNewAxeLife : 0;
     items_list.push_back(r);
 }
 
@@ -64,31 +60,45 @@ void AddAxe(int x, int y, int life) {
     items_list.push_back(r);
 }
 
+void PutLoadDown() {
+    CarryingItem = kCarryNothing;
+    MoveSpeed = kWalkingSpeed;
+}
+
 void DropCarriedLoad() {
     if (CarryingItem <= kCarryNothing) return;
     AddParticles(PlayerX + 16, PlayerY + 16, kBurstYellow);
     PlaySfx(DropPackage);
     AddItems(PlayerX + 16, PlayerY + 16, CarryingItem, 1);
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
+}
+
+int PresentsLying() {
+    int presents = 0;
+    for (const items& it : items_list)
+        if (it.whichtype == kCarryPresent) ++presents;
+    return presents;
+}
+
+float ItemBob(const items& it) {
+    return (it.whichtype == kCarryAxe || it.falling == 1) ? -8.0f : 8.0f * Sin(float(it.bounce));
 }
 
 void DrawItems() {
-    ItemsLeftToCollect = 0;
+    ItemsLeftToCollect = PresentsLying();
     ForEachIn(items_list, [](items& it) {
-        if (it.whichtype == kCarryPresent) ItemsLeftToCollect += 1;
         it.bounce += 6;
         if (it.bounce > 359) it.bounce = 0;
-        // The bob: a lying present floats on a sine, an axe or a falling item sits 8 lower.
-        float bob = 8.0f * Sin(float(it.bounce));
-        if (it.whichtype == kCarryAxe || it.falling == 1) bob = -8.0f;
+        // The bob is taken before the fall step (a landing changes the bounce and ends the
+        // fall), the height after it.
+        const float bob = ItemBob(it);
         if (it.falling == 1) FallStep(it);
 
         const int cell = it.whichtype > 3 ? 4 : it.whichtype;
         const float drawY = float(it.y - 8) - bob;
-        if (Screen == 0 && it.x < 1024)
+        if (Screen == 0 && it.x < kScreenWidth)
             DrawImage(ItemsGFX, float(it.x), drawY, cell);
-        else if (Screen == 1 && it.x >= 1024)
-            DrawImage(ItemsGFX, float(it.x - 1024), drawY, cell);
+        else if (Screen == 1 && it.x >= kScreenWidth)
+            DrawImage(ItemsGFX, float(it.x - kScreenWidth), drawY, cell);
     });
 }

@@ -1,42 +1,44 @@
-// The level and the game loop: set-up from the built-in tables, the per-frame functions of
-// the level's objects, death, lives and level completion.
+// The level: set-up from the built-in tables, the level picture with its status line, and
+// the per-frame functions of the level's objects (presents and axes, particles, carts,
+// lamps, ladders, lifts, poofs, the wheelbarrow).  The game's conductor above (game/) calls
+// them in their order; nothing here calls up into the hero, the elves or the conductor.
 #pragma once
 #include "startup/globals.h"
 
-int MainGame();
-// The game start, the first thing MainGame does: lives, score and the once-a-game flags
-// back to their start values, then the level start, PrepLevel(1), of level firstLevel.  The
-// game always starts on level 1; tests and benchmarks that want a later level start there
-// the same way.
-void NewGame(int firstLevel = 1);
-// One pass of play, everything a game frame does before the exit-key check and the Flip:
-// clear, controls, drawing and moving every object in their fixed order, death, level end,
-// the rails check and the bonus countdown.
-void PlayFrame();
-void DeathCheck();
-// The level start: newlevel 1 sets up a new level (the item layout of Level, the wall, the
-// barrow), 0 restarts the current one after a lost life (the items stay as they lie); both
-// rebuild the other object lists and put the hero and the per-level counters back.
-void PrepLevel(int newlevel);
+// The level's part of the level start (the game's PrepLevel runs it first): the object
+// lists emptied, and rebuilt from the built-in tables: on a new level (newlevel 1) the item
+// layout of Level, the wall and the barrow; every time the carts, the ladders and the lamps.
+// The elves and the lifts come after it, in PrepLevel.
+void LayOutLevelObjects(int newlevel);
+// The record counts of the built-in tables it reads (the build checks the tables against
+// them, level_tables.cpp; the counted tables are checked again as they are read).
+constexpr int kItemsPerLayout = 23, kLadderCount = 18, kCartCount = 3, kLampCount = 5;
+// The per-level counters (bonus, exit, cart time, the barrow ride, the level-end flags) back
+// to their start values (part of the level start).
+void ResetLevelCounters();
 // The hero as a level starts him: at the start position on foot, facing right, alive, out
-// of carts and lifts, empty-handed, no axe, first frame, walking speed (part of PrepLevel).
+// of carts and lifts, empty-handed, no axe, first frame, walking speed (part of the level
+// start).
 void PutHeroAtStart();
-void CheckForEndOfLevel();
 void LoadLevel();                  // fills Grid from the level grid table
 void ReadInPathfindingGridData();  // fills Grid from the tunnel table
 // Grid lookup that counts cells outside 43 by 16 as rock (1.0).
 float GridAt(int x, int y);
 
-// The whole scene, as the fatal fall and the death animation redraw it every frame: the
-// cleared screen, the level and its objects, the hero drawn with DrawPlayer(playerMode), the
-// elves.  No Flip.
-void RedrawScene(int playerMode);
+// ---- what the hero carries (CarryingItem holds a lying item's whichtype) ----
+// The hero puts his load down: empty hands and the walking speed.  Every way a load leaves
+// his hands (delivered, dropped, set down, worn out, lost) ends with this.
+void PutLoadDown();
 // A hero caught, hit by a cart or landed from a fall loses what he carries: a burst, the drop
 // sound and the load as a falling item where he stood (the axe too, with a new axe's life).
 // Nothing happens when he carries nothing.
 void DropCarriedLoad();
-// The first cart ride's notice over the scene, with a wait for a key (disarms MineCartInfo).
-void FirstRideNotice();
+// The presents (kCarryPresent) lying in the level now; DrawItems keeps ItemsLeftToCollect.
+int PresentsLying();
+// An item's bob, how far above it.y - 8 it is drawn: a lying present floats up and down 8
+// pixels on a sine of its bounce, an axe or a falling item sits 8 lower.  The drawing and
+// the pick-up's burst both go by it.
+float ItemBob(const items& it);
 
 void DrawLevel();
 void ShowLamps();
@@ -48,6 +50,16 @@ void ShowLifts();
 // A lift's cage is a 48 by 68 box from (xpos, ypos); a hero stands in it with his feet
 // (PlayerY + 64) level with the cage's row 62.
 constexpr int kLiftCageWidth = 48, kLiftCageHeight = 68, kLiftFloorRow = 62;
+// The strip of the hero's sprite (columns from PlayerX, his full height) that meets a cage;
+// on a ladder he has none.  Facing right, boarding a lift that arrives (ShowLifts) tests the
+// strip from column 30 and a walking step's "am I on a lift" test (IsPlayerCurrentlyOnLift)
+// the strip from column 31, so the step finds him on a cage one pixel sooner coming from
+// the left and one pixel sooner off it going right.  They differ on purpose, as the game has
+// always played: which x a passing lift takes him at (the boarding tests pin both edges) and
+// where a step off a cage begins his fall hang on them, so neither is to be "fixed" into
+// the other.  Facing left both use the same strip.
+constexpr int kBoardingStripRightX = 30, kStepStripRightX = 31, kStripRightWidth = 4;
+constexpr int kStripLeftX = 26, kStripLeftWidth = 8;
 void ShowCarts();
 
 // Burst colours (AddParticles' typ): white snow, brown wall chips, red, yellow.

@@ -1,6 +1,6 @@
 // Level set-up: the object lists rebuilt from the built-in tables, the hero and the
-// per-level counters put back to their start values; plus the ladders and the grid.
-#include "enemies/enemies.h"
+// per-level counters put back to their start values; plus the ladders and the grid.  The
+// level start that runs these pieces with the elves' spawn is the game's (game/).
 #include "level/level.h"
 #include "startup/data.h"
 
@@ -34,8 +34,8 @@ DataLabel LayoutForLevel(int level, int& wheelbarrowX) {
     }
 }
 
-// The per-level counters (bonus, exit, cart time, the barrow ride, the level-end flags) back
-// to their start values.
+}  // namespace
+
 void ResetLevelCounters() {
     TimeSpentInCart = 0;
     GracePeriod = 0;
@@ -47,11 +47,12 @@ void ResetLevelCounters() {
     LevelCompleteSoundPlayed = 0;
 }
 
+namespace {
+
 // The part of a fresh hero that holds wherever he stands: empty-handed, no axe, first frame,
 // walking speed.
 void PutHeroAtRest() {
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
     GrabbingDirection = kGrabNone;
     UsingAxe = 0;
     AxeLife = 0;
@@ -63,7 +64,7 @@ void PutHeroAtRest() {
 
 }  // namespace
 
-void PrepLevel(int newlevel) {
+void LayOutLevelObjects(int newlevel) {
     particles_list.clear();
     handles_list.clear();
     elfs_list.clear();
@@ -76,7 +77,7 @@ void PrepLevel(int newlevel) {
         WheelbarrowActive = 0;
         WheelbarrowY = 32;
         RestoreData(layout);
-        const int count = CheckedCount(ReadDataInt(), 23, "item layout");
+        const int count = CheckedCount(ReadDataInt(), kItemsPerLayout, "item layout");
         for (int i = 0; i < count; ++i) {
             const int x = ReadDataInt();
             const int y = ReadDataInt();
@@ -88,7 +89,7 @@ void PrepLevel(int newlevel) {
 
     carts_list.clear();
     RestoreData(DataLabel::Carts);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kCartCount; ++i) {
         const int xmin = ReadDataInt();
         const int xmax = ReadDataInt();
         const int y = ReadDataInt();
@@ -99,7 +100,7 @@ void PrepLevel(int newlevel) {
 
     ladders_list.clear();
     RestoreData(DataLabel::Ladders);
-    const int ladderCount = CheckedCount(ReadDataInt(), 18, "ladder");
+    const int ladderCount = CheckedCount(ReadDataInt(), kLadderCount, "ladder");
     for (int i = 0; i < ladderCount; ++i) {
         const int x = ReadDataInt();
         const int y = ReadDataInt();
@@ -110,17 +111,11 @@ void PrepLevel(int newlevel) {
 
     lamps_list.clear();
     RestoreData(DataLabel::Lamps);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kLampCount; ++i) {
         const int x = ReadDataInt();
         const int y = ReadDataInt();
         AddLamp(x, y);
     }
-
-    AddEnemies(4 + (Level - 1) / 2, 0);
-    AddLifts();
-
-    ResetLevelCounters();
-    PutHeroAtStart();
 }
 
 void PutHeroAtStart() {

@@ -1,6 +1,7 @@
 // Shape checks of the level's built-in tables, made when the program is built: a table
 // with a wrong record count, a lift with more stops than its record holds, or a cart that
 // could never reach its turning points fails the build instead of overrunning at run time.
+#include "level/level.h"
 #include "startup/data_values.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr bool CountedTableOk(DataLabel label, int count, int width) {
 }
 
 constexpr bool LaddersOk() {
-    if (!CountedTableOk(DataLabel::Ladders, 18, 4)) return false;
-    for (int r = 0; r < 18; ++r)
+    if (!CountedTableOk(DataLabel::Ladders, kLadderCount, 4)) return false;
+    for (int r = 0; r < kLadderCount; ++r)
         if (Value(DataLabel::Ladders, 1 + 4 * r + 2) <= 0 ||
             Value(DataLabel::Ladders, 1 + 4 * r + 3) <= 0)
             return false;
@@ -33,8 +34,8 @@ constexpr bool LaddersOk() {
 }
 
 constexpr bool LayoutOk(DataLabel label) {
-    if (!CountedTableOk(label, 23, 3)) return false;
-    for (int r = 0; r < 23; ++r) {
+    if (!CountedTableOk(label, kItemsPerLayout, 3)) return false;
+    for (int r = 0; r < kItemsPerLayout; ++r) {
         const int type = Value(label, 1 + 3 * r + 2);
         if (type < 1 || type > 3) return false;
     }
@@ -44,8 +45,8 @@ constexpr bool LayoutOk(DataLabel label) {
 // Carts move 2 pixels a frame and turn on exact equality, so the start must lie an even
 // distance from both turning points, between them.
 constexpr bool CartsOk() {
-    if (TableLength(DataLabel::Carts) != 3 * 5) return false;
-    for (int r = 0; r < 3; ++r) {
+    if (TableLength(DataLabel::Carts) != kCartCount * 5) return false;
+    for (int r = 0; r < kCartCount; ++r) {
         const int xmin = Value(DataLabel::Carts, 5 * r);
         const int right = Value(DataLabel::Carts, 5 * r + 1) - 16;
         const int x = Value(DataLabel::Carts, 5 * r + 3);
@@ -57,7 +58,7 @@ constexpr bool CartsOk() {
     return true;
 }
 
-constexpr bool LampsOk() { return TableLength(DataLabel::Lamps) == 5 * 2; }
+constexpr bool LampsOk() { return TableLength(DataLabel::Lamps) == kLampCount * 2; }
 
 // Two lifts, each with 2 to 6 stops from its top bound down to its bottom bound.
 constexpr bool LiftsOk() {
@@ -81,9 +82,9 @@ constexpr bool LiftsOk() {
 }
 
 constexpr bool GridOk(DataLabel label, int highestCode) {
-    if (TableLength(label) != 43 * 16) return false;
+    if (TableLength(label) != GridWidth * GridHeight) return false;
     const int first = DataLabelIndex(label) + 1;
-    for (int i = 0; i < 43 * 16; ++i) {
+    for (int i = 0; i < GridWidth * GridHeight; ++i) {
         const int v = kDataValues[first + i].i;
         if (v < 0 || v > highestCode) return false;
     }

@@ -28,29 +28,29 @@ void ShowParticles() {
         p.y = p.y + p.yadd + float(Rand(0, 1));
         p.x = p.x + p.xadd * float(Rand(0, 1));
         switch (p.typ) {
-            case 1: {
+            case kBurstChips: {
                 const int r = Rand(120, 140), g = Rand(60, 100), b = Rand(20, 60);
                 SetColor(r, g, b);
                 break;
             }
-            case 2: {
+            case kBurstRed: {
                 const int r = Rand(192, 255), g = Rand(0, 32), b = Rand(0, 32);
                 SetColor(r, g, b);
                 break;
             }
-            case 3: {
+            case kBurstYellow: {
                 const int r = Rand(192, 255), g = Rand(192, 255);
                 SetColor(r, g, 0);
                 break;
             }
             default: break;
         }
-        DrawImage(SnowPoofGFX, p.x - float(Screen * 1024), p.y, p.segment);
-        if (p.typ >= 1 && p.typ <= 3) SetColor(255, 255, 255);
+        DrawImage(SnowPoofGFX, p.x - float(Screen * kScreenWidth), p.y, p.segment);
+        if (p.typ >= kBurstChips && p.typ <= kBurstYellow) SetColor(255, 255, 255);
         p.pause -= 1;
         bool expired = false;
         if (p.pause < 0 && Rand(1, 10) == 1) expired = true;
-        if (p.y > 767.0f) expired = true;
+        if (p.y > float(kLevelHeight - 1)) expired = true;
         if (expired) ListRemove(particles_list, p);
     });
     SetColor(255, 255, 255);

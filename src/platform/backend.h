@@ -4,8 +4,10 @@
 // (backend_window.cpp, backend_headless.cpp); the program's is chosen once, at the first
 // use, from QUILLFEN_HEADLESS.  Everything else of the platform (the drawing, the input
 // state, the mixer, the files and sockets) is the same code for both and asks the active
-// backend only for these few things.  Platform-internal: nothing outside src/platform/
-// includes this file (the platform tests do, to reach the window's event translation).
+// backend only for these few things.  Platform-internal: of src/, only src/platform/
+// includes this file; beside it the platform tests do (to reach the window's event
+// translation) and the start-up benchmark (a real-time headless backend of its own).
+// tools/include_layers.py holds both to that.
 #pragma once
 
 #include <SDL.h>
@@ -18,9 +20,12 @@
 
 namespace plat {
 
+class DrawTarget;
+
 // The draw target, as a backend opened it: a window with a target texture that every draw
 // goes into, or a surface in memory that is the target itself.  Both are drawn through
-// renderer.  A value-initialised Display is no display.
+// renderer; what differs between them (the clear, the fast copies) is draw.  A
+// value-initialised Display is no display.
 struct Display {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -33,7 +38,43 @@ struct Display {
     bool fullscreen = false;
     // Draw calls return without touching this target (only ever set on one in memory).
     bool skipDrawing = false;
+    // The target's own ways, set by the backend that opened it (one of the two below).
+    DrawTarget* draw = nullptr;
+    // A clear the target has put off (see DrawTarget::Clear).
+    bool clearPending = false;
 };
+
+// The drawing state a draw call is made in (display.cpp keeps it).
+struct DrawState {
+    int r = 255, g = 255, b = 255;  // SetColor
+    Uint8 alpha = 255;              // the alpha the call draws with (255 for masked and solid)
+    int blend = MASKBLEND;          // SetBlend
+};
+
+// What differs between the two draw targets, chosen once when a display opens: how the
+// target is cleared and the fast copy it offers for pictures whose result is known without
+// blending.  Everything else is drawn through SDL_Renderer, the same on both.
+class DrawTarget {
+public:
+    DrawTarget() = default;
+    DrawTarget(const DrawTarget&) = delete;
+    DrawTarget& operator=(const DrawTarget&) = delete;
+    virtual ~DrawTarget() = default;
+    // Cls: the whole target black.  A target may put the clear off (clearPending) until
+    // something draws on it or reads it.
+    virtual void Clear(Display& d) = 0;
+    // Makes a clear that was put off.  Called before every draw through SDL and every read.
+    virtual void Settle(Display& d) = 0;
+    // Draws cell frame of img with its top-left at (x, y) by a copy when that leaves exactly
+    // the pixels SDL would; false when SDL must draw it (the target is settled then).
+    virtual bool FastDraw(Display& d, TImage* img, int frame, float x, float y, const DrawState& s) = 0;
+};
+// A window's target texture: cleared at once; a fully opaque whole-screen picture is
+// written into the texture as it is.
+DrawTarget& TheTextureTarget();
+// A surface in memory: the clear is put off, and a fully opaque whole-screen picture drawn
+// next replaces it with one copy; a masked picture's opaque runs are copied row by row.
+DrawTarget& TheMemoryTarget();
 
 class Backend {
 public:

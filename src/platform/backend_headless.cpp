@@ -22,6 +22,7 @@ bool OpenHeadless(plat::Display& d, int w, int h) {
     d.surface = SDL_CreateRGBSurfaceWithFormatFrom(d.surfacePixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
     if (!d.surface) return false;
     d.renderer = SDL_CreateSoftwareRenderer(d.surface);
+    d.draw = &plat::TheMemoryTarget();
     return d.renderer != nullptr;
 }
 
@@ -81,6 +82,7 @@ void plat::ResetDisplayForHarness() {
     } else {
         SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
         SDL_RenderClear(d.renderer);
+        d.clearPending = false;
     }
     ResetDrawingState();
     SetDrawingSkippedForHarness(false);

@@ -83,6 +83,7 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
     SDL_SetTextureScaleMode(d.target, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
     if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
+    d.draw = &plat::TheTextureTarget();
     SDL_StopTextInput();  // keys only: no input-method composition over the game
     return true;
 }

@@ -1,6 +1,8 @@
 // The display: drawing into one persistent target the size of the game screen, through
 // SDL_Renderer, whichever backend opened it (a window on OpenGL, or a surface in memory
-// for the headless target; see backend.h), and Flip with its frame pacing.
+// for the headless target; see backend.h), and Flip with its frame pacing.  What differs
+// between the two targets (the clear and the fast copies) is the target's own DrawTarget
+// (draw_target.cpp), chosen when the display opens.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,108 +83,22 @@ SDL_Texture* CellTexture(TImage* img, int frame) {
     return tex;
 }
 
-// ---- the copy path of a target in memory (the headless backend's) ----
-// SDL's software renderer blends every pixel of a picture.  The pictures are masked: each
-// pixel is fully opaque or fully transparent, and drawn in white at full alpha (the usual
-// case) a masked blend leaves exactly the opaque pixels' colours and the rest untouched.
-// So in that case the opaque runs of each row are copied here, giving the very pixels SDL
-// would have.  Anything else (a colour, partial alpha, light, shade or solid blending) goes
-// through SDL.
-
-const TImage::OpaqueRuns& RunsOf(TImage* img, int frame) {
-    const size_t i = static_cast<size_t>(frame);
-    if (img->opaqueRuns.size() != img->cells.size()) img->opaqueRuns.assign(img->cells.size(), {});
-    TImage::OpaqueRuns& r = img->opaqueRuns[i];
-    if (r.made) return r;
-    r = TImage::OpaqueRuns{};
-    r.made = true;
-    r.usable = img->width <= 0xFFFF;
-    r.rowEnd.resize(static_cast<size_t>(img->height));
-    const plat::Pixels& cell = img->cells[i];
-    for (int y = 0; y < img->height && r.usable; ++y) {
-        const uint32_t* row = cell.data() + static_cast<size_t>(y) * img->width;
-        int x = 0;
-        while (x < img->width) {
-            const uint32_t a = row[x] >> 24;
-            if (a == 0) {
-                ++x;
-                continue;
-            }
-            if (a != 0xFF) {
-                r.usable = false;
-                break;
-            }
-            const int start = x;
-            while (x < img->width && (row[x] >> 24) == 0xFF) ++x;
-            if (x < img->width && (row[x] >> 24) != 0) {
-                r.usable = false;
-                break;
-            }
-            r.runs.push_back(static_cast<uint32_t>(start) << 16 | static_cast<uint32_t>(x - start));
-        }
-        r.rowEnd[static_cast<size_t>(y)] = static_cast<uint32_t>(r.runs.size());
-    }
-    if (!r.usable) {
-        r.rowEnd.clear();
-        r.runs.clear();
-    }
-    return r;
+// The state the current draw call is made in, as the draw target's fast copy reads it.
+plat::DrawState CurrentDrawState() {
+    plat::DrawState s;
+    s.r = colR;
+    s.g = colG;
+    s.b = colB;
+    s.alpha = CurrentAlphaByte();
+    s.blend = blendMode;
+    return s;
 }
 
-bool CopyPathApplies() {
-    return disp.surface && (blendMode == ALPHABLEND || blendMode == MASKBLEND) && colR == 255 &&
-           colG == 255 && colB == 255 && CurrentAlphaByte() == 255;
-}
-
-// Copies the cell's opaque runs to (left, top) of the target in memory, clipped to it; false
-// when the cell has partly transparent pixels (SDL draws it then).
-bool CopyOpaqueRuns(TImage* img, int frame, int left, int top) {
-    const TImage::OpaqueRuns& r = RunsOf(img, frame);
-    if (!r.usable) return false;
-    SDL_RenderFlush(disp.renderer);  // anything SDL still holds is drawn first
-    SDL_Surface* s = disp.surface;
-    const int64_t firstRow = std::max<int64_t>(0, -int64_t(top));
-    const int64_t lastRow = std::min<int64_t>(img->height, int64_t(s->h) - top);
-    const int64_t minX = -int64_t(left), maxX = int64_t(s->w) - left;  // visible columns of the cell
-    const uint32_t* cell = img->cells[static_cast<size_t>(frame)].data();
-    for (int64_t y = firstRow; y < lastRow; ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + (top + y) * int64_t(s->pitch));
-        const uint32_t* src = cell + y * img->width;
-        const uint32_t begin = y == 0 ? 0 : r.rowEnd[static_cast<size_t>(y - 1)];
-        const uint32_t end = r.rowEnd[static_cast<size_t>(y)];
-        for (uint32_t k = begin; k < end; ++k) {
-            const int64_t a = std::max<int64_t>(r.runs[k] >> 16, minX);
-            const int64_t b = std::min<int64_t>((r.runs[k] >> 16) + (r.runs[k] & 0xFFFF), maxX);
-            if (a < b) std::memcpy(dst + (left + a), src + a, static_cast<size_t>(b - a) * sizeof(uint32_t));
-        }
-    }
-    return true;
-}
-
-// ---- the whole-screen path of a drawn target (the window's) ----
-// A fully opaque cell the size of the target, drawn at its corner in white at full alpha
-// (a menu's background), leaves exactly its own pixels, whatever was there and however it
-// is blended.  So its pixels are written straight into the target: no texture of it is
-// made (a screen's worth of memory the driver clears first) and nothing is blended.  Only
-// whole screens go this way: writing into the target makes the driver finish what was drawn
-// on it so far, which a background drawn first finds all but empty.
-
-bool CellOpaque(TImage* img, int frame) {
-    const size_t i = static_cast<size_t>(frame);
-    if (img->opaque[i] < 0) {
-        const plat::Pixels& cell = img->cells[i];
-        img->opaque[i] = std::all_of(cell.begin(), cell.end(), [](uint32_t p) { return (p >> 24) == 0xFF; }) ? 1 : 0;
-    }
-    return img->opaque[i] == 1;
-}
-
-bool WriteWholeScreen(TImage* img, int frame, float x, float y) {
-    if (disp.surface || !disp.target || img->width != disp.width || img->height != disp.height) return false;
-    if (std::floor(x) != 0.0f || std::floor(y) != 0.0f) return false;
-    if (blendMode != ALPHABLEND && blendMode != MASKBLEND && blendMode != SOLIDBLEND) return false;
-    if (colR != 255 || colG != 255 || colB != 255 || CurrentAlphaByte() != 255 || !CellOpaque(img, frame)) return false;
-    SDL_RenderFlush(disp.renderer);  // anything SDL still holds is drawn first
-    return SDL_UpdateTexture(disp.target, nullptr, img->cells[static_cast<size_t>(frame)].data(), img->width * 4) == 0;
+// The renderer, once the target holds everything drawn so far (a clear it put off is made
+// now): what every draw through SDL and every read of the target goes through.
+SDL_Renderer* SettledRenderer() {
+    disp.draw->Settle(disp);
+    return disp.renderer;
 }
 
 }  // namespace
@@ -319,22 +235,7 @@ void Flip(int sync) {
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
     ++targetClears;
-    if (disp.surface) {
-        // A target in memory is cleared with ordinary stores: SDL's fill streams past the
-        // cache, and the frame's first picture then has to fetch the whole target back.
-        // One row is filled and copied down: row-sized copies stay in the cache, and they
-        // are one checked call per row in a sanitizer build instead of a check per pixel.
-        SDL_RenderFlush(disp.renderer);
-        SDL_Surface* s = disp.surface;
-        const uint32_t black = SDL_MapRGBA(s->format, 0, 0, 0, 255);
-        auto* first = static_cast<uint8_t*>(s->pixels);
-        std::fill_n(reinterpret_cast<uint32_t*>(first), s->w, black);
-        const size_t rowBytes = size_t(s->w) * sizeof(uint32_t);
-        for (int y = 1; y < s->h; ++y) std::memcpy(first + int64_t(y) * s->pitch, first, rowBytes);
-        return;
-    }
-    SDL_SetRenderDrawColor(disp.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(disp.renderer);
+    disp.draw->Clear(disp);
 }
 
 void SetColor(int r, int g, int b) {
@@ -360,10 +261,8 @@ int GetBlend() { return blendMode; }
 void DrawImage(const TImage* image, float x, float y, int frame) {
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     if (SkipDraw()) return;
-    if (CopyPathApplies() &&
-        CopyOpaqueRuns(const_cast<TImage*>(image), frame, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))))
-        return;
-    if (WriteWholeScreen(const_cast<TImage*>(image), frame, x, y)) return;
+    if (disp.draw->FastDraw(disp, const_cast<TImage*>(image), frame, x, y, CurrentDrawState())) return;
+    SettledRenderer();
     SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, CurrentSdlBlend());
@@ -375,6 +274,7 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
 
 void DrawRect(float x, float y, float width, float height) {
     if (!disp.renderer || SkipDraw()) return;
+    SettledRenderer();
     PrepareShapeDraw();
     const SDL_Rect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
                      static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
@@ -383,6 +283,7 @@ void DrawRect(float x, float y, float width, float height) {
 
 void DrawLine(float x1, float y1, float x2, float y2) {
     if (!disp.renderer || SkipDraw()) return;
+    SettledRenderer();
     PrepareShapeDraw();
     SDL_RenderDrawLine(disp.renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
                        static_cast<int>(std::floor(x2)), static_cast<int>(std::floor(y2)));
@@ -390,6 +291,7 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 
 void DrawOval(float x, float y, float width, float height) {
     if (!disp.renderer || width <= 0 || height <= 0 || SkipDraw()) return;
+    SettledRenderer();
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
@@ -410,6 +312,7 @@ void DrawOval(float x, float y, float width, float height) {
 
 void DrawText(const std::string& text, float x, float y) {
     if (!disp.renderer || SkipDraw()) return;
+    SettledRenderer();
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
@@ -445,7 +348,7 @@ int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);
     uint32_t pixel = 0;
     const SDL_Rect r{x, y, 1, 1};
-    if (SDL_RenderReadPixels(disp.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
+    if (SDL_RenderReadPixels(SettledRenderer(), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
         return static_cast<int>(0xFF000000u);
     return static_cast<int>(0xFF000000u | (pixel & 0x00FFFFFFu));
 }
@@ -460,7 +363,7 @@ bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
     width = disp.width;
     height = disp.height;
     pixels.assign(static_cast<size_t>(width) * height, 0);
-    if (SDL_RenderReadPixels(disp.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+    if (SDL_RenderReadPixels(SettledRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
         return false;
     for (uint32_t& p : pixels) p |= 0xFF000000u;
     return true;
@@ -476,7 +379,7 @@ void GrabImage(TImage* image, int x, int y, int frame) {
     if (right > left && bottom > top) {
         std::vector<uint32_t> buf(static_cast<size_t>(right - left) * (bottom - top));
         const SDL_Rect r{left, top, right - left, bottom - top};
-        if (SDL_RenderReadPixels(disp.renderer, &r, SDL_PIXELFORMAT_ARGB8888, buf.data(), r.w * 4) == 0) {
+        if (SDL_RenderReadPixels(SettledRenderer(), &r, SDL_PIXELFORMAT_ARGB8888, buf.data(), r.w * 4) == 0) {
             for (int row = 0; row < r.h; ++row)
                 for (int col = 0; col < r.w; ++col)
                     cell[static_cast<size_t>(top - y + row) * image->width + (left - x + col)] =

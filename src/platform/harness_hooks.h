@@ -1,7 +1,9 @@
 // The seam between the test harness and the platform: what the harness (harness.cpp) and
 // the tests may switch and reset, and the harness's script that the headless backend
-// (backend_headless.cpp) plays out.  Only those two files and tests include this header;
-// the game and the rest of the platform never call what it declares.
+// (backend_headless.cpp) plays out.  Of src/, only those two files include this header;
+// beside it the platform tests do, and the start-up benchmark, whose real-time backend plays
+// the harness's script too.  The game and the rest of the platform never call what it
+// declares; tools/include_layers.py keeps it out of the game's folders and the other tests.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// Shared state of the platform layer's translation units.  Nothing outside src/platform/
-// includes this file (the platform tests do, to reach the mixer and the pacing clock).
+// Shared state of the platform layer's translation units.  Of src/, only src/platform/
+// includes this file; beside it the platform tests do (to reach the mixer and the pacing
+// clock) and the start-up benchmark (the decode workers and the audio output it measures).
+// tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
 // harness's switches are in harness_hooks.h.
 #pragma once
@@ -66,7 +68,7 @@ struct TImage {
     std::vector<SDL_Texture*> textures;
     std::vector<uint64_t> textureGen;
     // The headless backend's copy path: each cell's opaque pixels as runs per row, made on
-    // first draw and dropped when the cell changes (see display.cpp).
+    // first draw and dropped when the cell changes (draw_target.cpp; GrabImage drops them).
     struct OpaqueRuns {
         bool made = false;
         bool usable = false;          // every pixel fully opaque or fully transparent
@@ -76,7 +78,7 @@ struct TImage {
     std::vector<OpaqueRuns> opaqueRuns;
     // Whether each cell is fully opaque (every pixel alpha 0xFF), one entry a cell: -1 not
     // known yet.  Noted as a picture's cell is masked, else found at its first whole-screen
-    // draw; forgotten when the cell changes (see display.cpp).
+    // draw; forgotten when the cell changes (draw_target.cpp; GrabImage forgets it).
     std::vector<int8_t> opaque;
 };
 

@@ -15,50 +15,40 @@ void StepSound() {
     }
 }
 
+namespace {
+
+// The counter step every animation shares: one more frame counted in delay, and once the
+// count passes limit it starts again and the animation's frame is due to step.
+bool StepDue(int& delay, float limit) {
+    delay += 1;
+    if (static_cast<float>(delay) <= limit) return false;
+    delay = 0;
+    return true;
+}
+
+}  // namespace
+
+// Each wraps by its own test (equality where it always has), so a frame left out of an
+// animation's range by another one runs on as it always did.
 void AnimatePlayer() {
-    PlayerFrameDelay += 1;
-    if (static_cast<float>(PlayerFrameDelay) > MaxFrame1) {
-        PlayerFrameDelay = 0;
-        PlayerFrame += 1;
-        if (PlayerFrame == 4) PlayerFrame = 0;
-    }
+    if (StepDue(PlayerFrameDelay, MaxFrame1) && ++PlayerFrame == 4) PlayerFrame = 0;
 }
 
 void AnimatePlayerSlow() {
-    PlayerFrameDelay += 1;
-    if (static_cast<float>(PlayerFrameDelay) > MaxFrame2) {
-        PlayerFrameDelay = 0;
-        PlayerFrame += 1;
-        if (PlayerFrame == 5) PlayerFrame = 0;
-    }
+    if (StepDue(PlayerFrameDelay, MaxFrame2) && ++PlayerFrame == 5) PlayerFrame = 0;
 }
 
 void AnimatePlayerSlow2() {
-    PlayerFrameDelay += 1;
-    if (static_cast<float>(PlayerFrameDelay) > MaxFrame2) {
-        PlayerFrameDelay = 0;
-        PlayerFrame += 1;
-        if (PlayerFrame == 4) PlayerFrame = 0;
-    }
+    if (StepDue(PlayerFrameDelay, MaxFrame2) && ++PlayerFrame == 4) PlayerFrame = 0;
 }
 
 void AnimateAxe() {
-    PlayerAxeFrameDelay += 1;
-    if (static_cast<float>(PlayerAxeFrameDelay) > MaxFrame3) {
-        PlayerAxeFrameDelay = 0;
-        PlayerAxeFrame -= 1;
-        if (PlayerAxeFrame < 0) PlayerAxeFrame = 3;
-    }
+    if (StepDue(PlayerAxeFrameDelay, MaxFrame3) && --PlayerAxeFrame < 0) PlayerAxeFrame = 3;
 }
 
 void AnimateGrabbingPlayer() {
-    PlayerFrameDelay += 1;
-    if (static_cast<float>(PlayerFrameDelay) > MaxFrame4) {
-        PlayerFrameDelay = 0;
-        PlayerFrame += 1;
-        if (PlayerFrame > 2) {
-            PlayerFrame = 0;
-            BlinkWhileGrabbing = 0;
-        }
+    if (StepDue(PlayerFrameDelay, MaxFrame4) && ++PlayerFrame > 2) {
+        PlayerFrame = 0;
+        BlinkWhileGrabbing = 0;
     }
 }

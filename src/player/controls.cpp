@@ -36,8 +36,8 @@ constexpr int kLadderMiddle = 18;     // a ladder's middle column from its left 
 // Puts the hero's feet on the first solid row at or below PlayerY + kSnapFromRow in column c.  The
 // search stops at the map's last row; with nothing solid there he keeps his row.
 void SnapToGround(int c) {
-    const int column = ClampInt(c, 0, kMapWidth - 1);
-    for (int y = PlayerY + kSnapFromRow; y < kMapHeight; ++y) {
+    const int column = ClampToLevelX(c);
+    for (int y = PlayerY + kSnapFromRow; y < kLevelHeight; ++y) {
         if (y < 0) continue;
         if (WallCheck(column, y) == 1) {
             PlayerY = y - kSpriteSize;
@@ -137,8 +137,7 @@ void Climb() {
 void AxeExpiry() {
     if (CarryingItem == kCarryAxe && AxeLife < 0) {
         AxeLife = 0;
-        MoveSpeed = 3;
-        CarryingItem = kCarryNothing;
+        PutLoadDown();
     }
 }
 
@@ -159,10 +158,9 @@ int HandleStep() {
     // An axe is let go to take the handle: it lies by his right hand.
     if (CarryingItem == kCarryAxe && AxeLife > 0) {
         AddAxe(PlayerX + 48, PlayerY + kCentre, AxeLife);
-        CarryingItem = kCarryNothing;
+        PutLoadDown();
         PlaySfx(DropAxe);
         PlaySfx(HandleUp);
-        MoveSpeed = 3;
     }
     return 1;
 }
@@ -185,34 +183,24 @@ void PickUp() {
         if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, SantaDirection * 5, ItemsGFX, it.x, it.y, 0)) return;
 
         // The burst starts where the item is drawn, bob included.
-        const float bob = (it.whichtype == kCarryAxe || it.falling == 1)
-                              ? -8.0f
-                              : 8.0f * Sin(static_cast<float>(it.bounce));
-        const int yb = static_cast<int>(static_cast<float>(it.y) - 8.0f - bob);
-        AddParticles(it.x, yb, kBurstSnow);
+        AddParticles(it.x, static_cast<int>(float(it.y - 8) - ItemBob(it)), kBurstSnow);
         CarryingItem = it.whichtype;
         MoveSpeed = SpeedFor(CarryingItem);
         if (it.whichtype == kCarryAxe) AxeLife = it.AxeLife;
         ListRemove(items_list, it);
-        if (SoundON == 1) {
-            int presentsLeft = 0;
-            for (const items& other : items_list)
-                if (other.whichtype == kCarryPresent) ++presentsLeft;
-            PlaySound(presentsLeft == 0 ? FinalItemCollectSND : ItemCollectSND);
-        }
+        if (SoundON == 1) PlaySound(PresentsLying() == 0 ? FinalItemCollectSND : ItemCollectSND);
     });
 }
 
 void AxeSetDown() {
     if (CarryingItem != kCarryAxe) return;
-    // Only facing right or left (the codes below 2), never on a ladder.
-    if (AxeLife <= 0 || SantaDirection >= 2) return;
+    // Only facing right or left, never on a ladder.
+    if (AxeLife <= 0 || SantaDirection > kFacingLeft) return;
     if (GroundPixel(PlayerX + kCentre, PlayerY + kAxeSetDownProbeRow) != whitemask) return;
     if (PlayerX == kWallX && PlayerY == kWallFloorY) return;
     AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
     PlaySfx(DropAxe);
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
 }
 
 void PresentStep() {
@@ -229,8 +217,7 @@ void PresentStep() {
         PlaySfx(DropPackage);
         AddItems(PlayerX + kHandOffset, PlayerY + kHandOffset, CarryingItem, 1);
     }
-    CarryingItem = kCarryNothing;
-    MoveSpeed = 3;
+    PutLoadDown();
 }
 
 void FireKey() {
@@ -346,10 +333,11 @@ void LadderAutoCorrect() {
 int IsPlayerCurrentlyOnLift() {
     for (const lifts& l : lifts_list) {
         int sx = 0, sw = 0;
+        // The step's strip, one column right of the boarding strip facing right (see level.h).
         if (SantaDirection == kFacingRight) {
-            sx = PlayerX + 31, sw = 4;
+            sx = PlayerX + kStepStripRightX, sw = kStripRightWidth;
         } else if (SantaDirection == kFacingLeft) {
-            sx = PlayerX + 26, sw = 8;
+            sx = PlayerX + kStripLeftX, sw = kStripLeftWidth;
         } else {
             continue;  // on a ladder he has no strip to meet a cage with
         }

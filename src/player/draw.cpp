@@ -1,6 +1,9 @@
 // Drawing the hero and what happens while he is drawn: his last good grid cell, the
 // centring on a lift, the axe blows on the wall, the handle sequence with the boarding of a
-// cart, and the dying and falling poses with the fatal fall.
+// cart (and the first ride's notice, which stops the game in the middle of the boarding and
+// so lives here: it draws the carts and the elves, both below the hero's layer), and the
+// dying and falling poses with the landing test.
+#include "enemies/enemies.h"
 #include "level/level.h"
 #include "player/player.h"
 #include "player/probes.h"
@@ -21,13 +24,12 @@ constexpr int kDyingShift = 10;     // the dying pose is drawn this far toward h
 constexpr int kFallingShift = 16;   // the falling pose too, and the landing probe with it
 constexpr int kFatalFallRow = 720;  // a fall that passes this row ends on the floor of the map
 constexpr int kHandleDrop = 2;      // the handle cells hang 2 pixels lower
-constexpr int kCell = 48;           // Grid's cell size in pixels
 constexpr int kCellProbeRow = 48;   // the row of his sprite whose grid cell counts as his
 constexpr int kReachedHandle = 11;  // the reaching count at which he hangs
 constexpr int kBlinkChance = 60;    // one frame in 60 of hanging starts a blink
 constexpr int kCartWidth = 64;
 
-float ScreenX() { return static_cast<float>(PlayerX - 1024 * Screen); }
+float ScreenX() { return static_cast<float>(PlayerX - kScreenWidth * Screen); }
 
 void DrawHero(int cell, int dx = 0, int dy = 0) {
     DrawImage(SantaGFX, ScreenX() + static_cast<float>(dx), static_cast<float>(PlayerY + dy), cell);
@@ -37,8 +39,8 @@ void DrawHero(int cell, int dx = 0, int dy = 0) {
 // LastGoodXcoord/LastGoodYcoord.  Nothing reads it as his cell: the elf routing writes its
 // own goal junction's cell into the same two globals before its search reads them.
 void RecordLastGoodCell() {
-    const int cx = (PlayerX + kCentre) / kCell;
-    const int cy = (PlayerY + kCellProbeRow) / kCell;
+    const int cx = (PlayerX + kCentre) / kGridCell;
+    const int cy = (PlayerY + kCellProbeRow) / kGridCell;
     const int rows[3] = {cy, cy - 1, cy + 1};
     for (int row : rows) {
         if (GridAt(cx, row) == 0.0f) {
@@ -83,14 +85,38 @@ int AxeSwing() {
             WallHP = 0;
             AddAxe(PlayerX + kCentre, PlayerY + kCentre, AxeLife);
             PlaySfx(DropAxe);
-            CarryingItem = kCarryNothing;
-            MoveSpeed = 3;
+            PutLoadDown();
             UsingAxe = 0;
             AddParticles(kWallX, kWallFloorY, kBurstChips);
             AddParticles(kWallX, kWallFloorY + 40, kBurstChips);
         }
     }
     return 1;
+}
+
+// The notice of the game's first cart ride, shown as the hero boards: one frame of the carts
+// and elves with the notice over them, a wait for a key, then the box's area put back as it
+// was.
+void FirstRideNotice() {
+    static TImage* saved = nullptr;
+    if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
+    GrabImage(saved, 284, 284);
+    ShowCarts();
+    ShowElfs();
+    DrawImage(CartInfoGFX, 284, 284);
+    PlaySfx(CartInfoSND);
+    Flip(-1);
+    Delay(100);
+    FlushKeys();
+    PressAnyKey();
+    Delay(50);
+    FlushKeys();
+    DrawImage(saved, 284, 284);
+    MineCartInfo = 0;
+    CartInfoBoxFired = 1;
+    TimeSpentInCart = 120;
+    // A catch or a cart hit seen while the notice was drawn does not count.
+    Dead = 0;
 }
 
 // At the end of a let-go, a cart passing under the hero takes him in.
@@ -174,7 +200,7 @@ void DrawDying() {
 
 // Floor under the falling hero; a point beyond the maps is never floor.
 int FallFloorAt(int x, int y) {
-    if (x < 0 || x >= kMapWidth || y < 0 || y >= kMapHeight) return 0;
+    if (x < 0 || x >= kLevelWidth || y < 0 || y >= kLevelHeight) return 0;
     return FindGround(x, y);
 }
 
@@ -207,15 +233,4 @@ int DrawPlayer(int mode) {
     else if (mode == kDrawFalling)
         DrawFalling();
     return 0;
-}
-
-void PlayerFalling() {
-    if (Falling != 1) return;
-    do {
-        RedrawScene(kDrawFalling);
-        Flip(-1);
-    } while (Dead <= 0);
-
-    PlaySfx(HitMineCart);
-    DropCarriedLoad();
 }

@@ -2,11 +2,9 @@
 // maps (the right-hand step near the exit reaches past column 2047) reads the nearest edge
 // pixel, never memory outside the picture.
 #pragma once
-#include "startup/globals.h"
+#include "startup/startup.h"
 
 namespace hero {
-
-constexpr int kMapWidth = 2048, kMapHeight = 768;
 
 // Offsets into the hero's 64 by 64 sprite that his probes and boxes are measured from.
 constexpr int kSpriteSize = 64;
@@ -15,21 +13,15 @@ constexpr int kFeetRow = 63;     // the row his feet stand on
 constexpr int kHandOffset = 16;  // where a carried load is held: PlayerX/PlayerY + 16
 constexpr int kBarrowAhead = 36; // the pushed barrow's x is his + 36
 
-inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-inline int WalkPixel(int x, int y) {
-    return ReadPixel(LevelWalkable, ClampInt(x, 0, kMapWidth - 1), ClampInt(y, 0, kMapHeight - 1));
-}
-inline int GroundPixel(int x, int y) {
-    return ReadPixel(LevelGround, ClampInt(x, 0, kMapWidth - 1), ClampInt(y, 0, kMapHeight - 1));
-}
+inline int WalkPixel(int x, int y) { return MapPixelOnLevel(LevelWalkable, x, y); }
+inline int GroundPixel(int x, int y) { return MapPixelOnLevel(LevelGround, x, y); }
 
 // MoveSpeed for what is carried: slower with a load, except on the easy level.
 inline int SpeedFor(int carried) {
-    if (Difficulty == 1) return 3;
+    if (Difficulty == kDifficultyEasy) return kWalkingSpeed;
     if (carried == kCarryBigPresent) return 1;
     if (carried == kCarryPresent || carried == kCarryAxe) return 2;
-    return 3;
+    return kWalkingSpeed;
 }
 
 }  // namespace hero

@@ -87,6 +87,7 @@ void EndScoreSync();
 constexpr int kMaxHeaderLines = 100;
 constexpr size_t kMaxLineBytes = 4096;
 
+// The platform name posted with every score and version request ("platform" field).
 extern const std::string Platform;
 
 // Each returns true when its exchange succeeded.

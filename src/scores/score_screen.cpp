@@ -1,4 +1,3 @@
-#include "frontend/frontend.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/data.h"

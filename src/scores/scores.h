@@ -1,4 +1,5 @@
-// Settings file, the HTTP form-post client, the online requests and the score screen.
+// Settings file, the HTTP form-post client, the online requests, the score screen and the
+// player-name entry (the name the scores are posted and kept under).
 #pragma once
 #include <string>
 
@@ -10,6 +11,9 @@ int LoadSettings();
 int SaveSettings();
 void ShowScores(int sync);
 int Check4Update();
+// The player-name editor (warn 1 adds the first run's note on "player1"); the score screen
+// opens it on UP, start-up on a first run.
+void SetPlayerName(int warn);
 
 // Score screen pieces.
 int Backdrop();
@@ -20,4 +24,6 @@ void DrawScoreScreen();
 const std::string& ScoreSyncNotice();
 // A table row is shown when its score text sorts after "0".
 bool ScoreRowVisible(const std::string& scoreText);
-extern std::string Temp1, Temp2;
+// The score screen's two header figures, zero-padded to 8 digits as each visit opens:
+extern std::string Temp1;  // the last game's score
+extern std::string Temp2;  // the personal best

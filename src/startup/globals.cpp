@@ -1,13 +1,13 @@
 #include "startup/globals.h"
 
-int PlayerX = kHeroStartX, PlayerY = kHeroStartY, MoveSpeed = 3, SantaDirection = kFacingRight, Screen = 0;
+int PlayerX = kHeroStartX, PlayerY = kHeroStartY, MoveSpeed = kWalkingSpeed, SantaDirection = kFacingRight, Screen = 0;
 int LastGoodXcoord = 0, LastGoodYcoord = 0;
 int PlayerFrame = 0, PlayerFrameDelay = 0, PlayerAxeFrame = 0, PlayerAxeFrameDelay = 0;
 int PlayerStatus = kOnFoot, GrabbingDirection = kGrabNone, Falling = 0, Dead = 0, GracePeriod = 0;
 float PlayerOnLiftFrame = 0.0f;
 int AxeAdd = 0;
 
-int Lives = 0, Level = 0, Score = 0, Bonus = 0, BonusTicks = 0, GameOver = kGamePlaying, Difficulty = 2,
+int Lives = 0, Level = 0, Score = 0, Bonus = 0, BonusTicks = 0, GameOver = kGamePlaying, Difficulty = kDifficultyNormal,
     ItemsLeftToCollect = 0;
 int LevelCompleted = 0, GoToExit = 0, LevelCompleteSoundPlayed = 0, WallHP = kWallStartHP, InfiniteLives = 0;
 int MineCartInfo = 1, CartInfoBoxFired = 0;
@@ -78,6 +78,15 @@ void ApplyDefaultSettings() {
     Fullscreen = kDefaultSettings.Fullscreen;
     PersonalHighScore = kDefaultSettings.PersonalHighScore;
     Playername = kDefaultSettings.Playername;
+}
+
+void BlankScoreTable() {
+    for (int i = 0; i < 10; ++i) {
+        HighscoreNames[i] = "..........";
+        HighscoreScores[i] = "-";
+        HighscoreLevels[i] = "-";
+        HighscoreDifficulty[i] = " ";
+    }
 }
 
 void PlaySfx(TSound* sound) {

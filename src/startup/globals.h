@@ -4,13 +4,24 @@
 //
 // Each global's line says what it means, its unit or range, and who sets it.  "The game
 // start" is NewGame (what MainGame runs first), "the level start" is PrepLevel; both are in
-// src/level/.  Coordinates are level pixels: x 0..2047 over both screens, y 0..767, y down.
+// src/game/.  Coordinates are level pixels: x 0..kLevelWidth-1 over both screens, y
+// 0..kLevelHeight-1, y down.
 #pragma once
 #include <string>
 
 #include "platform/platform.h"
 #include "startup/keycodes.h"
 #include "startup/records.h"
+
+// ---- sizes ----
+
+// The screen is 1024 by 768.  The level is two screens side by side, of which the half the
+// hero stands on (Screen) is shown: a thing at level x is drawn at x - kScreenWidth * Screen.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+constexpr int kLevelWidth = 2 * kScreenWidth, kLevelHeight = kScreenHeight;
+// A level coordinate kept on the level (and its colour maps): the nearest column or row.
+inline int ClampToLevelX(int x) { return x < 0 ? 0 : (x >= kLevelWidth ? kLevelWidth - 1 : x); }
+inline int ClampToLevelY(int y) { return y < 0 ? 0 : (y >= kLevelHeight ? kLevelHeight - 1 : y); }
 
 // ---- codes the globals hold (the numbers are the game's own; never renumber them) ----
 
@@ -20,6 +31,8 @@ constexpr int kCarryNothing = 0, kCarryPresent = 1, kCarryBigPresent = 2, kCarry
 constexpr int kFacingRight = 0, kFacingLeft = 1, kOnLadder = 4;
 // How the game stands (GameOver); the game loop runs while it is below kGameQuit.
 constexpr int kGamePlaying = 0, kGameQuit = 5, kGameOverLost = 6, kGameOverNewBest = 7;
+// The difficulty chosen for a game (Difficulty).
+constexpr int kDifficultyEasy = 1, kDifficultyNormal = 2;
 // The hero's state (PlayerStatus).
 constexpr int kOnFoot = 0, kOnHandle = 1;
 // The handle sequence (GrabbingDirection).
@@ -35,6 +48,9 @@ constexpr int kWallStartHP = 5;                    // blows the breakable wall t
 // it holds him; its picture is drawn at (kWallPictureX, kWallPictureY) on the left screen.
 constexpr int kWallX = 823, kWallFloorY = 560;
 constexpr int kWallPictureX = 808, kWallPictureY = 570;
+constexpr int kNewAxeLife = 400;  // AxeLife of an axe laid out with a level (or lost in a fall)
+// Frames a stunned elf stays down (elfs.Stunned), whether the axe or a falling item hit it.
+constexpr int kStunFrames = 240;
 
 // The settings a missing or damaged settings file gives, which are also their values when
 // the program starts: cursor keys and left Control, sound and music on, a window, no best
@@ -56,6 +72,8 @@ extern int PlayerX;         // left edge of the hero's 64 by 64 sprite; a ridden
 extern int PlayerY;         // top of his sprite (feet on row PlayerY + 63); a lift moves it 1 a frame
 extern int MoveSpeed;       // pixels per step: 3 empty-handed, 2 with a present or the axe,
                             // 1 with a big present (always 3 on the easy level); player code
+                            // (hero::SpeedFor), PutLoadDown
+constexpr int kWalkingSpeed = 3;  // MoveSpeed with empty hands (and on the easy level)
 extern int SantaDirection;  // facing, kFacingRight / kFacingLeft / kOnLadder; player code
 extern int Screen;          // level half on view, 0 left or 1 right; set by every Controls call
 // The open grid cell (Grid's 48-pixel cells) the hero last stood in, written every frame by
@@ -83,7 +101,8 @@ extern int Score;                 // points this game: deliveries, stunned elves
 extern int Bonus;                 // counts down by 100 every 181 frames; 0 kills the hero
 extern int BonusTicks;            // frames 0..180 toward the next bonus step
 extern int GameOver;              // kGamePlaying, kGameQuit, kGameOverLost, kGameOverNewBest
-extern int Difficulty;            // 1 easy, 2 normal; chosen before every game, never saved
+extern int Difficulty;            // kDifficultyEasy or kDifficultyNormal; chosen before every
+                                  // game (difficulty box), never saved
 extern int ItemsLeftToCollect;    // presents lying in the level, recounted by every DrawItems
 extern int LevelCompleted;        // 1 once the barrow has been pushed out; player control
 extern int GoToExit;              // blink counter 0..60 of the all-collected message
@@ -96,14 +115,17 @@ extern int CartInfoBoxFired;      // 1 once that notice has shown (nothing reads
 // ---- carried item and axe (player code, elves, the level's death drop) ----
 
 extern int CarryingItem;  // kCarryNothing, kCarryPresent, kCarryBigPresent or kCarryAxe
-extern int AxeLife;       // durability of the carried axe (a new one has 400)
+extern int AxeLife;       // durability of the carried axe (a new one has kNewAxeLife); every step
+                          // and blow wears it, below 0 it is gone
 extern int UsingAxe;      // 1 while he swings the axe at the wall
 
 // ---- lift, cart and wheelbarrow (player code and the level objects) ----
 
 extern int PlayerLockedOnLift;     // id (1, 2) of the lift that carries him, 0 none; lifts
 extern int ManInMineCart;          // 1 while he rides a cart
-extern int TimeSpentInCart;        // frames before he may leave a cart: 120 after the notice
+extern int TimeSpentInCart;        // lock on leaving a cart: 120 after the first ride's notice,
+                                   // lowered once per cart in every ShowCarts, so with the three
+                                   // carts it lasts 40 frames; 0 lets him out
 extern int JumpOutOfCartSNDdelay;  // frames before the cart-exit key sound may play again
 extern int WheelbarrowActive;      // 1 while he pushes the barrow
 extern int WheelbarrowX, WheelbarrowY;  // the barrow's top-left; by item layout at a new level,
@@ -135,8 +157,11 @@ extern int ScoreServerPort;
 // Score tables, ten rows each: start-up fills them with placeholders, the settings file and
 // the online table replace the rows.
 extern std::string HighscoreNames[10], HighscoreScores[10], HighscoreLevels[10], HighscoreDifficulty[10];
+// The placeholder rows: names "..........", scores and levels "-", difficulty " " (at
+// start-up, and while a sync waits for the online table).
+void BlankScoreTable();
 
-// Colour maps (2048 by 768, never drawn) and the eleven masks read from their legend pixels
+// Colour maps (kLevelWidth by kLevelHeight, never drawn) and the eleven masks read from their legend pixels
 // at start-up (ARGB values compared for equality with map pixels).
 extern TPixmap *LevelGround, *LevelWalkable, *EnemyPaths;
 extern int groundmask, whitemask, yellowmask, walkmask, climbmask, purplemask, handlemask, yellowmask2,
@@ -145,6 +170,7 @@ extern int groundmask, whitemask, yellowmask, walkmask, climbmask, purplemask, h
 // The pathfinding grid, indexed [x][y]: 43 columns of 48 pixels, 16 rows.  1.0 rock, 0.0 open.
 // Start-up fills it; the pathfinder keeps a reference to it.
 constexpr int GridWidth = 43, GridHeight = 16;
+constexpr int kGridCell = 48;  // a grid cell's side in level pixels
 extern float Grid[GridWidth][GridHeight];
 
 // Pictures, loaded once at start-up

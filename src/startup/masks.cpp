@@ -15,6 +15,8 @@ void ReadColourMasks() {
     backmask = ReadPixel(EnemyPaths, 2, 2);
 }
 
+int MapPixelOnLevel(TPixmap* map, int x, int y) { return ReadPixel(map, ClampToLevelX(x), ClampToLevelY(y)); }
+
 int WallCheck(int x, int y) { return ReadPixel(LevelGround, x, y) != groundmask ? 1 : 0; }
 
 int FindGround(int x, int y) { return ReadPixel(LevelGround, x, y) == whitemask ? 1 : 0; }

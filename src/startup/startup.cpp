@@ -32,17 +32,8 @@ void RegisterEmbeddedFiles() {
     PrefetchEmbeddedFiles();
 }
 
-void LoadElvesWorld() {
-    for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
-    LevelGround = Map("gfx\\levelground.png");
-    LevelWalkable = Map("gfx\\levelwalk.png");
-    EnemyPaths = Map("gfx\\EnemyWalk3.png");
-    SantaGFX = Strip("gfx\\hobkin.png", 64, 64, 70);
-    ElfGFX = Strip("gfx\\elf.png", 64, 64, 24);
-}
-
 void LoadLevelPictureAndMaps() {
-    LevelGFX = Strip("gfx\\level.png", 1024, 768, 2);
+    LevelGFX = Strip("gfx\\level.png", kScreenWidth, kScreenHeight, 2);  // the two halves
     LevelGround = Map("gfx\\levelground.png");
     LevelWalkable = Map("gfx\\levelwalk.png");
     EnemyPaths = Map("gfx\\EnemyWalk3.png");

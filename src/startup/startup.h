@@ -9,6 +9,9 @@
 // Reads the eleven colour masks from the maps' legend pixels.
 void ReadColourMasks();
 
+// The pixel of a colour map at (x, y) kept on the level: a probe beyond the maps reads the
+// nearest edge pixel, never memory outside the picture.
+int MapPixelOnLevel(TPixmap* map, int x, int y);
 // 1 when the ground-map pixel at (x, y) is not empty space.
 int WallCheck(int x, int y);
 // 1 when the ground-map pixel at (x, y) is floor (whitemask).
@@ -19,6 +22,9 @@ void WriteFont(const std::string& text, float x, float y, int size);
 void CentreText(const std::string& text, float row, int size);
 // Dims the screen behind an in-game message and draws the empty message box.
 void TextFrame();
+// The plain menu background of the full-screen menus (cleared first); the REDEFINE KEYS
+// header over it unless the argument is 123.
+void Ramme(int header);
 int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
 
 // Key-name table: 104 rows (code, name), the last (255, "n/a").
@@ -68,7 +74,3 @@ void RegisterEmbeddedFiles();
 void LoadLevelPictureAndMaps();
 void LoadOtherPictures();
 void LoadAllSounds();
-// What the elves need to walk and be drawn, without the rest of start-up (for the elves' own
-// tests and benchmark): the embedded files registered, with no decoding ahead, and the
-// ground, walk and route maps and the hero's and the elves' sheets loaded from them.
-void LoadElvesWorld();

@@ -9,7 +9,6 @@ const char kGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 constexpr int kQuestionGlyph = 62;
 constexpr int kSpaceGlyph = 79;
 constexpr int kGlyphWidth = 16;
-constexpr int kScreenWidth = 1024;
 
 int GlyphOf(char ch) {
     if (ch == '\0') return kQuestionGlyph;
@@ -48,9 +47,9 @@ void WriteFont(const std::string& text, float x, float y, int size) {
 void CentreText(const std::string& text, float row, int size) {
     if (size <= 0) return;  // nothing sensible to centre on; never divide by zero
     // The text is centred by a space before and after it, again and again (at least once),
-    // until it is 1024 div size characters long.  Spaces draw nothing, so only the number
+    // until it is kScreenWidth div size characters long.  Spaces draw nothing, so only the number
     // put in front matters, and the padded text is never built.
-    const int64_t w = 1024 / size;
+    const int64_t w = kScreenWidth / size;
     const int64_t length = int64_t(text.size());
     const int64_t before = length + 2 >= w ? 1 : (w - length + 1) / 2;
     WriteFont(text, float(before), row, size);
@@ -70,4 +69,10 @@ void TextFrame() {
 int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {
     if (x1 > x2 + w2 || x1 + w1 < x2 || y1 > y2 + h2 || y1 + h1 < y2) return 0;
     return 1;
+}
+
+void Ramme(int header) {
+    Cls();
+    DrawImage(MenugenericGFX, 0, 0);
+    if (header != 123) DrawImage(MenuheadersGFX, 64, 48, 3);
 }

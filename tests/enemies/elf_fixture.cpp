@@ -52,7 +52,10 @@ std::vector<TPixmap*>* keptMaps = new std::vector<TPixmap*>;  // never destroyed
 void EnsureAssets() {
     if (realPaths) return;
     harness::Reset(1);
-    LoadElvesWorld();
+    // The start-up's own loading steps: the embedded files, the maps and the sheets.
+    RegisterEmbeddedFiles();
+    LoadLevelPictureAndMaps();
+    LoadOtherPictures();
     realPaths = EnemyPaths;
     DeadSND = LoadSound("Incbin::snd\\DeadSND.ogg", 0);
     DropPackage = LoadSound("Incbin::snd\\DropPackage.ogg", 0);

@@ -9,6 +9,7 @@
 
 #include "frontend/frontend.h"
 #include "platform/harness.h"
+#include "scores/scores.h"
 #include "support/headless_game.h"
 #include "startup/startup.h"
 
@@ -32,7 +33,6 @@ protected:
         Difficulty = 2;
         Playername = "Tester";
         menutunevar = 0;
-        OpenDisplayMode = Graphics;
         harness::MouseMove(0, 0);
         FlushKeys();
         FlushMouse();
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         harness::SetFrameCallback(nullptr);
         harness::SetIdleCallback(nullptr);
-        OpenDisplayMode = Graphics;
+        harness::SetDisplayRefused(false);
         if (harness::DisplayFullscreen()) Graphics(1024, 768, 0, 60, 0);
     }
 

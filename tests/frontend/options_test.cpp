@@ -6,7 +6,6 @@
 using OptionsTest = FrontEnd;
 
 namespace {
-bool RefuseEveryMode(int, int, int, int, int) { return false; }
 
 // Runs the options screen with the given taps after each Flip, then, after one more frame
 // that shows the last taps' effect, Escape.
@@ -97,7 +96,7 @@ TEST_F(OptionsTest, FullScreenAndBackReopenTheDisplayAndKeepThePictures) {
 }
 
 TEST_F(OptionsTest, ARefusedDisplayModeLeavesTheOpenDisplayAndTheSwitch) {
-    OpenDisplayMode = RefuseEveryMode;
+    harness::SetDisplayRefused(true);  // a machine whose display cannot take the mode
     Option = 0;
     bool stillDrawn = false;
     RunOptions({{1, {13}}}, [&](int frame) {

@@ -3,6 +3,7 @@
 // pictures and sounds decoded ahead of their loads are the ones the loads would have made.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "fixtures.h"
@@ -110,6 +111,113 @@ TEST(FastPaths, MaskedPicturesDrawTheSamePixelsAsSdlBlendingAtEveryEdge) {
     GrabImage(grab, 100, 50);
     DrawImage(grab, 700, 400);
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(703, 404)), 0xFF0963C7u);
+}
+
+// A whole screen of colours, none black, or with one pure black (transparent) pixel.
+std::vector<uint32_t> ScreenPixels(bool withHole) {
+    std::mt19937 rng(5);
+    std::vector<uint32_t> px(1024 * 768);
+    for (uint32_t& p : px) p = (rng() & 0xFFFFFF) | 0x010101;
+    if (withHole) px[400 * 1024 + 500] = 0;
+    return px;
+}
+
+// Cls on the headless target may be put off until the target is drawn on or read, and a
+// fully opaque whole-screen picture drawn next replaces it; whatever comes after the clear,
+// the target must hold what clearing first and then drawing gives.
+TEST(FastPaths, AfterAClearEveryDrawAndReadSeesTheClearedTarget) {
+    fixtures::Register("gfx\\screen.png", fixtures::RgbPng(1024, 768, ScreenPixels(false)));
+    fixtures::Register("gfx\\screenhole.png", fixtures::RgbPng(1024, 768, ScreenPixels(true)));
+    fixtures::Register("gfx\\holey3.png", fixtures::RgbPng(40, 24, HoleyPixels()));
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768));
+    TImage* screen = LoadImage("IncBin::gfx\\screen.png");
+    TImage* screenHole = LoadImage("IncBin::gfx\\screenhole.png");
+    TImage* holey = LoadAnimImage("IncBin::gfx\\holey3.png", 20, 24, 0, 2, 9);
+    ASSERT_TRUE(screen && screenHole && holey);
+
+    struct Case {
+        const char* name;
+        std::function<void(Reference&)> draw;  // draws on the target and on the reference alike
+    };
+    const Case cases[] = {
+        {"nothing", [](Reference&) {}},
+        {"a shape", [](Reference& ref) {
+             SetBlend(SOLIDBLEND);
+             SetColor(40, 80, 120);
+             DrawRect(0, 0, 64, 768);
+             ref.Fill(0, 64, 0x285078);
+         }},
+        {"a masked sprite", [&](Reference& ref) {
+             DrawImage(holey, 300, 200, 1);
+             ref.Draw(holey, 1, 300, 200);
+         }},
+        {"the whole screen", [&](Reference& ref) {
+             DrawImage(screen, 0, 0);
+             ref.Draw(screen, 0, 0, 0);
+         }},
+        {"the whole screen a fraction off the corner, then a sprite", [&](Reference& ref) {
+             DrawImage(screen, 0.5f, 0.25f);
+             ref.Draw(screen, 0, 0.5f, 0.25f);
+             DrawImage(holey, 1010, 760, 0);
+             ref.Draw(holey, 0, 1010, 760);
+         }},
+        {"the whole screen with a transparent pixel", [&](Reference& ref) {
+             DrawImage(screenHole, 0, 0);
+             ref.Draw(screenHole, 0, 0, 0);
+         }},
+        {"a shape, then the whole screen with a transparent pixel over it", [&](Reference& ref) {
+             SetBlend(SOLIDBLEND);
+             SetColor(40, 80, 120);
+             DrawRect(448, 0, 64, 768);
+             ref.Fill(448, 64, 0x285078);
+             SetBlend(ALPHABLEND);
+             SetColor(255, 255, 255);
+             DrawImage(screenHole, 0, 0);
+             ref.Draw(screenHole, 0, 0, 0);
+         }},
+        {"the whole screen tinted", [&](Reference& ref) {
+             SetColor(128, 255, 255);
+             DrawImage(screen, 0, 0);
+             SDL_Texture* t = SDL_CreateTexture(ref.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                                1024, 768);
+             SDL_UpdateTexture(t, nullptr, screen->cells[0].data(), 1024 * 4);
+             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+             SDL_SetTextureColorMod(t, 128, 255, 255);
+             SDL_RenderCopy(ref.renderer, t, nullptr, nullptr);
+             SDL_RenderFlush(ref.renderer);
+             SDL_DestroyTexture(t);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Something on the target first, which the clear must remove.
+        SetBlend(SOLIDBLEND);
+        SetColor(200, 30, 90);
+        DrawRect(0, 0, 1024, 768);
+        Cls();
+        SetBlend(ALPHABLEND);
+        SetColor(255, 255, 255);
+        Reference ref;
+        ref.Fill(0, 1024, 0);
+        c.draw(ref);
+        SetColor(255, 255, 255);
+        SetBlend(ALPHABLEND);
+
+        // Every way of reading the target sees the same.
+        std::vector<uint32_t> got;
+        int w = 0, h = 0;
+        ASSERT_TRUE(plat::ReadTarget(got, w, h));
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (got[static_cast<size_t>(y * w + x)] != ref.Pixel(x, y) && ++differing <= 3)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y;
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_EQ(static_cast<uint32_t>(GrabPixel(500, 400)), ref.Pixel(500, 400)) << c.name;
+        TImage* grab = CreateImage(4, 4, 1, 0);
+        GrabImage(grab, 1020, 764);
+        EXPECT_EQ(grab->cells[0][15], ref.Pixel(1023, 767)) << c.name;
+    }
 }
 
 TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {

@@ -28,6 +28,7 @@
 
 #include "app/app.h"
 #include "frontend/frontend.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "platform/harness.h"
 #include "scores/scores.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "platform/harness.h"
 #include "startup/startup.h"

@@ -1,6 +1,6 @@
 // The player-name editor: letters, digits and space appended (at most 10 characters),
 // Backspace erases, fire / Enter / Escape end it.
-#include "frontend/frontend.h"
+#include "scores/scores.h"
 #include "startup/startup.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The in-game loop: the fixed order of a frame's work, the bonus countdown and the exit
-// dialog; the death sequence with lives and game over; the end-of-level notice and screen;
-// the level drawing with its status line.
+// dialog; the fatal fall; the death sequence with lives and game over; the end-of-level
+// notice and screen.
 #include "enemies/enemies.h"
+#include "game/game.h"
 #include "level/level.h"
 #include "player/player.h"
 #include "scores/scores.h"
@@ -15,34 +16,6 @@ constexpr int kBonusStep = 100;
 constexpr int kExitBlinkHalf = 30;     // the all-collected notice: 30 frames off, 30 on
 constexpr int kCartExitSoundStart = 60;  // JumpOutOfCartSNDdelay at the game start
 }  // namespace
-
-// ---- level drawing and the status line ----
-
-std::string ScoreText(int score) {
-    std::string digits = std::to_string(score < 0 ? -static_cast<long long>(score) : score);
-    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-    return digits.substr(digits.size() - 6);
-}
-
-void DrawLevel() {
-    DrawImage(LevelGFX, 0.0f, 0.0f, Screen);
-    if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, float(kWallPictureX), float(kWallPictureY), WallHP);
-    WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, 16);
-    WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, 16);
-    WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, 16);
-    WriteFont("Level: " + std::to_string(Level), 55.0f, 0.25f, 16);
-}
-
-void GameInfo() {
-    int elves = 0;
-    for (const elfs& e : elfs_list) {
-        (void)e;
-        ++elves;
-    }
-    DrawText("Difficulty: " + std::to_string(Difficulty) + "  Presents left: " + std::to_string(ItemsLeftToCollect) +
-                 "  Elves: " + std::to_string(elves) + "  Infinite lives: " + std::to_string(InfiniteLives),
-             0.0f, 750.0f);
-}
 
 // The scene of the modal loops (the fatal fall, the death animation): the level, its objects,
 // the hero in the given DrawPlayer mode and the elves, on a cleared screen, in the order
@@ -59,6 +32,19 @@ void RedrawScene(int playerMode) {
     ShowCarts();
     ShowElfs();
     ShowPoofs();
+}
+
+// ---- the fatal fall ----
+
+void PlayerFalling() {
+    if (Falling != 1) return;
+    do {
+        RedrawScene(kDrawFalling);
+        Flip(-1);
+    } while (Dead <= 0);
+
+    PlaySfx(HitMineCart);
+    DropCarriedLoad();
 }
 
 // ---- death, lives and game over ----
@@ -242,6 +228,14 @@ void PlayFrame() {
     CheckForEndOfLevel();
     offtherailscheck();
     BonusCountdown();
+}
+
+void PrepLevel(int newlevel) {
+    LayOutLevelObjects(newlevel);
+    AddEnemies(4 + (Level - 1) / 2, 0);  // four elves, one more every second level
+    AddLifts();
+    ResetLevelCounters();
+    PutHeroAtStart();
 }
 
 void NewGame(int firstLevel) {
