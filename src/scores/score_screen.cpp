@@ -152,12 +152,7 @@ void ShowScores(int sync) {
             newkey = 0;
             sync = 0;
             const SavedTable before = SaveTable();
-            for (int i = 0; i < 10; ++i) {
-                HighscoreNames[i] = "..........";
-                HighscoreLevels[i] = "-";
-                HighscoreScores[i] = "-";
-                HighscoreDifficulty[i] = " ";
-            }
+            BlankScoreTable();
             PlaySfx(teleport);
             // One time limit for the whole sync, however slowly the service answers.  Each
             // request runs whatever became of the one before it.
