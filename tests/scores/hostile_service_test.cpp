@@ -236,7 +236,7 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     EXPECT_TRUE(OldTableKept());
     EXPECT_EQ(Playername.size(), kNameBytes);
     EXPECT_EQ(Playername[0], char(0xC9));
-    const std::vector<size_t> sizes = service.RequestSizes();
+    const std::vector<size_t> sizes = service.RequestSizesOnce(1, 10000);
     ASSERT_FALSE(sizes.empty());
     EXPECT_LT(sizes[0], kNameBytes) << "the whole name went out after the deadline";
 }

@@ -254,6 +254,15 @@ std::vector<size_t> ScoreService::RequestSizes() {
     return requestSizes_;
 }
 
+std::vector<size_t> ScoreService::RequestSizesOnce(size_t count, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        std::vector<size_t> sizes = RequestSizes();
+        if (sizes.size() >= count || std::chrono::steady_clock::now() >= until) return sizes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 void ScoreService::SetRandomPeer(uint64_t seed, int limitMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     randomPeer_ = true;

@@ -78,6 +78,10 @@ public:
     // for requests of hundreds of megabytes; 0 keeps them whole.
     void SetRequestKeepLimit(size_t bytes);
     std::vector<size_t> RequestSizes();  // bytes read of each request, in arrival order
+    // The same, once at least `count` requests have been read to their end (a request is
+    // counted when its client stops sending, which a test may ask for before the service's
+    // thread has seen it), or when `limitMs` has passed.
+    std::vector<size_t> RequestSizesOnce(size_t count, int limitMs);
 
     // A peer of a random kind, drawn for each connection from the seed and the connection's
     // number: its reply is the true answer, framed at random (by the close, a length in any
