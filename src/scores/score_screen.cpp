@@ -10,7 +10,8 @@ namespace {
 // Shown under the table after a sync that failed, until the screen closes.
 std::string syncFailure;
 
-constexpr size_t kColumns = 1024 / 15 + 1;
+// The most characters a line across the screen can show (the font's glyphs are 15 px apart).
+constexpr size_t kColumns = kScreenWidth / 15 + 1;
 
 std::string ZeroPadded(int value) {
     std::string s = std::to_string(value);

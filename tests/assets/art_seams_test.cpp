@@ -319,7 +319,9 @@ TEST_F(ArtSeams, TheMapsAndTheCollisionSquareAreUnchanged) {
         for (int x = 0; x < 64; ++x) {
             const bool in = x >= 30 && x <= 33 && y >= 60;
             ASSERT_EQ(ImagePixelOpaque(square, 0, x, y), in) << x << "," << y;
-            if (in) EXPECT_EQ(ImagePixel(square, 0, x, y) & 0xFFFFFF, (81 << 16) | (129 << 8) | 251);
+            if (in) {
+                EXPECT_EQ(ImagePixel(square, 0, x, y) & 0xFFFFFF, (81 << 16) | (129 << 8) | 251);
+            }
         }
 }
 
