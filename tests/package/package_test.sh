@@ -2,7 +2,7 @@
 # The game as a desktop citizen: installs the build into a temporary DESTDIR and checks that
 # every file lies where the freedesktop and Debian conventions put it and nothing else is
 # installed; validates the desktop entry (desktop-file-validate), the AppStream metadata
-# (appstreamcli, offline, strict) and the manual page (groff with every warning on, and the
+# (appstreamcli, offline, strict) and the manual page (installed as it is, compressed in the package; groff with every warning on, and the
 # NAME line man's index reads); removes the install again with the uninstall script and
 # checks nothing of it is left; then makes the Debian package with cpack and checks its name,
 # its dependencies worked out from the program, its files, and lintian's verdict (no error,
@@ -47,7 +47,7 @@ expected=(
     "bin/quillfen"
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
-    "share/man/man6/quillfen.6.gz"
+    "share/man/man6/quillfen.6"
     "share/doc/quillfen/copyright"
     "share/doc/quillfen/changelog.gz"
 )
@@ -89,7 +89,7 @@ appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli finds
 
 # ---- the manual page ----
 page=$tmp/quillfen.6
-gzip -dc "$p/share/man/man6/quillfen.6.gz" > "$page"
+cp "$p/share/man/man6/quillfen.6" "$page"
 cmp -s "$page" "$src/data/quillfen.6" || fail "the installed manual page is not data/quillfen.6"
 warnings=$(LC_ALL=C.UTF-8 groff -man -ww -Tutf8 -z "$page" 2>&1) || fail "groff fails on the manual page"
 [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
@@ -124,7 +124,8 @@ else
         grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
     done
     debfiles=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '/$' | sed 's|^\./usr/||' | sort)
-    want=$(printf '%s\n' "${expected[@]}" | sed 's|^bin/|games/|' | sort)
+    # The package holds the same files, the program in games/ and the manual page compressed.
+    want=$(printf '%s\n' "${expected[@]}" | sed -e 's|^bin/|games/|' -e 's|\.6$|.6.gz|' | sort)
     diff <(echo "$want") <(echo "$debfiles") || fail "the package holds other files than the install (left: expected)"
     report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
     if grep -E '^[EW]: ' <<<"$report"; then fail "lintian reports errors or warnings"; fi
