@@ -154,20 +154,7 @@ void NightSky(Canvas& c, uint32_t seed, float bright) {
 }
 
 // Smooth value noise in 0..1 along one or two axes, from a seed.
-float Noise(uint32_t seed, float x, float y = 0.f) {
-    auto lattice = [seed](int i, int j) {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
-    };
-    const int i = int(std::floor(x)), j = int(std::floor(y));
-    float fx = x - i, fy = y - j;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
-    const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
-    return a + (b - a) * fy;
-}
+float Noise(uint32_t seed, float x, float y = 0.f) { return ValueNoise{seed}.At(x, y); }
 
 // Two ranges of mountains painted with light from the upper left: ragged ridges, each peak's
 // sunlit and shaded faces parted along a spur that runs down from the peak at a slant, rock

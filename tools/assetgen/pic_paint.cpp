@@ -442,28 +442,6 @@ void SnowCap(Canvas& c, int x, int y, int w, int r, uint32_t seed) {
 }
 
 // ---- frost ----
-namespace {
-
-// Smooth value noise in 0..1 on a lattice of the given cell size, from a seed.
-struct ValueNoise {
-    uint32_t seed;
-    float Lattice(int i, int j) const {
-        uint32_t h = uint32_t(i) * 374761393u + uint32_t(j) * 668265263u + seed * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xFFFF) / 65535.f;
-    }
-    float At(float x, float y) const {
-        const int i = int(std::floor(x)), j = int(std::floor(y));
-        float fx = x - i, fy = y - j;
-        fx = fx * fx * (3 - 2 * fx);
-        fy = fy * fy * (3 - 2 * fy);
-        const float a = Lattice(i, j) + (Lattice(i + 1, j) - Lattice(i, j)) * fx;
-        const float b = Lattice(i, j + 1) + (Lattice(i + 1, j + 1) - Lattice(i, j + 1)) * fx;
-        return a + (b - a) * fy;
-    }
-};
-
-}  // namespace
 
 void FrostTop(Canvas& c, int solid, uint32_t seed) {
     Rng rng(seed);
