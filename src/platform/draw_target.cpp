@@ -21,10 +21,12 @@ bool CellOpaque(TImage* img, int frame) {
     return img->opaque[i] == 1;
 }
 
-// Drawn in white at full alpha, a cell the size of the target at its corner.
-bool CoversTarget(const plat::Display& d, const TImage* img, float x, float y, const plat::DrawState& s) {
-    return img->width == d.width && img->height == d.height && std::floor(x) == 0.0f && std::floor(y) == 0.0f &&
-           s.r == 255 && s.g == 255 && s.b == 255 && s.alpha == 255;
+// Drawn in white at full alpha: the picture's own colours, neither tinted nor faded.
+bool Untinted(const plat::DrawState& s) { return s.r == 255 && s.g == 255 && s.b == 255 && s.alpha == 255; }
+
+// A cell the size of the target at its corner.
+bool CoversTarget(const plat::Display& d, const TImage* img, float x, float y) {
+    return img->width == d.width && img->height == d.height && std::floor(x) == 0.0f && std::floor(y) == 0.0f;
 }
 
 // ---- the target texture of a window ----
@@ -42,7 +44,7 @@ public:
     }
     void Settle(plat::Display&) override {}  // a clear is made at once
     bool FastDraw(plat::Display& d, TImage* img, int frame, float x, float y, const plat::DrawState& s) override {
-        if (!d.target || !CoversTarget(d, img, x, y, s)) return false;
+        if (!d.target || !Untinted(s) || !CoversTarget(d, img, x, y)) return false;
         if (s.blend != ALPHABLEND && s.blend != MASKBLEND && s.blend != SOLIDBLEND) return false;
         if (!CellOpaque(img, frame)) return false;
         SDL_RenderFlush(d.renderer);  // anything SDL still holds is drawn first
@@ -164,9 +166,8 @@ public:
     }
 
     bool FastDraw(plat::Display& d, TImage* img, int frame, float x, float y, const plat::DrawState& s) override {
-        const bool copies = (s.blend == ALPHABLEND || s.blend == MASKBLEND) && s.r == 255 && s.g == 255 &&
-                            s.b == 255 && s.alpha == 255;
-        if (copies && CoversTarget(d, img, x, y, s) && CellOpaque(img, frame)) {
+        const bool copies = (s.blend == ALPHABLEND || s.blend == MASKBLEND) && Untinted(s);
+        if (copies && CoversTarget(d, img, x, y) && CellOpaque(img, frame)) {
             CopyWholeScreen(d, img, frame);
             return true;
         }
