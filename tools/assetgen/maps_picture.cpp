@@ -90,6 +90,15 @@ void Classify(Scene& s) {
                 for (const Rect& r : FloorHoles())
                     if (InRect(r, x, y) && r.x0 >= kW / 2) k = kHole;
             }
+            // The right screen's pit is a shaft only where it runs through the rock: lower
+            // down it opens into the cart's corridor, and that stretch is corridor, so the
+            // track and the planks run on through it.
+            if (k == kHole) {
+                for (const Rect& r : FloorHoles())
+                    if (InRect(r, x, y) && (s.m.ground.at(r.x0 - 1, y) != col::kWhite ||
+                                            s.m.ground.at(r.x1 + 1, y) != col::kWhite))
+                        k = kCorridor;
+            }
             if (y < 7 && x < 7) k = kSkyPx;  // the legend square is sky in the picture
             s.kind[size_t(y) * kW + x] = k;
         }
@@ -98,6 +107,14 @@ void Classify(Scene& s) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             if (s.m.ground.at(x, y) == col::kGrey) s.kind[size_t(y) * kW + x] = kCorridor;
+}
+
+// The end of a ladder strip that reaches into the right screen's pit carries nothing there: a
+// plank drawn on it would poke into the drop as a stray stub.
+bool InRightPit(int x, int y) {
+    for (const Rect& r : FloorHoles())
+        if (r.x0 >= kW / 2 && InRect(r, x, y)) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- light
@@ -445,6 +462,7 @@ void PaintHoleStrips(Scene& s) {
         for (int x = 0; x < kW; ++x) {
             if (s.m.ground.at(x, y) != col::kGrey) continue;
             if (y >= 325 && y <= 341 && x >= 148 && x <= 200) continue;
+            if (InRightPit(x, y)) continue;
             p.at(x, y) = Lit(s, x, y, kPlankHi, 0.8f);
             if (y + 1 < kH && !s.Solid(x, y + 1) && s.m.ground.at(x, y + 1) != col::kGrey)
                 p.at(x, y + 1) = Lit(s, x, y + 1, kPlankLo, 0.8f);
@@ -490,34 +508,75 @@ void PaintHandles(Scene& s) {
     }
 }
 
-// Two rails on sleepers along the three cart tracks.
+// Two rails on sleepers along the three cart tracks, under the whole of each cart's travel:
+// from its turn point on the left to its turn point on the right plus the cart's width.  Where
+// the travel runs on past the corridor the track goes with it: over a lift shaft on an iron
+// girder, into the rock through a low bay cut for the cart, and across the shaft that crosses
+// it as one track.  A stop closes the track at both ends.
 void PaintRails(Scene& s) {
     Canvas& p = s.pic;
+    constexpr int kCartW = 64, kBayH = 36;
     for (const Cart& c : s.t.carts) {
         const int f = c.y + 32;  // the track's floor row
-        // the track runs as far as the floor carries it, a little past the carts' turn points
-        int x0 = c.xmin, x1 = c.xmax + 48;
+        int x0 = c.xmin;
+        const int x1 = c.xmax + kCartW - 1;
         while (x0 > c.xmin - 12 && s.K(x0 - 1, f - 1) == kCorridor && s.Solid(x0 - 1, f)) --x0;
-        while (x1 > x0 && !(s.K(x1, f - 1) == kCorridor && s.Solid(x1, f))) --x1;
+        // A bay in the rock where the cart rolls on past the corridor's end: dark timbered
+        // hollow of the cart's height, its mouth framed by the stone's shaded edge.
+        for (int x = x0; x <= x1 + 3; ++x) {
+            if (s.K(x, f - 1) != kRock) continue;
+            for (int y = f - kBayH; y < f; ++y) {
+                if (s.K(x, y) != kRock) continue;
+                RGB col = Mix(Scale(kPlankLo, 0.42f), Scale(kPlank, 0.5f), 0.3f * Noise(x / 3.f, y / 11.f, 131));
+                if (x % 15 == 0) col = Scale(kPlankLo, 0.3f);
+                const int fromTop = y - (f - kBayH);
+                if (fromTop < 3) col = fromTop == 2 ? kInk : (fromTop == 1 ? kPlankLo : kPlank);  // lintel
+                if (x == x1 + 3) col = kInk;  // the bay's back wall
+                p.at(x, y) = Lit(s, x, y, col, 0.7f);
+            }
+            if (s.K(x, f - kBayH - 1) == kRock) p.at(x, f - kBayH - 1) = kStoneDeep;
+        }
         for (int x = x0; x <= x1; ++x) {
-            if (s.K(x, f - 1) != kCorridor) continue;
-            const int k = (x - x0) % 12;
-            if (k < 7) {  // sleepers
-                p.at(x, f - 1) = Lit(s, x, f - 1, k == 0 || k == 6 ? kInk : kPlankLo);
-                p.at(x, f - 2) = Lit(s, x, f - 2, k == 0 || k == 6 ? kInk : kPlank);
+            const uint8_t k = s.K(x, f - 1);
+            const int kk = (x - x0) % 12;
+            if (kk < 7) {  // sleepers
+                p.at(x, f - 1) = Lit(s, x, f - 1, kk == 0 || kk == 6 ? kInk : kPlankLo);
+                p.at(x, f - 2) = Lit(s, x, f - 2, kk == 0 || kk == 6 ? kInk : kPlank);
+            } else if (k == kLiftShaft && s.K(x, f) == kLiftShaft) {
+                // over an open shaft the sleepers lie on a girder
+                p.at(x, f - 1) = Lit(s, x, f - 1, kIronLo);
+                p.at(x, f - 2) = Lit(s, x, f - 2, kInk);
             }
             p.at(x, f - 3) = Lit(s, x, f - 3, kInk);
             p.at(x, f - 4) = Lit(s, x, f - 4, kIron);
             p.at(x, f - 5) = Lit(s, x, f - 5, kSteelHi);
             p.at(x, f - 6) = Lit(s, x, f - 6, kInk);
+            if (k == kLiftShaft && s.K(x, f) == kLiftShaft) {
+                // the girder under the track where it runs out over a shaft
+                p.set(x, f, x % 6 == 0 ? kIronLo : kIronHi);
+                p.set(x, f + 1, kIron);
+                p.set(x, f + 2, x % 6 == 3 ? kIronHi : kIronLo);
+                p.set(x, f + 3, kInk);
+            }
         }
-        // buffers at both ends
-        for (int e : {x0, x1})
-            for (int y = f - 9; y <= f - 1; ++y)
-                for (int d = 0; d < 3; ++d) {
-                    const int x = e == x0 ? e + d : e - d;
-                    p.set(x, y, d == 1 ? kHazard : kInk);
+        // stops at both ends: an iron post carrying a striped buffer beam at the height of
+        // the cart's body
+        for (int e : {x0, x1}) {
+            const int dir = e == x0 ? 1 : -1;
+            for (int y = f - 14; y <= f - 1; ++y)
+                for (int d = 0; d < 6; ++d) {
+                    const int x = e + dir * d;
+                    RGB col;
+                    if (y <= f - 7) {  // the beam
+                        const bool rim = y == f - 14 || y == f - 7 || d == 0 || d == 5;
+                        col = rim ? kInk : (((x + y) / 2) % 2 ? kHazard : Scale(kInk, 1.6f));
+                    } else {  // the post
+                        if (d < 1 || d > 4) continue;
+                        col = d == 1 || d == 4 ? kInk : (d == 2 ? kIronHi : kIron);
+                    }
+                    p.set(x, y, col);
                 }
+        }
     }
 }
 

@@ -241,10 +241,13 @@ void FallingSnow(Canvas& c, uint32_t seed, int count, int x0, int y0, int x1, in
     }
 }
 
+// The snow line of the ground at column x, for a ground whose mean top is row ytop.
+float SnowTop(int x, int ytop) { return ytop + 18 * std::sin(x * 0.006f + 1.0f) + 8 * std::sin(x * 0.021f); }
+
 void SnowGround(Canvas& c, int ytop, uint32_t seed) {
     Rng rng(seed);
     for (int x = 0; x < c.w; ++x) {
-        float top = ytop + 18 * std::sin(x * 0.006f + 1.0f) + 8 * std::sin(x * 0.021f);
+        float top = SnowTop(x, ytop);
         for (int y = int(top); y < c.h; ++y) {
             float d = y - top;
             RGB col = d < 3 ? pal::kWhite : Mix(pal::kSnow, pal::kSnowLo, std::min(1.f, d / 160.f));
@@ -398,16 +401,35 @@ void PaintHeroBehindRoof(Canvas& c) {
     b.Ellipse(300, 374, 10, 8, olive, true);
 }
 
-// The branch from the top-left corner holding the lamp's rope.
+// The branch from the top-left corner holding the lamp's rope.  Snow lies along the top of
+// the bough and of the twig rising from it, following each one's upper edge: the twig is
+// painted over the bough's snow and carries its own, and the snow thins out towards the tips.
 void PaintLampBranch(Canvas& c) {
-    Brush b{&c, 0, 0, 1024, false};
     const Mat bark{{110, 74, 50}, {80, 52, 36}, {50, 32, 24}};
-    b.Cone(-10, 30, 14, 260, 18, 4, bark, true);
-    b.Cone(120, 26, 5, 200, 0, 2, bark, true);
-    for (int x = 0; x < 250; ++x) {
-        float top = 30 + (18 - 30) * (x + 10) / 270.f - (14 + (4 - 14) * (x + 10) / 270.f);
-        for (int k = 0; k < 5; ++k) c.set(x, int(top) + k - 3, k < 1 ? pal::kWhite : pal::kSnow);
-    }
+    // Each limb is painted once on a blank sheet, to learn its shape, then onto the picture.
+    auto limb = [&](float x0, float y0, float r0, float x1, float y1, float r1, uint32_t seed) {
+        Canvas shape(c.w, 64);
+        Brush{&shape, 0, 0, c.w, false}.Cone(x0, y0, r0, x1, y1, r1, bark, true);
+        Brush{&c, 0, 0, c.w, false}.Cone(x0, y0, r0, x1, y1, r1, bark, true);
+        const int tip = int(x1 + r1);
+        for (int x = 0; x < c.w && x <= tip; ++x) {
+            int top = -1;
+            for (int y = 0; y < shape.h && top < 0; ++y)
+                if (shape.at(x, y) != pal::kBlack) top = y;
+            if (top < 0) continue;
+            // Two to four rows deep, one at the tip, settling a row into the bark.
+            const float along = std::clamp((tip - x) / 40.f, 0.f, 1.f);
+            const int depth = std::max(1, int(std::lround((2.f + 2.f * Noise(seed, x / 9.f)) * along + 0.4f)));
+            for (int k = 0; k <= depth; ++k) {
+                const int y = top - depth + k;
+                const RGB col = k == 0 ? pal::kWhite : (k == depth ? pal::kSnowLo : pal::kSnow);
+                c.set(x, y, col);
+            }
+        }
+    };
+    limb(-10, 30, 14, 260, 18, 4, 71);
+    limb(120, 26, 5, 200, 0, 2, 72);
+    Brush b{&c, 0, 0, 1024, false};
     b.Line(168, 28, 168, 74, {170, 134, 80});
     b.Line(169, 28, 169, 74, {112, 84, 48});
 }
@@ -544,7 +566,12 @@ const Canvas& TitleBase() {
     // Trees.
     PineTree(c, 400, 600, 190);
     PineTree(c, 470, 585, 140);
-    PineTree(c, 990, 520, 150);
+    {
+        // The right-hand tree stands on the snow line, a little drift banked round its foot.
+        const int foot = int(SnowTop(990, 560)) + 4;
+        PineTree(c, 990, foot, 150);
+        Brush{&c, 0, 0, c.w, false}.Ellipse(990, float(foot) - 1.5f, 13, 3.5f, {pal::kWhite, pal::kSnow, pal::kSnowLo});
+    }
     PineTree(c, 40, 620, 120);
     // The workshop and the hero peeking over its roof.
     Cabin(c, 40, 470, 300, 130);
@@ -713,15 +740,11 @@ Canvas PaintMenuHeaders() {
     return c;
 }
 
+// The selected option row lights in the ring every other control of the menu glows in.
 Canvas PaintMenuOptionsFrame() {
     Canvas c(415, 71);
-    for (int y = 0; y < 71; ++y)
-        for (int x = 0; x < 415; ++x) {
-            bool outer = InRound(x, y, 0, 0, 415, 71, 16), inner = InRound(x, y, 3, 3, 409, 65, 13);
-            if (!outer || inner) continue;
-            bool mid = InRound(x, y, 1, 1, 413, 69, 15) && !InRound(x, y, 2, 2, 411, 67, 14);
-            c.at(x, y) = mid ? pal::kWhite : RGB{255, 222, 130};
-        }
+    GlowRing(c, 0, 0, 415, 71, [](int x, int y) { return InRound(x, y, 0, 0, 415, 71, 16); },
+             [](int x, int y) { return InRound(x, y, 3, 3, 409, 65, 13); });
     return c;
 }
 
@@ -793,8 +816,12 @@ constexpr int kFrosty = 3 * 190;     // a pixel brighter than this (sum of chann
 int FrostEdge(int y) {
     const float n = Noise(41, y / 38.f);
     float e = 416.f - 34.f * n * n;
-    const float d = (y - 305) / 60.f;
-    e = std::min(e, 340.f + 100.f * d * d);
+    // The name entry's help rows start at column 384 on rows 270 to 335: the edge draws back
+    // to about column 355 there in a smooth swell, short above (the story's first rows keep
+    // their margin) and long and shallow below, with no corner where it leaves the edge, so
+    // the clear glass is never bitten into.
+    const float d = (y - 305) / (y < 305 ? 70.f : 150.f);
+    e -= (e - 352.f) * std::exp(-d * d);
     return int(e);
 }
 
@@ -991,7 +1018,6 @@ void DialogRim(Canvas& c, uint32_t seed) {
                 // Light on the upper-left part of the rim, and a bevel along its inner edge.
                 const float t = float(x + y) / float(kW + kH);
                 col = Mix(kWoodHi, kWood, std::clamp(t * 2.2f, 0.f, 1.f));
-                if (y >= kH / 2 && x >= kW / 2) col = Darker(kWood, 0.8f);
                 // The wide lower rim is bevelled: its upper rows, facing the light, are planed
                 // bare, pale grey-brown, the rest the dark wood of the other sides.
                 if (y >= kH - kRimBottom && y < kH - 7 && x >= kRimSide && x < kW - kRimSide)
@@ -1012,7 +1038,10 @@ void DialogRim(Canvas& c, uint32_t seed) {
     }
 }
 
-Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
+namespace {
+
+// The box with the holly in its lower corners, before any lettering.
+Canvas DialogWithHolly(uint32_t seed) {
     Canvas c(456, 200);
     DialogRim(c, seed);
     // Holly sprigs tucked into the two lower corners, lying on the rim: the game's rows end 176
@@ -1027,6 +1056,13 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
         b.Disk(cx - 2, cy - 3, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
         b.Disk(cx + 3, cy - 2, 3, {pal::kRedHi, pal::kRed, pal::kRedLo}, true);
     }
+    return c;
+}
+
+}  // namespace
+
+Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
+    Canvas c = DialogWithHolly(seed);
     TextStyle st;
     st.font = "DejaVuSans-Bold.ttf";
     st.size = 18;
@@ -1038,6 +1074,36 @@ Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32
     st.crisp = true;
     st.flat = true;
     for (const auto& [y, text] : lines) DrawTextCentred(c, 228, y, text, st);
+    return c;
+}
+
+// Each line is centred on the box's middle column; the glyph cells are copied whole, as the
+// game's own writing draws them, so the drawn-in rows and the row the game writes between them
+// are one type.
+Canvas PaintDialogInGameFont(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed) {
+    static const std::string kGlyphs =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
+    constexpr RGB kFontFace{130, 82, 41}, kLetterFace{126, 86, 44};
+    Canvas c = DialogWithHolly(seed);
+    const Canvas font = PaintFont();
+    for (const auto& [y, text] : lines) {
+        const int x0 = 228 - int(text.size()) * 8;
+        Check(x0 >= 12, "dialog: the line \"" + text + "\" is too wide for the box");
+        for (size_t i = 0; i < text.size(); ++i) {
+            const size_t g = kGlyphs.find(text[i]);
+            Check(g != std::string::npos, std::string("dialog: the font has no glyph for '") + text[i] + "'");
+            if (g == 79) continue;  // the space draws nothing
+            const int gx = int(g % 10) * 16, gy = int(g / 10) * 20;
+            for (int yy = 0; yy < 20; ++yy)
+                for (int xx = 0; xx < 16; ++xx) {
+                    RGB p = font.at(gx + xx, gy + yy);
+                    if (p == pal::kBlack) continue;
+                    // the face a shade off the holly berries' red, as on the other boxes
+                    if (p == kFontFace) p = kLetterFace;
+                    c.set(x0 + int(i) * 16 + xx, y + yy, p);
+                }
+        }
+    }
     return c;
 }
 

@@ -38,5 +38,8 @@ Canvas PaintMenuFaceAnim();
 Canvas PaintMenuCloseButton(bool lit);
 // A dialog box of 456 by 200 with lines of lettering centred on the given rows.
 Canvas PaintDialog(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed);
+// The same box with its lines set in the game's own bitmap font (its cells as the game draws
+// them, 16 pixels apart), for a box the game writes a row of its own into.
+Canvas PaintDialogInGameFont(const std::vector<std::pair<int, std::string>>& lines, uint32_t seed);
 
 }  // namespace assetgen::pic

@@ -51,7 +51,8 @@ void GeneratePictures(const std::string& dir) {
     Save(dir, "menuface_anim.png", PaintMenuFaceAnim(), 90, 192);
     Save(dir, "menu_close_bttn.png", PaintMenuCloseButton(true), 42, 35);
     Save(dir, "SelectDifficulty.png",
-         PaintDialog({{40, "Press LEFT or RIGHT to set"}, {70, "the difficulty"}, {160, "Press FIRE to start the game"}}, 30),
+         // the game writes its choice ("> NORMAL <") on row 106 of the box, in its font
+         PaintDialogInGameFont({{34, "Press LEFT or RIGHT"}, {58, "to set the difficulty"}, {152, "Press FIRE to play"}}, 30),
          456, 200);
     Save(dir, "emptydialog.png", PaintDialog({}, 31), 456, 200);
 }
