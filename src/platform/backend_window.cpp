@@ -14,7 +14,22 @@
 #include "platform/backend.h"
 #include "platform/internal.h"
 
+// The window's icon, painted by the asset generator beside the embedded assets (not one of
+// them): 8-bit RGBA, kWindowIconSide pixels square, rows from the top.
+extern const int kWindowIconSide;
+extern const unsigned char kWindowIconRgba[];
+
 namespace {
+
+// A panel or task switcher that does not read the desktop entry shows the window's own icon.
+void SetWindowIconPicture(SDL_Window* window) {
+    const int side = kWindowIconSide;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgba), side, side,
+                                                           32, side * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;  // a window without an icon is still a window
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 int OpenGlDriverIndex() {
     const int n = SDL_GetNumRenderDrivers();
@@ -68,6 +83,7 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     d.window = SDL_CreateWindow(plat::AppTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!d.window) return false;
+    SetWindowIconPicture(d.window);
     wantVsync = fullscreen && DisplayRefreshIs60(d.window);
     Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (wantVsync) rflags |= SDL_RENDERER_PRESENTVSYNC;

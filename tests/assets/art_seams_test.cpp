@@ -1,8 +1,10 @@
 // The seams a new player would notice first, each checked where it showed: the hero's head
-// sitting on his body in the title picture, the button panel's outline, the hanging hero
-// clear of a passing cart, the level picture painting what the ground map says, the lift
-// cage under the status band, and the pictures the game's rules read (maps, collision
-// square) staying exactly as they were.
+// sitting on his body in the title picture, the snow on the lamp's branch and the tree on the
+// snow there, the button panel's outline, the hanging hero clear of a passing cart, the level
+// picture painting what the ground map says and a rail under every cart, the lift cage under
+// the status band, the menu pages' glass and the dialog boxes' rim, one highlight on every
+// control, and the pictures the game's rules read (maps, collision square) staying exactly as
+// they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "startup/data_values.h"
 #include "startup/embedded.h"
 
 namespace {
@@ -291,6 +294,188 @@ TEST_F(ArtSeams, TheHeadingsShareOneStyleWithASnowCap) {
         EXPECT_GT(red, 1500) << "heading " << cell << " is not in the headings' red";
     }
     for (int cell = 0; cell < 3; ++cell) EXPECT_GT(brightness[3], brightness[cell] * 1.2) << "heading " << cell;
+}
+
+// A pixel of the 2048-pixel level picture, loaded as its two screens.
+int LevelPixel(TImage* level, int x, int y) { return ImagePixel(level, x / 1024, x % 1024, y); }
+bool Hazard(int p) {
+    const Colour c = Rgb(p);
+    return c.r > 200 && c.g > 150 && c.b < 100;
+}
+
+// Every cart rolls on a rail along its whole travel, from its turn point on the left to its turn
+// point on the right plus its width: the rail's bright head on the cart's row 27, between the
+// dark edges above and below it, under every column (through the right pit, across lift 2's
+// shaft, out over lift 1's and into the rock past a corridor's end), and a striped stop closes
+// the track at both ends.
+TEST_F(ArtSeams, EveryCartRollsOnARailAlongItsWholeTravel) {
+    TImage* level = Strip("level.png", 1024, 768, 2);
+    ASSERT_NE(level, nullptr);
+    constexpr int kCartW = 64, kRailHead = 27;
+    ASSERT_EQ(DataTableLength(DataLabel::Carts), 15);
+    for (int cart = 0; cart < 3; ++cart) {
+        const int xmin = DataTableValue(DataLabel::Carts, 5 * cart).i, xmax = DataTableValue(DataLabel::Carts, 5 * cart + 1).i;
+        const int y = DataTableValue(DataLabel::Carts, 5 * cart + 2).i, head = y + kRailHead;
+        SCOPED_TRACE("cart " + std::to_string(cart + 1));
+        const int x1 = xmax + kCartW - 1;
+        int missing = 0;
+        double weakest = 1;
+        for (int x = xmin; x <= x1; ++x) {
+            const double h = Luminance(LevelPixel(level, x, head));
+            const double edge = std::max(Luminance(LevelPixel(level, x, head - 1)), Luminance(LevelPixel(level, x, head + 1)));
+            weakest = std::min(weakest, h - edge);
+            if (h > 0.3 && h - edge > 0.2) continue;
+            if (++missing <= 5) ADD_FAILURE() << "no rail at " << x << "," << head;
+        }
+        std::printf("cart %d: rail from %d to %d on row %d, %d columns missing, weakest head %.3f over its edges\n",
+                    cart + 1, xmin, x1, head, missing, weakest);
+        for (int end : {xmin, x1}) {
+            int stripes = 0;
+            for (int yy = head - 13; yy <= head + 4; ++yy)
+                for (int x = end - 6; x <= end + 6; ++x) stripes += Hazard(LevelPixel(level, x, yy));
+            EXPECT_GE(stripes, 4) << "no stop at the track's end at " << end;
+        }
+    }
+}
+
+// The right pit (columns 1216 to 1263) runs down through the rock and opens into the corridor
+// cart 3 runs along, which it does not cover: from the track up to where the corridor ends on
+// either side, the pit is the corridor's warm planks, and the ladder strip reaching into it
+// from the left (row 604) leaves no plank there.
+TEST_F(ArtSeams, TheRightPitOpensIntoTheCartsCorridorWithNoStrayPlank) {
+    TImage* level = Strip("level.png", 1024, 768, 2);
+    ASSERT_NE(level, nullptr);
+    int cold = 0, open = 0;
+    for (int y = 600; y <= 633; ++y)  // above the track
+        for (int x = 1228; x <= 1263; ++x) {  // the cart's travel
+            ++open;
+            if (!Warm(LevelPixel(level, x, y))) ++cold;
+        }
+    EXPECT_LT(cold, open / 50) << cold << " of " << open << " pixels of the pit's foot are painted as a cold void";
+    double worst = 0;
+    for (int y = 603; y <= 606; ++y)
+        for (int x = 1218; x <= 1221; ++x)
+            worst = std::max(worst, std::fabs(Luminance(LevelPixel(level, x, y)) - Luminance(LevelPixel(level, x, y - 8))));
+    std::printf("pit: %d of %d cold pixels at its foot; the strip's end differs from the planks by %.3f\n", cold, open, worst);
+    EXPECT_LT(worst, 0.03) << "a plank stub pokes into the pit";
+}
+
+// The menu pages' clear glass meets the frost on its right in one sweep: the frost's edge (the
+// first column of solid frost, feathers aside) never swells out into the glass by more than
+// 32 pixels beyond the straight line between the edge 40 rows above and 40 rows below.
+TEST_F(ArtSeams, TheMenuPagesGlassHasNoBiteOutOfItsRightEdge) {
+    TImage* menu = Single("menugeneric.png");
+    ASSERT_NE(menu, nullptr);
+    auto sheet = [&](int x, int y) {
+        for (int k = 0; k < 12; ++k) {
+            const Colour c = Rgb(ImagePixel(menu, 0, x + k, y));
+            if (c.r + c.g + c.b <= 3 * 185) return false;
+        }
+        return true;
+    };
+    std::vector<int> edge(768, -1);
+    // Rows 200 to 560, clear of the trees' snowy tiers lower down.
+    for (int y = 160; y <= 600; ++y)
+        for (int x = 260; x < 560 && edge[size_t(y)] < 0; ++x)
+            if (sheet(x, y)) edge[size_t(y)] = x;
+    double deepest = 0;
+    int at = -1;
+    for (int y = 200; y <= 560; ++y) {
+        ASSERT_GE(edge[size_t(y)], 0) << "no frost on row " << y;
+        const double swell = (edge[size_t(y - 40)] + edge[size_t(y + 40)]) / 2.0 - edge[size_t(y)];
+        if (swell > deepest) deepest = swell, at = y;
+    }
+    std::printf("frost edge: deepest swell into the glass %.1f px at row %d (edge at column %d)\n", deepest, at,
+                at >= 0 ? edge[size_t(at)] : -1);
+    EXPECT_LE(deepest, 32) << "the frost bites into the glass at row " << at;
+}
+
+// The dialog boxes (the difficulty box, the empty box of the game's messages, the first-ride
+// notice) have one rim: along each straight edge the wood changes only by a few levels from one
+// pixel to the next, with no seam where one part of the rim meets another.
+TEST_F(ArtSeams, TheDialogBoxesHaveOneRimWithoutASeam) {
+    struct Edge {
+        const char* name;
+        int x0, y0, dx, dy, length;
+    };
+    const Edge edges[] = {{"left", 1, 30, 0, 1, 140}, {"right", 454, 30, 0, 1, 140}, {"bottom", 60, 197, 1, 0, 336}};
+    for (const char* file : {"SelectDifficulty.png", "emptydialog.png", "minecartinfo.png"}) {
+        TImage* box = Single(file);
+        ASSERT_NE(box, nullptr) << file;
+        for (const Edge& e : edges) {
+            int worst = 0, at = 0;
+            for (int i = 1; i < e.length; ++i) {
+                const int x = e.x0 + i * e.dx, y = e.y0 + i * e.dy;
+                const Colour a = Rgb(ImagePixel(box, 0, x, y)), b = Rgb(ImagePixel(box, 0, x - e.dx, y - e.dy));
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                if (d > worst) worst = d, at = e.dx ? x : y;
+            }
+            std::printf("%s, %s rim: largest step %d levels (at %d)\n", file, e.name, worst, at);
+            EXPECT_LE(worst, 6) << file << ": a seam in the " << e.name << " rim at " << at;
+        }
+    }
+}
+
+// The selected option row lights in the same gold glow ring as the buttons: its frame is the
+// ring alone, in the ring's two colours, all the way round (no other outline).
+TEST_F(ArtSeams, TheOptionRowsLightInTheButtonsRing) {
+    TImage* frame = Single("menuoptionsframe.png");
+    ASSERT_NE(frame, nullptr);
+    const int glowA = (255 << 16) | (196 << 8) | 96, glowB = (255 << 16) | (236 << 8) | 170;
+    const int w = ImageWidth(frame), h = ImageHeight(frame);
+    int glow = 0, other = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!ImagePixelOpaque(frame, 0, x, y)) continue;
+            const int p = ImagePixel(frame, 0, x, y) & 0xFFFFFF;
+            (p == glowA || p == glowB ? glow : other) += 1;
+        }
+    std::printf("option row frame: %d glow pixels, %d of another colour\n", glow, other);
+    EXPECT_EQ(other, 0) << "the row's frame is not the glow ring alone";
+    EXPECT_GE(glow, 2 * 2 * (w + h)) << "the ring is thin or broken";
+    // All the way round: the middle of each side is lit.
+    for (auto [x, y] : {std::pair{w / 2, 1}, {w / 2, h - 2}, {1, h / 2}, {w - 2, h / 2}})
+        EXPECT_TRUE(ImagePixelOpaque(frame, 0, x, y)) << "the ring is open at " << x << "," << y;
+}
+
+// On the title, the snow on the lamp's branch lies on the wood: in every column of the bough and
+// of the twig rising from it, the topmost pixel of wood has snow on it (no strip cutting across
+// the twig, none ending short of the bough's tip); and the right-hand tree's trunk stands on
+// the snow, not above it.
+TEST_F(ArtSeams, TheTitlesSnowLiesOnTheBranchAndTheTreeStandsInIt) {
+    TImage* title = Single("mainmenu.png");
+    ASSERT_NE(title, nullptr);
+    // The wood: its bark, or the dark outline round it.
+    auto bark = [&](int x, int y) {
+        const int p = ImagePixel(title, 0, x, y);
+        const Colour c = Rgb(p);
+        return (c.r > c.b + 20 && c.r < 130 && c.g < 90) || (Luminance(p) < 0.03 && c.r >= c.b);
+    };
+    auto snow = [&](int x, int y) {
+        const int p = ImagePixel(title, 0, x, y);
+        const Colour c = Rgb(p);
+        return Luminance(p) > 0.55 && c.b >= c.r;
+    };
+    int columns = 0, bare = 0;
+    for (int x = 0; x < 300; ++x) {
+        int top = -1;
+        for (int y = 0; y < 60 && top < 0; ++y)
+            if (bark(x, y)) top = y;
+        if (top < 2) continue;  // no bark, or the twig's tip at the picture's top
+        ++columns;
+        if (!snow(x, top - 1) && ++bare <= 5) ADD_FAILURE() << "bare bark at " << x << "," << top;
+    }
+    std::printf("lamp branch: %d columns of bark, %d without snow on top\n", columns, bare);
+    EXPECT_GT(columns, 240) << "the branch is missing";
+    // The right-hand tree, in its trunk's column.
+    constexpr int kTrunkX = 990;
+    int foot = -1;
+    for (int y = 480; y < 700; ++y)
+        if (Warm(ImagePixel(title, 0, kTrunkX, y))) foot = y;
+    ASSERT_GT(foot, 0) << "no trunk in column " << kTrunkX;
+    std::printf("right-hand tree: trunk down to row %d\n", foot);
+    EXPECT_TRUE(snow(kTrunkX, foot + 1)) << "the trunk ends at row " << foot << " above the snow";
+    for (int y = foot - 10; y <= foot; ++y) EXPECT_FALSE(Bluish(ImagePixel(title, 0, kTrunkX, y))) << "row " << y;
 }
 
 // The colour maps and the collision square are what the game's rules read: not a pixel of

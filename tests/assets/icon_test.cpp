@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,9 +78,15 @@ std::vector<Rgba> Icon::icons;
 std::vector<bool> Icon::loaded_ok;
 std::vector<std::string> Icon::reasons;
 
+// The empty border desktop icon themes leave round a figure: a sixteenth of the size, at least
+// one pixel.
+int Margin(int n) { return std::max(1, n / 16); }
+
 // Square, at its size, with real transparency: the corners are see-through, every pixel is
 // either wholly opaque or wholly transparent (pixel art, no half-transparent fringe that a
-// shrunk picture would have), and the figure fills the square rather than sitting small in it.
+// shrunk picture would have), nothing reaches into the border a theme keeps clear (no ear
+// touching a side, no cap touching the top), and inside it the figure fills the square rather
+// than sitting small in it.
 TEST_F(Icon, EverySizeIsASquareOfCrispPixelsThatTheFigureFills) {
     for (size_t i = 0; i < std::size(kSizes); ++i) {
         const int n = kSizes[i];
@@ -99,8 +107,13 @@ TEST_F(Icon, EverySizeIsASquareOfCrispPixelsThatTheFigureFills) {
         EXPECT_EQ(partial, 0) << "half-transparent pixels";
         for (auto [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}})
             EXPECT_FALSE(icon.opaque(x, y)) << "corner " << x << "," << y;
-        EXPECT_GE(x1 - x0 + 1, n * 9 / 10) << "the figure is narrow";
-        EXPECT_GE(y1 - y0 + 1, n * 3 / 4) << "the figure is short";
+        const int m = Margin(n), room = n - 2 * m;
+        EXPECT_GE(x0, m) << "the figure reaches into the left margin";
+        EXPECT_LE(x1, n - 1 - m) << "the figure reaches into the right margin";
+        EXPECT_GE(y0, m) << "the figure reaches into the top margin";
+        EXPECT_LE(y1, n - 1 - m) << "the figure reaches into the bottom margin";
+        EXPECT_GE(x1 - x0 + 1, room * 9 / 10) << "the figure is narrow";
+        EXPECT_GE(y1 - y0 + 1, room * 3 / 4) << "the figure is short";
     }
 }
 
@@ -123,6 +136,38 @@ TEST_F(Icon, EverySizeShowsTheSameFigureAsTheSmallest) {
                 agree += (covered * 2 > k * k) == small.opaque(bx, by);
             }
         EXPECT_GE(agree, 256 * 85 / 100) << agree << " of 256 blocks agree";
+    }
+}
+
+// The large icons a software centre shows are painted at their size, not a smaller one
+// enlarged: an enlargement by k is made of k by k blocks of one colour each, so a painted icon
+// has many aligned blocks holding more than one colour (an enlarged one has none), along its
+// outline and inside, where the eyes, the brows and the grin are drawn.
+TEST_F(Icon, TheLargeSizesArePaintedAtTheirSize) {
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+        const int n = kSizes[i];
+        if (n < 128) continue;
+        SCOPED_TRACE(std::to_string(n) + " px");
+        ASSERT_TRUE(loaded_ok[i]) << reasons[i];
+        const Rgba& icon = Get(i);
+        for (int k : {2, 4}) {
+            int mixed = 0, inner = 0;
+            for (int by = 0; by + k <= n; by += k)
+                for (int bx = 0; bx + k <= n; bx += k) {
+                    bool differs = false, allOpaque = true;
+                    for (int y = by; y < by + k; ++y)
+                        for (int x = bx; x < bx + k; ++x) {
+                            differs = differs || std::memcmp(icon.at(x, y), icon.at(bx, by), 4) != 0;
+                            allOpaque = allOpaque && icon.opaque(x, y);
+                        }
+                    mixed += differs;
+                    inner += differs && allOpaque;
+                }
+            std::printf("%d px, %d by %d blocks: %d hold more than one colour, %d of them inside the figure\n", n, k,
+                        k, mixed, inner);
+            EXPECT_GE(mixed, 2 * n) << "made of " << k << " by " << k << " blocks, like an enlargement";
+            EXPECT_GE(inner, n / 2) << "no detail painted inside the figure at " << k << " by " << k;
+        }
     }
 }
 

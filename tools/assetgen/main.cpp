@@ -1,6 +1,7 @@
-// assetgen OUTDIR [--embed FILE.cpp]
-// Writes all 60 pictures and sounds into OUTDIR, and with --embed a C++ file that carries
-// them inside the program (assembler .incbin) in their registration order.
+// assetgen OUTDIR [--embed FILE.cpp] [--window-icon FILE.cpp]
+// Writes all 60 pictures and sounds into OUTDIR, with --embed a C++ file that carries them
+// inside the program (assembler .incbin) in their registration order, and with --window-icon
+// a C++ file with the window's icon for the window backend.
 #include "assetgen.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 
 namespace assetgen {
 void GenerateIcons(const std::string& dir);  // the desktop icon, OUTDIR/icons/<N>x<N>.png (not embedded)
+void WriteWindowIcon(const std::string& path);  // the window's icon as C++ (kWindowIconRgba)
 }
 
 namespace {
@@ -69,13 +71,15 @@ void WriteEmbed(const std::string& dir, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: assetgen OUTDIR [--embed FILE.cpp]\n");
+        std::fprintf(stderr, "usage: assetgen OUTDIR [--embed FILE.cpp] [--window-icon FILE.cpp]\n");
         return 2;
     }
     std::string dir = argv[1];
-    std::string embed;
-    for (int i = 2; i + 1 < argc; ++i)
+    std::string embed, windowIcon;
+    for (int i = 2; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--embed") embed = argv[i + 1];
+        if (std::string(argv[i]) == "--window-icon") windowIcon = argv[i + 1];
+    }
     try {
         fs::create_directories(dir);
         assetgen::GenerateMaps(dir);
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
             assetgen::Check(fs::exists(fs::path(dir) / FileOf(name)),
                             std::string("assetgen: no file was made for ") + name);
         if (!embed.empty()) WriteEmbed(dir, embed);
+        if (!windowIcon.empty()) assetgen::WriteWindowIcon(windowIcon);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: %s\n", e.what());
         return 1;

@@ -518,12 +518,12 @@ void PaintRails(Scene& s) {
     constexpr int kCartW = 64, kBayH = 36;
     for (const Cart& c : s.t.carts) {
         const int f = c.y + 32;  // the track's floor row
-        int x0 = c.xmin;
-        const int x1 = c.xmax + kCartW - 1;
-        while (x0 > c.xmin - 12 && s.K(x0 - 1, f - 1) == kCorridor && s.Solid(x0 - 1, f)) --x0;
+        // The stops stand just outside the travel, so the cart's rail runs under all of it.
+        constexpr int kStopW = 6;
+        const int x0 = c.xmin - kStopW, x1 = c.xmax + kCartW - 1 + kStopW;
         // A bay in the rock where the cart rolls on past the corridor's end: dark timbered
         // hollow of the cart's height, its mouth framed by the stone's shaded edge.
-        for (int x = x0; x <= x1 + 3; ++x) {
+        for (int x = x0 - 1; x <= x1 + 1; ++x) {
             if (s.K(x, f - 1) != kRock) continue;
             for (int y = f - kBayH; y < f; ++y) {
                 if (s.K(x, y) != kRock) continue;
@@ -531,7 +531,7 @@ void PaintRails(Scene& s) {
                 if (x % 15 == 0) col = Scale(kPlankLo, 0.3f);
                 const int fromTop = y - (f - kBayH);
                 if (fromTop < 3) col = fromTop == 2 ? kInk : (fromTop == 1 ? kPlankLo : kPlank);  // lintel
-                if (x == x1 + 3) col = kInk;  // the bay's back wall
+                if (x == x0 - 1 || x == x1 + 1) col = kInk;  // the bay's back wall
                 p.at(x, y) = Lit(s, x, y, col, 0.7f);
             }
             if (s.K(x, f - kBayH - 1) == kRock) p.at(x, f - kBayH - 1) = kStoneDeep;
@@ -564,7 +564,7 @@ void PaintRails(Scene& s) {
         for (int e : {x0, x1}) {
             const int dir = e == x0 ? 1 : -1;
             for (int y = f - 14; y <= f - 1; ++y)
-                for (int d = 0; d < 6; ++d) {
+                for (int d = 0; d < kStopW; ++d) {
                     const int x = e + dir * d;
                     RGB col;
                     if (y <= f - 7) {  // the beam

@@ -4,11 +4,18 @@
 // OUTDIR/icons/<N>x<N>.png, one per size the icon theme asks for.
 //
 // The 16-pixel icon is drawn pixel by pixel: a face painted with the sprite brush that small
-// loses its eyes in the shading.  32, 48 and 64 are painted with the brush, and the two large
-// sizes are the 64 pixels enlarged two and four times, nearest neighbour, so they keep the
-// game's crisp pixel-art look.  Every size gets the same moonlit rim (see MoonlightRim).
+// loses its eyes in the shading.  Every larger size is painted with the brush at its own size,
+// so the large ones used by software centres keep fine outlines instead of blocks.  Every size
+// keeps the empty margin round the figure that desktop icon themes leave (an n/16 border, at
+// least a pixel), and gets the same moonlit rim (see MoonlightRim).
+//
+// The game's window carries the icon too: WriteWindowIcon writes the 64-pixel one as a C++
+// source for the window backend, which sets it when it makes the window.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -38,22 +45,22 @@ const std::map<char, RGB> kKey = {
 };
 
 const char* const kIcon16[16] = {
-    "..........kkk...",
-    "........kkSSdk..",
-    "......kkSSScdkk.",
-    "....kkSSSSccdkgk",
-    "...kSSSSsccddkGk",
-    "k.kCCcccccccdkkk",
-    "kokddddddddddkok",
-    "koeoOOooooooleok",
-    ".keoOwwoowwolek.",
+    "................",
+    "................",
+    "......kkkkkkk...",
+    "....kkSSSScdkgk.",
+    "...kSSSSsccddGk.",
+    ".k.kCCcccccdkkk.",
+    ".kokddddddddkok.",
+    ".keoOOoooooolek.",
+    "..koOwwoowwolk..",
     "..koowpoowpolk..",
     "..koOooOOoollk..",
-    "..kooooOOooolk..",
     "...kommmmmmolk..",
     "....kotmmtolk...",
-    ".....kollllk....",
-    "......kkkkk.....",
+    ".....kkkkkkk....",
+    "................",
+    "................",
 };
 
 Canvas FromMap(const char* const* rows, int n) {
@@ -71,11 +78,17 @@ Canvas FromMap(const char* const* rows, int n) {
 }
 
 // The face painted with the sprite brush in a frame of 90 by 82 units (the title face's own
-// shapes), scaled to fill an n by n square inside its one-pixel outline.
+// shapes), scaled to fill an n by n square inside its margin and its one-pixel outline.
+int Margin(int n) { return std::max(1, n / 16); }
+
 Canvas PaintFace(int n) {
     Canvas c(n, n);
-    const float s = float(n - 2) / 90.f;
-    const float ox = 1.f, oy = 1.f + (float(n - 2) - 84.f * s) / 2.f - 5.f * s;
+    // The outline keeps the 64-pixel icon's weight at the large sizes.
+    const int line = std::max(1, n / 64);
+    const int m = Margin(n), inner = n - 2 * m - 2 * line;  // inside the margin and the outline
+    // 91 units across: the ear tips' round ends reach a little past the frame's 90.
+    const float s = float(inner) / 91.f;
+    const float ox = float(m + line), oy = float(m + line) + (float(inner) - 84.f * s) / 2.f - 5.f * s;
     Brush b{&c, 0, 0, n, false};
     auto X = [&](float x) { return ox + x * s; };
     auto Y = [&](float y) { return oy + y * s; };
@@ -99,9 +112,14 @@ Canvas PaintFace(int n) {
     b.Ellipse(X(40), Y(28.5f), R(19), R(3.5f), snow);
     b.Cone(X(56), Y(23), R(3.5f), X(72), Y(7.5f), R(1.5f), snow);
     b.Disk(X(83), Y(26), R(5), gold);
+    // The brim's shadow on the forehead, only where the cap or the head is under it.
+    auto painted = [&](float x, float y) {
+        const int px = int(std::lround(x)), py = int(std::lround(y));
+        return c.in(px, py) && c.at(px, py) != pal::kBlack;
+    };
     for (float x = 18; x <= 72; x += 0.5f / s) {
-        b.Dot(X(x), Y(48), pal::kCapLo);
-        b.Dot(X(x), Y(49), Mix(pal::kCapLo, pal::kInk, 0.4f));
+        if (painted(X(x), Y(48))) b.Dot(X(x), Y(48), pal::kCapLo);
+        if (painted(X(x), Y(49))) b.Dot(X(x), Y(49), Mix(pal::kCapLo, pal::kInk, 0.4f));
     }
     // Brows, eyes and the big nose.
     const Mat brow{pal::kOliveLo, pal::kOliveLo, Darker(pal::kOliveLo, 0.7f)};
@@ -121,7 +139,7 @@ Canvas PaintFace(int n) {
     }
     b.Box(X(39), Y(80), std::max(1.f, 4 * s), std::max(1.f, 4 * s), {kEyeWhite, kEyeWhite, kEyeShade});
     b.Box(X(48), Y(80), std::max(1.f, 4 * s), std::max(1.f, 3 * s), {kEyeWhite, kEyeWhite, kEyeShade});
-    OutlineCell(c, 0, 0, n, n, pal::kInk);
+    for (int k = 0; k < line; ++k) OutlineCell(c, 0, 0, n, n, pal::kInk);
     MoonlightRim(c);
     return c;
 }
@@ -161,13 +179,6 @@ void MoonlightRim(Canvas& c) {
     c = lit;
 }
 
-Canvas Enlarge(const Canvas& src, int k) {
-    Canvas c(src.w * k, src.h * k);
-    for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x) c.at(x, y) = src.at(x / k, y / k);
-    return c;
-}
-
 // RGBA, 8 bits a channel: pure black is the transparent ground, every other colour opaque.
 void WriteIconPNG(const std::string& path, const Canvas& c) {
     std::vector<png_byte> rgba(size_t(c.w) * c.h * 4);
@@ -194,10 +205,9 @@ void WriteIconPNG(const std::string& path, const Canvas& c) {
 void GenerateIcons(const std::string& dir) {
     const std::string out = dir + "/icons";
     std::filesystem::create_directories(out);
-    const Canvas face64 = PaintFace(64);
     const std::pair<int, Canvas> sizes[] = {
-        {16, FromMap(kIcon16, 16)}, {32, PaintFace(32)},       {48, PaintFace(48)},
-        {64, face64},               {128, Enlarge(face64, 2)}, {256, Enlarge(face64, 4)},
+        {16, FromMap(kIcon16, 16)}, {32, PaintFace(32)},   {48, PaintFace(48)},
+        {64, PaintFace(64)},        {128, PaintFace(128)}, {256, PaintFace(256)},
     };
     for (const auto& [n, picture] : sizes) {
         Canvas c = picture;
@@ -205,6 +215,35 @@ void GenerateIcons(const std::string& dir) {
         ClampDark(c);
         WriteIconPNG(out + "/" + std::to_string(n) + "x" + std::to_string(n) + ".png", c);
     }
+}
+
+// The window's icon as a C++ source: the 64-pixel icon's RGBA bytes, rows from the top, for
+// the window backend (SDL's window icon, which an X desktop reads as _NET_WM_ICON).  It goes
+// in beside the 60 registered assets, not among them.
+void WriteWindowIcon(const std::string& path) {
+    constexpr int kSide = 64;
+    Canvas c = PaintFace(kSide);
+    ClampDark(c);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+    Check(f != nullptr, "icon: cannot write " + path);
+    std::fprintf(f,
+                 "// Generated by assetgen: the window's icon, %d by %d, 8-bit RGBA, rows from the top.\n"
+                 "extern const int kWindowIconSide;\n"
+                 "extern const unsigned char kWindowIconRgba[];\n"
+                 "const int kWindowIconSide = %d;\n"
+                 "const unsigned char kWindowIconRgba[%d] = {\n",
+                 kSide, kSide, kSide, kSide * kSide * 4);
+    for (size_t i = 0; i < c.px.size(); ++i) {
+        const RGB& p = c.px[i];
+        std::fprintf(f, "%d,%d,%d,%d,%s", p.r, p.g, p.b, p == pal::kBlack ? 0 : 255, i % 8 == 7 ? "\n" : "");
+    }
+    std::fprintf(f, "};\n");
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    Check(ok, "icon: cannot write " + path);
+    std::filesystem::rename(tmp, path);
 }
 
 }  // namespace assetgen
