@@ -1,12 +1,16 @@
 // Speed of the score client against the loopback score service, headless (the pauses after
 // each request take no real time): one table fetch for each way a service frames its reply,
-// and one score post with a player name of the given length.
+// and one score post with a player name of the given length.  And the loading of a settings
+// file whose name is of the given length (time linear in it: compare the per-byte rates).
 //
 //   ./build/bench_scores_bench
 //   ./build/bench_scores_bench --benchmark_filter=TableFetch
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 #include <string>
 
 #include "platform/harness.h"
@@ -62,5 +66,34 @@ void BM_ScorePost(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ScorePost)->Arg(5)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading a settings file whose name is state.range(0) bytes (the table after it).
+void BM_LoadSettingsWithAHugeName(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("quillfen-bench-load-" + std::to_string(::getpid()));
+    fs::create_directories(home / "Documents");
+    {
+        std::ofstream out(home / "Documents" / "QuillfenSettings.dat", std::ios::binary);
+        for (int v : {37, 39, 38, 40, 162, 1, 1, 0, 7})
+            for (int i = 0; i < 4; ++i) out.put(char((v >> (8 * i)) & 0xFF));
+        const std::string slice(size_t(1) << 20, 'q');
+        for (int64_t done = 0; done < state.range(0); done += int64_t(slice.size()))
+            out.write(slice.data(), std::streamsize(std::min<int64_t>(int64_t(slice.size()), state.range(0) - done)));
+        out << "\r\nAnna\r\n950\r\n";
+    }
+    const std::string savedHome = HomeFolder;
+    HomeFolder = home.string();
+    for (auto _ : state) {
+        LoadSettings();
+        if (Playername.size() != size_t(state.range(0))) state.SkipWithError("the name did not load whole");
+        Playername.clear();
+        Playername.shrink_to_fit();
+    }
+    HomeFolder = savedHome;
+    Playername = "Holly";
+    fs::remove_all(home);
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_LoadSettingsWithAHugeName)->Arg(1 << 20)->Arg(64 << 20)->Arg(256 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the name prompt on a first run, the menus and the save.
 #include "app/app.h"
 
+#include <cstdio>
+
 #include "enemies/enemies.h"
 #include "frontend/frontend.h"
 #include "level/level.h"
@@ -25,7 +27,11 @@ void StartUpServices() {
     // it stays hidden until the first frame, so a load that fails still ends the program
     // before any window shows.
     PrepareGraphics(kScreenWidth, kScreenHeight, 0);
-    HomeFolder = GetEnv("HOME");
+    HomeFolder = UserHomeFolder();
+    if (HomeFolder.empty())
+        std::fprintf(stderr,
+                     "Warning: no home folder (HOME is unset or empty, and the password database has none for this "
+                     "user); the settings are neither loaded nor saved\n");
     SeedRnd(MilliSecs());
 
     LoadLevelPictureAndMaps();
@@ -68,8 +74,17 @@ int GameMain() {
 
     StartUpServices();
     LoadSettings();
-    if (Lower(Playername) == "player1") SetPlayerName(1);
-    MainMenu();
+    try {
+        // (The length first: a stored name may be huge, and is then no copy's worth.)
+        if (Playername.size() == 7 && Lower(Playername) == "player1") SetPlayerName(1);
+        MainMenu();
+    } catch (const LeaveSignal&) {
+        // The desktop ends the game (a log-out, Ctrl+C, the terminal closed): saved as
+        // leaving the main menu saves, on whatever screen it came.  A signal that comes
+        // before the settings are loaded saves nothing: there is nothing of this run's yet.
+        SaveSettings();
+        throw;
+    }
     SaveSettings();
     return 0;
 }

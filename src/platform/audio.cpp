@@ -15,6 +15,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +51,11 @@ struct TSound {
     size_t oggLength = 0;
     int64_t streamFrames = 0;
     mutable std::vector<int16_t> inspected;  // its whole decode, made only when asked for (SoundSamples)
+    // A streamed sound's file is whole Ogg pages up to one marked as the stream's end; a file
+    // cut short is not, and its decode breaks off where its audio does.
+    bool streamEndsWhole = true;
+    // Its break has been told on standard error (once, whichever channel met it first).
+    mutable std::atomic<bool> breakTold{false};
     bool Streamed() const { return ogg != nullptr; }
     int64_t Frames() const {
         return Streamed() ? streamFrames : static_cast<int64_t>(samples.size() / plat::kMixChannels);
@@ -136,16 +142,26 @@ private:
         if (!open_) {
             ov_callbacks cb{OggRead, OggSeek, nullptr, OggTell};
             if (ov_open_callbacks(&src_, &vf_, nullptr, 0, cb) != 0) {
-                failed_ = true;
+                BreaksOff(pos);
                 return;
             }
             open_ = true;
             next_ = 0;
         }
         if (pos != next_) {
-            if (ov_pcm_seek(&vf_, pos) != 0) failed_ = true;
+            if (ov_pcm_seek(&vf_, pos) != 0) BreaksOff(pos);
             next_ = pos;
         }
+    }
+
+    // The audio stops at frame `at`, short of what the tune should hold: silence from there to
+    // the length it stated (or the tune ends there), and the player told once, as a damaged
+    // effect is (from the mixing thread, once per sound, so nothing is held up by it).
+    void BreaksOff(int64_t at) {
+        failed_ = true;
+        if (sound_->breakTold.exchange(true)) return;
+        std::fprintf(stderr, "Could not decode %s: it breaks off after %.1f s\n",
+                     sound_->name.c_str(), static_cast<double>(at) / plat::kMixRate);
     }
 
     // Tops the buffer up to kAheadFrames, never past the sound's length.
@@ -157,13 +173,17 @@ private:
             const int room = static_cast<int>(end - bufStart_ - bufCount_) * 4;
             const long n = ov_read(&vf_, reinterpret_cast<char*>(buf_ + bufCount_ * 2), room, kBigEndian, 2, 1, &section);
             if (n == OV_HOLE) continue;
-            if (n <= 0) {  // the file ends early or is damaged here: silence from here on
-                failed_ = n < 0;
+            if (n <= 0) {
+                // The file ends early or is damaged here: silence from here on.
+                if (n < 0 || bufStart_ + bufCount_ < sound_->streamFrames) BreaksOff(bufStart_ + bufCount_);
                 break;
             }
             bufCount_ += static_cast<int>(n / 4);
             next_ += n / 4;
         }
+        // Its last audio decoded, but the file was cut short after it: the tune's end is lost.
+        if (!failed_ && bufStart_ + bufCount_ >= sound_->streamFrames && !sound_->streamEndsWhole)
+            BreaksOff(sound_->streamFrames);
     }
 
     const TSound* sound_;
@@ -678,6 +698,7 @@ TSound* LoadSound(const std::string& loadName, int flags) {
         sound->ogg = data;
         sound->oggLength = length;
         sound->streamFrames = streamFrames;
+        sound->streamEndsWhole = EndsAsAStream(data, length);
     } else {
         sound->pendingOgg = data;
         sound->pendingLength = length;

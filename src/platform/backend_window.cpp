@@ -196,7 +196,8 @@ void PumpSdlEvents() {
 class WindowBackend final : public plat::Backend {
 public:
     int64_t Now() override { return RealNow(); }
-    void Wait(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // Woken at once by a signal that ends the game (Delay and the frame pacing then act on it).
+    void Wait(int64_t ms) override { plat::SleepUnlessLeaving(ms); }
 
     bool RefusesDisplays() override { return false; }
     bool OpensAhead() override { return true; }

@@ -1,14 +1,18 @@
 // Errors and the application shell, the embedded-file registry, the choice of backend and
 // the clock, random numbers and the text helpers.
+#include <pwd.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -20,9 +24,13 @@ void RuntimeError(const std::string& message) { throw GameError(message); }
 
 int RunApplication(int (*entry)()) {
     std::signal(SIGPIPE, SIG_IGN);
+    plat::InstallLeaveSignals();
     int status = 0;
     try {
         entry();
+    } catch (const LeaveSignal&) {
+        // The settings are saved (start-up saw to it, when it had loaded them); what is
+        // left is the same end as ever, and then the signal's own.
     } catch (const GameError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 255;
@@ -34,6 +42,7 @@ int RunApplication(int (*entry)()) {
     plat::FinishPrefetch();
     plat::ShutdownAudio();
     if (SDL_WasInit(0)) SDL_Quit();
+    plat::EndByLeaveSignal();
     return status;
 }
 
@@ -133,8 +142,8 @@ void plat::UseBackend(Backend& b) { activeBackend = &b; }
 int MilliSecs() { return static_cast<int>(static_cast<uint32_t>(plat::ActiveBackend().Now())); }
 
 void Delay(int milliseconds) {
-    if (milliseconds <= 0) return;
-    plat::ActiveBackend().Wait(milliseconds);
+    if (milliseconds > 0) plat::ActiveBackend().Wait(milliseconds);
+    plat::ActOnLeaveSignal();
 }
 
 std::string CurrentDate() {
@@ -152,6 +161,26 @@ std::string CurrentDate() {
 std::string GetEnv(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
+}
+
+std::string UserHomeFolder() {
+    const std::string fromEnvironment = GetEnv("HOME");
+    if (!fromEnvironment.empty()) return fromEnvironment;
+    // No HOME (a service, a cron job, env -i): the home the system keeps for the user, as
+    // other desktop programs take it.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int err = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (err == ERANGE && buffer.size() < (size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (err != 0 || !found || !found->pw_dir) return "";
+        return found->pw_dir;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

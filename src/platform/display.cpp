@@ -230,6 +230,7 @@ void Flip(int sync) {
     }
     plat::NoteFlipOrDelay();
     backend.FrameDone();
+    plat::ActOnLeaveSignal();
 }
 
 void Cls() {

@@ -47,6 +47,10 @@
 //     A wait longer than SetIdleLimit (virtual ms, default 10 minutes after Reset) ends the
 //     run with StopRun, so a test never hangs.  SetFrameLimit does the same for frames.
 //   - End a run from any callback by throwing harness::StopRun{"why"}; Run catches it.
+//   - A signal that ends the game (SIGTERM, SIGINT, SIGHUP, raised from a callback, say)
+//     works only under RunApplication, which takes them: the LeaveSignal it makes passes
+//     through Run to RunApplication, which ends the process by the signal after the save.
+//     Run such a test in a child process (a death test).
 #pragma once
 
 #include <cstdint>

@@ -146,7 +146,10 @@ void plat::ResetInputState() {
     polledThisRound.fill(false);
 }
 
-void PollSystem() { plat::ActiveBackend().Pump(); }
+void PollSystem() {
+    plat::ActiveBackend().Pump();
+    plat::ActOnLeaveSignal();  // the desktop asked the game to end: every screen ends here
+}
 
 void plat::NoteFlipOrDelay() {
     polledThisRound.fill(false);

@@ -22,6 +22,17 @@
 
 namespace plat {
 
+// ---- the desktop ending the game (leave_signals.cpp) ----
+// Takes SIGTERM, SIGINT and SIGHUP from now on, except those that are ignored now.
+void InstallLeaveSignals();
+// Throws LeaveSignal when one of them has come.
+void ActOnLeaveSignal();
+// Sleeps ms of real time, waking at once when one of them comes: false then.
+bool SleepUnlessLeaving(int64_t ms);
+// Ends the process by the signal that came, with the system's own action for it (nothing
+// when none came).
+void EndByLeaveSignal();
+
 // An allocator whose value-less construction leaves the element as it is (default
 // initialisation) instead of zeroing it: a buffer that is sized and then written whole
 // (a decoded picture, a cut cell) is not cleared first for nothing.  resize() hands out

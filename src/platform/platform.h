@@ -23,8 +23,23 @@ struct GameError : std::runtime_error {
 [[noreturn]] void RuntimeError(const std::string& message);
 
 // Runs entry() as the program: ignores SIGPIPE, catches GameError (message on stderr,
-// status 255), returns the process exit status (0 when entry returns).
+// status 255), returns the process exit status (0 when entry returns).  It also takes
+// SIGTERM, SIGINT and SIGHUP (each unless it was ignored when the program started) as the
+// desktop asking the game to end: see LeaveSignal.  When one came, it closes the sound and
+// the window as ever and then ends the process by that same signal, instead of returning.
 int RunApplication(int (*entry)());
+
+// Thrown by the platform's event intake and its waits (every KeyHit, KeyDown, MouseHit,
+// AppTerminate, FlushKeys, Flip, Delay, and the waits on the network) once SIGTERM, SIGINT
+// or SIGHUP has come under RunApplication, and by every one of them after that.  It unwinds
+// whatever runs (a game in progress is abandoned) to whoever saves before the program ends
+// (start-up), and on to RunApplication.  Deliberately not a std::exception, so that no
+// error handling on the way takes it for an error.
+struct LeaveSignal {
+    int signal;
+};
+// The signal that asked the program to end, 0 while none has.
+int LeaveSignalNoted();
 
 // ---------------------------------------------------------------------------------------
 // Embedded files.  Load names are "IncBin::" + registered name; the part before "::" is
@@ -156,9 +171,12 @@ int SetAudioDriver(const std::string& name);
 // ---------------------------------------------------------------------------------------
 // Clock, system and random numbers.
 int MilliSecs();
-void Delay(int milliseconds);         // blocks and takes in no events
+void Delay(int milliseconds);         // blocks and takes in no events (a LeaveSignal ends it early)
 std::string CurrentDate();            // "%d %b %Y", English month names
 std::string GetEnv(const std::string& name);   // "" when unset
+// The user's home folder: HOME, or when that is unset or empty the one the password
+// database gives for the user; "" when neither gives one.
+std::string UserHomeFolder();
 void SeedRnd(int seed);
 int RndSeed();
 int Rand(int a, int b);               // inclusive at both ends, in either order

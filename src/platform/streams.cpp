@@ -44,6 +44,13 @@ struct TStream {
     virtual bool AtEnd() = 0;
     virtual void FlushOut() {}
     virtual void Close() {}
+    // Streams that read in blocks lend what they hold: Peek gives the bytes read ahead (it
+    // reads the next block when none are; n is 0 at the end or on an error) and Consume
+    // takes n of them as read.  False from Peek: this stream has no blocks (byte by byte).
+    virtual bool Peek(const char*& /*data*/, size_t& /*n*/) { return false; }
+    virtual void Consume(size_t /*n*/) {}
+    // How many bytes are left to read, when the stream can tell; -1 when it cannot.
+    virtual int64_t Remaining() { return -1; }
 };
 
 namespace {
@@ -52,11 +59,46 @@ struct FileStream : TStream {
     FILE* file = nullptr;
     explicit FileStream(FILE* f) : file(f) {}
     ~FileStream() override { Close(); }
+    // Reading goes past stdio, straight from the descriptor in blocks: a settings file whose
+    // name is hundreds of megabytes loads at the speed of the disk, not a call per byte.
+    // (A stream either reads or writes, never both.)
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::unique_ptr<char[]> block;
+    size_t blockPos = 0, blockEnd = 0;
+    bool endSeen = false;
+    bool FillBlock() {
+        if (blockPos < blockEnd) return true;
+        if (!file || endSeen) return false;
+        if (!block) block.reset(new char[kBlockBytes]);
+        for (;;) {
+            const ssize_t n = ::read(fileno(file), block.get(), kBlockBytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) failed = true;
+                endSeen = true;
+                return false;
+            }
+            blockPos = 0;
+            blockEnd = static_cast<size_t>(n);
+            return true;
+        }
+    }
     int GetByte() override {
-        if (!file) return -1;
-        const int c = std::getc(file);
-        if (c == EOF && std::ferror(file)) failed = true;
-        return c == EOF ? -1 : c;
+        if (!FillBlock()) return -1;
+        return static_cast<unsigned char>(block[blockPos++]);
+    }
+    bool Peek(const char*& data, size_t& n) override {
+        n = FillBlock() ? blockEnd - blockPos : 0;
+        data = n ? block.get() + blockPos : nullptr;
+        return true;
+    }
+    void Consume(size_t n) override { blockPos += std::min(n, blockEnd - blockPos); }
+    int64_t Remaining() override {
+        struct stat st;
+        if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        const off_t at = lseek(fileno(file), 0, SEEK_CUR);
+        if (at < 0) return -1;
+        return std::max<int64_t>(0, int64_t(st.st_size) - int64_t(at)) + int64_t(blockEnd - blockPos);
     }
     void PutBytes(const char* data, size_t n) override {
         if (!file || failed) {
@@ -65,13 +107,7 @@ struct FileStream : TStream {
         }
         if (n && std::fwrite(data, 1, n, file) != n) failed = true;
     }
-    bool AtEnd() override {
-        if (!file) return true;
-        const int c = std::getc(file);
-        if (c == EOF) return true;
-        std::ungetc(c, file);
-        return false;
-    }
+    bool AtEnd() override { return !FillBlock(); }
     void FlushOut() override {
         if (!file) return;
         // Flushed and on the disk: a full disk shows here, not after the rename.
@@ -485,21 +521,79 @@ void WriteInt(TStream* s, int value) {
     s->PutBytes(bytes, 4);
 }
 
+namespace {
+
+// Appends the bytes of [p, p + n) but the CRs to line.
+void AppendWithoutCr(std::string& line, const char* p, size_t n) {
+    const char* const end = p + n;
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* stop = cr ? cr : end;
+        line.append(p, static_cast<size_t>(stop - p));
+        p = cr ? cr + 1 : end;
+    }
+}
+
+// A line longer than this is given room for the rest of the stream at once (when the stream
+// knows how much is left), so that a huge line is held once, not in ever doubled copies.
+constexpr size_t kLongLineBytes = 1 << 20;
+
+}  // namespace
+
 std::string ReadLine(TStream* s) {
     std::string line;
     if (!s) return line;
     // Every byte of the line counts toward its limit, the CRs dropped from it too: a peer
     // that never ends its line cannot make us read (or hold) all it sends.
     size_t bytes = 0;
+    bool roomMade = false;
     for (;;) {
-        const int c = s->GetByte();
-        if (c < 0 || c == '\n' || c == 0) break;  // a NUL ends the line too
-        if (s->lineLimit && ++bytes > s->lineLimit) {
+        const char* p = nullptr;
+        size_t n = 0;
+        if (!s->Peek(p, n)) {
+            // Byte by byte.
+            const int c = s->GetByte();
+            if (c < 0 || c == '\n' || c == 0) break;  // a NUL ends the line too
+            if (s->lineLimit && ++bytes > s->lineLimit) {
+                s->failed = true;
+                break;
+            }
+            if (c != '\r') line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (n == 0) break;  // the end (or an error)
+        // The block up to the line's end (a LF, or a NUL), by the same rules.
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+        const char* nul = static_cast<const char*>(std::memchr(p, 0, lf ? static_cast<size_t>(lf - p) : n));
+        const char* stop = nul ? nul : lf;
+        const size_t content = stop ? static_cast<size_t>(stop - p) : n;
+        if (s->lineLimit && bytes + content > s->lineLimit) {
+            // The byte past the limit is read and the line ends there, failed.
+            const size_t allowed = s->lineLimit - bytes;
+            AppendWithoutCr(line, p, allowed);
+            s->Consume(allowed + 1);
             s->failed = true;
             break;
         }
-        if (c != '\r') line.push_back(static_cast<char>(c));
+        if (s->lineLimit) bytes += content;
+        if (!roomMade && line.size() + content >= kLongLineBytes) {
+            roomMade = true;
+            const int64_t left = s->Remaining();
+            if (left > 0) {
+                size_t want = line.size() + static_cast<size_t>(left);
+                if (s->lineLimit) want = std::min(want, s->lineLimit);
+                line.reserve(want);
+            }
+        }
+        AppendWithoutCr(line, p, content);
+        if (stop) {
+            s->Consume(content + 1);  // the LF or NUL that ended it is read too
+            break;
+        }
+        s->Consume(n);
     }
+    // Room made for more than came (the line ended well before the stream did) is given back.
+    if (roomMade && line.capacity() - line.size() > line.size() / 4 + kLongLineBytes) line.shrink_to_fit();
     return line;
 }
 
@@ -513,6 +607,13 @@ struct MemoryStream : TStream {
     size_t pos = 0;
     explicit MemoryStream(std::string bytes) : data(std::move(bytes)) {}
     int GetByte() override { return pos < data.size() ? static_cast<unsigned char>(data[pos++]) : -1; }
+    bool Peek(const char*& p, size_t& n) override {
+        n = data.size() - pos;
+        p = data.data() + pos;
+        return true;
+    }
+    void Consume(size_t n) override { pos += std::min(n, data.size() - pos); }
+    int64_t Remaining() override { return static_cast<int64_t>(data.size() - pos); }
     void PutBytes(const char* bytes, size_t n) override { data.append(bytes, n); }
     bool AtEnd() override { return pos >= data.size(); }
     void Close() override {

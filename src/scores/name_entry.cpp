@@ -19,9 +19,9 @@ int ScanNameKey() {
 
 }  // namespace
 
-void SetPlayerName(int warn) {
-    FlushKeys();
-    PlaySfx(DingSND);
+namespace {
+
+void EditPlayerName(int warn) {
     for (;;) {
         Cls();
         Ramme(123);
@@ -66,6 +66,21 @@ void SetPlayerName(int warn) {
         Flip(-1);
 
         if (KeyHit(firekey) > 0 || KeyHit(kKeyEscape) > 0 || KeyHit(kKeyEnter) > 0) break;
+    }
+}
+
+}  // namespace
+
+void SetPlayerName(int warn) {
+    FlushKeys();
+    PlaySfx(DingSND);
+    try {
+        EditPlayerName(warn);
+    } catch (const LeaveSignal&) {
+        // The desktop ends the game mid-edit: the name typed so far is kept, as ending the
+        // editing would keep it.
+        if (Playername.empty()) Playername = "noname";
+        throw;
     }
     PlaySfx(DingSND);
     if (Playername.empty()) Playername = "noname";

@@ -158,8 +158,18 @@ void ShowScores(int sync) {
             // One time limit for the whole sync, however slowly the service answers.  Each
             // request runs whatever became of the one before it.
             BeginScoreSync();
-            const SyncOutcome outcome = PostAndFetch();
-            const bool checked = CheckForUpdate();
+            SyncOutcome outcome;
+            bool checked = false;
+            try {
+                outcome = PostAndFetch();
+                checked = CheckForUpdate();
+            } catch (const LeaveSignal&) {
+                // The desktop ends the game in the middle of the sync: the table we had is
+                // what gets saved, not the blank one the sync began with.
+                EndScoreSync();
+                RestoreTable(before);
+                throw;
+            }
             EndScoreSync();
             // Never lose the table we had because the service could not be reached; a table
             // that did arrive stays, even when the post before it or the version check after

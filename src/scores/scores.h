@@ -5,7 +5,8 @@
 
 #include "startup/globals.h"
 
-// The settings file's path: HomeFolder + "/Documents/QuillfenSettings.dat".
+// The settings file's path: HomeFolder + "/Documents/QuillfenSettings.dat"; "" when there is
+// no home folder (nothing is then loaded or saved).
 std::string SettingsPath();
 int LoadSettings();
 int SaveSettings();

@@ -126,7 +126,11 @@ bool KeepDamagedCopy(const std::string& path) {
 
 // The home folder is used as the environment gives it (a backslash in a folder's name is part
 // of that name); only the fixed part is written the game's way and turned into slashes.
-std::string SettingsPath() { return HomeFolder + Slashes("\\Documents\\QuillfenSettings.dat"); }
+// With no home folder there is no settings file: never one under the root, which every user
+// of the machine shares.
+std::string SettingsPath() {
+    return HomeFolder.empty() ? std::string() : HomeFolder + Slashes("\\Documents\\QuillfenSettings.dat");
+}
 
 int LoadSettings() {
     const std::string path = SettingsPath();
@@ -134,6 +138,10 @@ int LoadSettings() {
     foundPath = path;
     FreeStream(damagedFile);
     damagedFile = nullptr;
+    if (path.empty()) {
+        ApplyDefaultSettings();  // no home folder (start-up has said so): the defaults
+        return 0;
+    }
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
@@ -207,6 +215,7 @@ int LoadSettings() {
 int SaveSettings() {
     const std::string path = SettingsPath();
     if (path != foundPath) found = Found::Nothing;  // loading looked elsewhere (a new home folder)
+    if (path.empty()) return 0;  // no home folder: nowhere to save (start-up has warned)
     if (found == Found::Unreadable) {
         // What could not be read may still hold the player's settings: leave it alone.
         std::fprintf(stderr,

@@ -196,6 +196,60 @@ TEST_F(DamagedSounds, AnEffectWhoseAudioDoesNotDecodeIsToldByNameAndPlaysAsSilen
     }
 }
 
+// A tune is decoded while it plays: one that breaks off (cut at a page's end or inside a page,
+// garbage from the middle on) says so on standard error, naming it, once, however often it
+// loops; the clean copy says nothing.
+TEST_F(DamagedSounds, ATuneThatBreaksOffWhileItStreamsIsToldByNameOnce) {
+    const EmbeddedFile& real = Embedded("snd\\Music1menu-loop.ogg");
+    const Bytes good(real.data, real.data + real.size);
+    const std::vector<Page> pages = Pages(good);
+    ASSERT_GT(pages.size(), 20u);
+    std::mt19937 rng(32);
+    struct Case {
+        const char* what;
+        std::function<Bytes()> make;
+    };
+    const std::vector<Case> cases = {
+        {"cut at a page's end", [&] { return Bytes(good.begin(), good.begin() + long(pages[pages.size() / 2].at)); }},
+        {"cut inside a page",
+         [&] { return Bytes(good.begin(), good.begin() + long(pages[pages.size() / 2].at + pages[pages.size() / 2].size / 2)); }},
+        {"garbage from the middle on",
+         [&] {
+             Bytes b(good.begin(), good.begin() + long(pages[pages.size() / 2].at));
+             while (b.size() < good.size()) b.push_back(static_cast<unsigned char>(rng()));
+             return b;
+         }},
+    };
+    const auto playThrough = [](TSound* sound) {
+        const Channel ch = PlaySound(sound);
+        EXPECT_NE(ch, 0);
+        const int64_t frames = plat::SoundFrames(sound);
+        std::vector<int16_t> out(4096 * 2);
+        // Twice round the loop, as the device would ask for it.
+        for (int64_t done = 0; done < 2 * frames + 8192; done += 4096) plat::MixAudio(out.data(), 4096);
+        StopChannel(ch);
+    };
+    Register("snd\\tune-clean-copy.ogg", good);
+    TSound* clean = LoadSound("Incbin::snd\\tune-clean-copy.ogg", 1);
+    ASSERT_NE(clean, nullptr);
+    ASSERT_TRUE(plat::SoundStreamed(clean));
+    testing::internal::CaptureStderr();
+    playThrough(clean);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string name = "snd\\tune-broken-" + std::to_string(i) + ".ogg";
+        Register(name, cases[i].make());
+        TSound* tune = LoadSound("Incbin::" + name, 1);
+        ASSERT_NE(tune, nullptr) << "its headers are sound: it loads";
+        testing::internal::CaptureStderr();
+        playThrough(tune);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("Could not decode " + name + ": ", 0), 0u) << said;
+        EXPECT_EQ(said.find("Could not decode", 1), std::string::npos) << "once: " << said;
+    }
+}
+
 // A sound decoded whole (not in the mixer's own format, so never streamed) whose last page
 // claims an hour and a half: decoding it costs what its audio is, not what it claims.
 TEST_F(DamagedSounds, AStatedLengthIsNotTakenOnTrust) {

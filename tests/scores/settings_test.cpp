@@ -151,6 +151,77 @@ TEST_F(SettingsFile, LineEndingsAndStrayCarriageReturns) {
     EXPECT_EQ(HighscoreNames[9], "");
 }
 
+// The file is read in blocks: a line's end (LF, NUL, CR LF) and a stray CR read alike at
+// every place about a block's seam, and what follows the line is read from the right place.
+TEST_F(SettingsFile, LinesReadAlikeAcrossTheReadingBlocks) {
+    const std::string ints = Le(37) + Le(39) + Le(38) + Le(40) + Le(162) + Le(1) + Le(1) + Le(0) + Le(7);
+    struct Mark {
+        const char* what;
+        std::string bytes;
+    };
+    const Mark marks[] = {{"LF", "\n"}, {"NUL", std::string(1, '\0')}, {"CR LF", "\r\n"}, {"stray CR", "\r"}};
+    for (const size_t block : {size_t(64) << 10, size_t(128) << 10}) {
+        for (const Mark& mark : marks) {
+            for (size_t at = block - 36 - 2; at <= block - 36 + 2; ++at) {
+                SCOPED_TRACE(std::string(mark.what) + " at name byte " + std::to_string(at));
+                const std::string head(at, 'n');
+                Write(ints + head + mark.bytes + "tail\nAnna\n950\n");
+                LoadSettings();
+                if (mark.bytes == "\r") {
+                    EXPECT_EQ(Playername, head + "tail");
+                    EXPECT_EQ(HighscoreNames[0], "Anna");
+                } else {
+                    EXPECT_EQ(Playername, head);
+                    EXPECT_EQ(HighscoreNames[0], "tail");
+                    EXPECT_EQ(HighscoreScores[0], "Anna");
+                }
+            }
+        }
+    }
+}
+
+// A name of N bytes loads in one copy of it: the loading's peak memory, measured in a child
+// process, grows by little more than N (by 2 N and more when the line was read byte by byte
+// into a string that doubled as it grew).  The time it takes is measured by the benchmark.
+TEST_F(SettingsFile, AHugeNameLoadsInAboutItsOwnSize) {
+    constexpr size_t kName = size_t(96) << 20;
+    {
+        std::ofstream out(File(), std::ios::binary);
+        out << Le(37) + Le(39) + Le(38) + Le(40) + Le(162) + Le(1) + Le(1) + Le(0) + Le(7);
+        const std::string slice(size_t(1) << 20, 'q');
+        for (size_t done = 0; done < kName; done += slice.size()) out << slice;
+        out << "\r\nAnna\r\n950\r\n";
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        Playername.clear();
+        Playername.shrink_to_fit();
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        const long before = u.ru_maxrss;
+        LoadSettings();
+        ::getrusage(RUSAGE_SELF, &u);
+        const long report[3] = {before, u.ru_maxrss,
+                                Playername.size() == kName && Playername.back() == 'q' && HighscoreNames[0] == "Anna"};
+        if (::write(pipeFds[1], report, sizeof report) != sizeof report) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    long report[3] = {0, 0, 0};
+    const bool got = ::read(pipeFds[0], report, sizeof report) == sizeof report;
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report[2], 1) << "the whole name, and the table after it";
+    const long grewKb = report[1] - report[0];
+    EXPECT_LT(grewKb, long(kName / 1024 * 13 / 10)) << "the peak grew by " << grewKb << " kB for a name of "
+                                                     << kName / 1024 << " kB";
+}
+
 TEST_F(SettingsFile, ShortOrStrangeFilesGiveDefaults) {
     // 36 bytes: the numbers load, every text is empty.
     Write(Le(65) + Le(68) + Le(87) + Le(83) + Le(32) + Le(0) + Le(0) + Le(1) + Le(7));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -79,14 +80,60 @@ TEST(StartupDeathTest, StandardOutputHoldsOnlyTheDriverLines) {
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(StartupDeathTest, HomeUnsetStillStarts) {
-    auto body = [] {
-        ::unsetenv("HOME");
-        harness::Reset();
-        int how = harness::Run([] { StartUpServices(); });
-        std::exit(how == 0 && HomeFolder.empty() ? 0 : 1);
+// The home folder: HOME when it names one; else the one the password database gives for the
+// user; else none, and then nothing is loaded or saved (never a folder under the root, which
+// every user shares), with a warning.  Each case starts the program's services in a child.
+TEST(StartupDeathTest, TheHomeFolderComesFromHomeElseThePasswordDatabase) {
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr) << "the user running the tests has an entry";
+    const std::string fromDatabase = me->pw_dir;
+    struct Case {
+        const char* what;
+        const char* home;  // nullptr: unset
+        std::string expected;
     };
-    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+    const Case cases[] = {
+        {"HOME set", "/tmp/quillfen-home-of-the-test", "/tmp/quillfen-home-of-the-test"},
+        {"HOME empty", "", fromDatabase},
+        {"HOME unset", nullptr, fromDatabase},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto body = [&] {
+            if (c.home) ::setenv("HOME", c.home, 1);
+            else ::unsetenv("HOME");
+            harness::Reset();
+            const int how = harness::Run([] { StartUpServices(); });
+            std::exit(how == 0 && HomeFolder == c.expected &&
+                              SettingsPath() == c.expected + "/Documents/QuillfenSettings.dat"
+                          ? 0
+                          : 1);
+        };
+        EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "^$");
+    }
+}
+
+TEST(StartupDeathTest, AUserWithNoHomeAnywhereGetsAWarningAndNothingSaved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming a user the password database does not know takes root";
+    uid_t stranger = 54321;
+    while (::getpwuid(stranger)) ++stranger;
+    auto body = [stranger] {
+        ::unsetenv("HOME");
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) std::exit(2);
+        harness::Reset();
+        const int how = harness::Run([] {
+            StartUpServices();
+            LoadSettings();
+            Playername = "Someone";
+            SaveSettings();
+        });
+        // Nothing was looked for or written at the root: the path is none.
+        std::exit(how == 0 && HomeFolder.empty() && SettingsPath().empty() &&
+                          !fs::exists("/Documents/QuillfenSettings.dat")
+                      ? 0
+                      : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "no home folder.*neither loaded nor saved");
 }
 
 TEST(StartupDeathTest, AnAssetThatDoesNotDecodeEndsTheProgramNamingIt) {
