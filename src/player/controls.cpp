@@ -296,7 +296,7 @@ void SpeedTable() {
 
 int Controls() {
     HasSantaMoved = 0;
-    const int rightLimit = (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) ? kRightLimitOpen : kRightLimit;
+    const int rightLimit = ExitOpen() ? kRightLimitOpen : kRightLimit;
     if (PlayerX > kLevelExitX && WheelbarrowActive == 1) LevelCompleted = 1;
 
     if (PlayerLockedOnLift == 0) {

@@ -55,15 +55,19 @@ void CentreText(const std::string& text, float row, int size) {
     WriteFont(text, float(before), row, size);
 }
 
+void DrawDimmingChecker() {
+    for (int row = 0; row <= 11; ++row)
+        for (int column = 0; column <= 15; ++column) DrawImage(SantaGFX, float(column * 64), float(row * 64), 10);
+}
+
 void TextFrame() {
     SetBlend(ALPHABLEND);
     SetAlpha(0.25f);
     SetColor(128, 128, 128);
-    for (int row = 0; row <= 11; ++row)
-        for (int column = 0; column <= 15; ++column) DrawImage(SantaGFX, float(column * 64), float(row * 64), 10);
+    DrawDimmingChecker();
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
-    DrawImage(EmptydialogGFX, 284.0f, 284.0f);
+    DrawImage(EmptydialogGFX, kDialogLeft, kDialogTop);
 }
 
 int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {
