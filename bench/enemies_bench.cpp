@@ -8,7 +8,7 @@
 
 #include "enemies/enemies.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "startup/data.h"
 #include "startup/startup.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "app/app.h"

@@ -198,7 +198,6 @@ public:
         return plat::OpenAudioDevice() ? plat::AudioOutput::Device : plat::AudioOutput::Silent;
     }
     void NoteSound(const char*, int64_t, const std::string&, float) override {}
-    void NoteText(const std::string&, float, float, int, const TImage*) override {}
 };
 
 }  // namespace

@@ -20,7 +20,6 @@ plat::Display disp;
 plat::Display prepared;
 uint64_t generation = 0;
 std::string appTitle = "";
-int64_t targetClears = 0;  // Cls calls that cleared a target (the text record tells screens apart by it)
 
 int colR = 255, colG = 255, colB = 255;
 float drawAlpha = 1.0f;
@@ -234,7 +233,6 @@ void Flip(int sync) {
 
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
-    ++targetClears;
     disp.draw->Clear(disp);
 }
 
@@ -338,11 +336,6 @@ void DrawText(const std::string& text, float x, float y) {
     if (!runs.empty()) SDL_RenderFillRects(disp.renderer, runs.data(), static_cast<int>(runs.size()));
 }
 
-void NoteText(const std::string& text, float x, float y, int size, const TImage* font) {
-    plat::ActiveBackend().NoteText(text, x, y, size, font);
-}
-
-int64_t plat::TargetClears() { return targetClears; }
 
 int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);

@@ -22,6 +22,9 @@ int FindGround(int x, int y);
 // message boxes, the score table and the menu's credit line, and the pages, the status
 // line, the name editor and the key bindings.
 constexpr int kFontSmall = 15, kFontLarge = 16;
+// The character of each cell of the font picture, in order; the last, a space, is never
+// drawn, and a character not in it is drawn as '?'.
+inline constexpr char kFontGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
 void WriteFont(const std::string& text, float x, float y, int size);
 void CentreText(const std::string& text, float row, int size);
 // The screen covered by the 64-pixel checker of the hero sheet's cell 10, in the drawing

@@ -5,7 +5,7 @@
 #include "startup/startup.h"
 
 namespace {
-const char kGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
+const char* const kGlyphs = kFontGlyphs;
 constexpr int kQuestionGlyph = 62;
 constexpr int kSpaceGlyph = 79;
 constexpr int kGlyphWidth = 16;
@@ -20,7 +20,6 @@ int GlyphOf(char ch) {
 }  // namespace
 
 void WriteFont(const std::string& text, float x, float y, int size) {
-    NoteText(text, x, y, size, FontGFX);
     // The left edge is truncated toward zero once, so x 20.5 at size 15 starts at pixel 307.
     const float left = x * float(size);
     const float top = y * 20.0f;

@@ -4,7 +4,7 @@
 
 #include "elf_fixture.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "enemies/enemies.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "support/headless_game.h"
 #include "player/player.h"
 #include "startup/startup.h"
