@@ -11,6 +11,7 @@
 #include "harness/harness.h"
 #include "startup/data.h"
 #include "startup/startup.h"
+#include "support/routing.h"
 
 namespace {
 

@@ -159,12 +159,6 @@ void SetUpPathfinder() {
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);
 }
 
-void LoadRoutingFromTables() {
-    LoadLevel();
-    SetUpPathfinder();
-    PreGameSetup_RunOnce();
-}
-
 int AddEnemies(int count, int where) {
     if (count <= 0) return 0;
     const auto points = ReadSpawnPoints();

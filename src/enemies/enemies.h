@@ -11,11 +11,9 @@ int offtherailscheck();
 int AddEnemies(int count, int where);
 int PreGameSetup_RunOnce();
 // The pathfinder handed Grid, with the game's settings: no diagonal steps, no random costs.
-// Start-up does it once; LoadRoutingFromTables with it.
+// Start-up does it once; the map is held by reference, so the grid start-up loads into Grid
+// afterwards (LoadLevel) is what every search reads.
 void SetUpPathfinder();
-// The level grid table in Grid, handed to the pathfinder (SetUpPathfinder), and the junction
-// list built afresh: the routing state the elves walk by once start-up is over.
-void LoadRoutingFromTables();
 
 // The direction an elf standing on the junction pixel (x, y) takes next: the first step of a
 // route toward a junction drawn at random, or the last direction handed out when no route
@@ -66,7 +64,4 @@ public:
 
     static int SetMap(float (*map)[GridHeight], int width, int height);
     static int FindPath(int startX, int startY, int endX, int endY);
-
-    // The node the last search left at cell (x, y), or nullptr.
-    static const TPathNode* NodeAt(int x, int y);
 };

@@ -43,8 +43,6 @@ struct KeyName {
     int code;
     std::string name;
 };
-const KeyName* KeyNameTableRows();  // 104 rows
-int KeyNameTableSize();
 std::string KeyNameOf(int code);    // name of the first row with that code, "n/a" when none
 void PressAnyKey();
 // One scan: EndThisFunction 1 when a listed key was hit, else 0 (newkey as the scan left it).

@@ -5,6 +5,7 @@
 #include "elf_fixture.h"
 #include "level/level.h"
 #include "harness/harness.h"
+#include "support/routing.h"
 
 namespace {
 
