@@ -46,9 +46,13 @@ struct TPathNode {
 // Grid A* over a float cost map held by reference.
 class TPathfinder {
 public:
+    // The cost map handed to SetMap, not copied (the game's Grid): a cell's cost to enter,
+    // 1 or more a wall; MapWidth columns of which the first MapHeight cells are searched.
     static float (*Map)[GridHeight];
     static int MapWidth, MapHeight;
+    // 0: steps along the axes only; otherwise diagonal steps too (2: not past a wall's corner).
     static int Diagonals;
+    // The most a step's random extra cost may be (each step draws Rnd(0, Randomity)).
     static float Randomity;
     // The last route found, Paths cells from the end cell back to the start cell.  Callers
     // go by Paths: a search that finds nothing leaves an older route here.

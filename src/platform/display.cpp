@@ -15,16 +15,21 @@ namespace {
 
 #include "platform/font8x16.inc"
 
+// The open display (none when value-initialised), whichever backend opened it.
 plat::Display disp;
 // A display opened ahead (PrepareGraphics) for the Graphics call to come; none when empty.
 plat::Display prepared;
+// Counts the renderers made: a picture's cell textures belong to the renderer of the
+// generation they were made in, and are made again for a newer one.
 uint64_t generation = 0;
-std::string appTitle = "";
+std::string appTitle = "";  // AppTitle's, given to the window when it opens
 
+// The drawing state (SetColor, SetAlpha, SetBlend) every draw call is made in.
 int colR = 255, colG = 255, colB = 255;
 float drawAlpha = 1.0f;
 int blendMode = MASKBLEND;
 
+// Flip's frame pacing: the 60-a-second schedule of slots.
 plat::Pacer pacer;
 
 // True when a draw call should return before touching the target.

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The test's script, all set back by Reset: its callbacks and limits (0: none), the flips so
+// far and the poll rounds of the key wait under way, the input queued for the next poll and
+// the input due after a given Flip, the log of audio requests, and how the last run ended.
 std::function<void(int)> frameCallback;
 std::function<void(int)> idleCallback;
 std::function<void()> networkWaitCallback;
@@ -25,7 +28,7 @@ int frameLimit = 0;
 int frameCount = 0;
 int idleRounds = 0;
 std::deque<plat::InputEvent> queued;
-std::multimap<int, plat::InputEvent> scheduled;
+std::multimap<int, plat::InputEvent> scheduled;  // by the Flip after which it is taken in
 std::vector<harness::SoundEvent> soundLog;
 std::string lastStop, lastError;
 
