@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"

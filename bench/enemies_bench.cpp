@@ -8,9 +8,10 @@
 
 #include "enemies/enemies.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "startup/data.h"
 #include "startup/startup.h"
+#include "support/routing.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "bench_home.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "app/app.h"

@@ -53,8 +53,8 @@
 #include "game/game.h"
 #include "level/level.h"
 #include "platform/backend.h"
-#include "platform/harness.h"
-#include "platform/harness_hooks.h"
+#include "harness/harness.h"
+#include "harness/hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "startup/startup.h"
@@ -138,9 +138,6 @@ public:
     }
     void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) override {
         Headless().NoteSound(what, channel, sound, volume);
-    }
-    void NoteText(const std::string& text, float x, float y, int size, const TImage* font) override {
-        Headless().NoteText(text, x, y, size, font);
     }
 
 private:

@@ -8,10 +8,11 @@
 // The anchor (bench/bare_window/bare_window.cpp) opens the same 1024x768 window with an
 // accelerated renderer on OpenGL and presents one full picture; the game is the real
 // `quillfen` program, started with a settings file so that its first picture is the main
-// menu.  Both report the same moment the same way: right after the first SDL_RenderPresent
-// of their window, through QUILLFEN_FIRST_PICTURE_FD (see backend_window.cpp), with the
-// monotonic clock and the process's processor time of all its threads.  Then the parent
-// ends the process.  Both run with SDL's dummy audio driver (the game opens its audio
+// menu.  Both are timed from outside and the same way: a small library preloaded into each
+// (bench/first_picture/first_picture.c) wraps SDL_RenderPresent and reports the moment the
+// first present returned, with the monotonic clock and the process's processor time of all
+// its threads, on a pipe named by QUILLFEN_BENCH_PICTURE_FD.  Then the parent ends the
+// process.  Both run with SDL's dummy audio driver (the game opens its audio
 // output before its first frame; the anchor has none).
 //
 // Counters (medians over the iterations):
@@ -98,14 +99,15 @@ bool RunOne(const std::string& program, const std::string& home, FirstPicture& o
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
-        for (const char* dropped : {"HOME=", "QUILLFEN_HEADLESS=", "SDL_AUDIODRIVER=", "QUILLFEN_FIRST_PICTURE_FD="})
+        for (const char* dropped : {"HOME=", "SDL_AUDIODRIVER=", "LD_PRELOAD=", "QUILLFEN_BENCH_PICTURE_FD="})
             if (s.rfind(dropped, 0) == 0) goto skip;
         env.push_back(s);
     skip:;
     }
     env.push_back("HOME=" + home);
     env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("QUILLFEN_FIRST_PICTURE_FD=" + std::to_string(fds[1]));
+    env.push_back("LD_PRELOAD=" + std::string(QUILLFEN_FIRST_PICTURE_PRELOAD));
+    env.push_back("QUILLFEN_BENCH_PICTURE_FD=" + std::to_string(fds[1]));
     for (const std::string& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());

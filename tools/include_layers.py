@@ -10,13 +10,17 @@ Rules for src/:
   startup/   includes platform/ and data tables only;
   app/       is included by nothing but src/main.cpp;
   the folders form a graph without a cycle: every layer includes only layers below it;
-  the platform's own headers (backend.h, internal.h, harness_hooks.h, mixer.h) and the test
-  harness (harness.h) are included by no folder but platform/: the game sees platform.h only.
+  the platform's own headers (backend.h, internal.h, mixer.h) are included by no folder but
+  platform/: the game sees platform.h only;
+  no file of src/ includes the test-support libraries (harness/, support/): the harness and
+  the headless backend are built for the tests and benchmarks only, never into the program.
 
 Rules for the programs beside src/ (tests/ and bench/, read when they stand beside it):
-  a platform-internal header is included only by the platform's tests (tests/platform/) and
-  by the benchmarks (bench/), which measure the backends and the mixer from inside; every
-  other test goes through platform.h and the harness like the game does.
+  a platform-internal header is included only by the harness (tests/harness/, whose headless
+  backend is one of the platform's backends), the platform's tests (tests/platform/) and the
+  benchmarks (bench/), which measure the backends and the mixer from inside; the same three
+  alone include the harness's seam to its backend (harness/hooks.h); every other test goes
+  through platform.h and the harness's own header like the game does.
   With --graph, the files outside src/ that include a platform-internal header are listed.
 
   tools/include_layers.py [src-dir] [--graph]     exit status 1 when a rule is broken
@@ -26,12 +30,14 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-PLATFORM_INTERNAL = {"platform/backend.h", "platform/internal.h", "platform/harness_hooks.h", "platform/mixer.h"}
-HARNESS = "platform/harness.h"
+PLATFORM_INTERNAL = {"platform/backend.h", "platform/internal.h", "platform/mixer.h"}
+HARNESS_SEAM = "harness/hooks.h"
+# The folders of tests/ that build the test-support libraries, which src/ never includes.
+TEST_SUPPORT = ("harness/", "support/")
 SOURCE_SUFFIXES = (".cpp", ".h", ".inc")
 # Beside src/: the folders whose programs may reach into the platform, and the other readers.
 OUTSIDE_READERS = ("tests", "bench")
-MAY_INCLUDE_INTERNAL = ("tests/platform/", "bench/")
+MAY_INCLUDE_INTERNAL = ("tests/harness/", "tests/platform/", "bench/")
 
 
 def node_of(rel):
@@ -55,10 +61,13 @@ def graph(src, broken):
         here = node_of(path.relative_to(src).as_posix())
         edges.setdefault(here, set())
         for target in targets:
+            if target.startswith(TEST_SUPPORT) and not (src / target).exists():
+                broken.append(f"{path.relative_to(src).as_posix()} includes {target}, which is test support")
+                continue
             if not (src / target).exists():
                 continue  # a header beside the file
             there = node_of(target)
-            if here != "platform" and (target in PLATFORM_INTERNAL or target == HARNESS):
+            if here != "platform" and target in PLATFORM_INTERNAL:
                 broken.append(f"{path.relative_to(src).as_posix()} includes {target}")
             if there != here:
                 edges[here].add(there)
@@ -67,7 +76,7 @@ def graph(src, broken):
 
 
 def outside_includers(src, broken):
-    """Files of tests/ and bench/ that include a platform-internal header."""
+    """Files of tests/ and bench/ that include a platform-internal header or the harness's seam."""
     found = []
     root = src.parent
     for folder in OUTSIDE_READERS:
@@ -75,7 +84,7 @@ def outside_includers(src, broken):
             continue
         for path, targets in sources(root / folder):
             rel = path.relative_to(root).as_posix()
-            internal = sorted(t for t in targets if t in PLATFORM_INTERNAL)
+            internal = sorted(t for t in targets if t in PLATFORM_INTERNAL or t == HARNESS_SEAM)
             if not internal:
                 continue
             found.append((rel, internal))

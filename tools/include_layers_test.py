@@ -25,10 +25,12 @@ GOOD = {
     "src/platform/platform.h": [],
     "src/platform/internal.h": [],
     "src/platform/backend.h": [],
-    "src/platform/harness.h": [],
     "src/platform/display.cpp": ["platform/internal.h", "platform/backend.h"],
-    "tests/platform/display_test.cpp": ["platform/internal.h", "platform/harness.h"],
-    "tests/level/level_test.cpp": ["level/level.h", "app/app.h", "platform/harness.h"],
+    "tests/harness/harness.h": [],
+    "tests/harness/hooks.h": [],
+    "tests/harness/backend_headless.cpp": ["harness/hooks.h", "platform/backend.h", "platform/internal.h"],
+    "tests/platform/display_test.cpp": ["platform/internal.h", "harness/harness.h", "harness/hooks.h"],
+    "tests/level/level_test.cpp": ["level/level.h", "app/app.h", "harness/harness.h"],
     "bench/frames.cpp": ["platform/backend.h", "game/game.h"],
 }
 
@@ -42,7 +44,10 @@ CASES = {
     "start-up including a game layer": ({"src/startup/startup.h": ["level/level.h"]}, False),
     "a layer including app/": ({"src/game/loop.cpp": ["app/app.h"]}, False),
     "the game reaching a platform-internal header": ({"src/level/draw.cpp": ["platform/internal.h"]}, False),
-    "the game including the test harness": ({"src/player/hero.cpp": ["platform/harness.h"]}, False),
+    "the game including the test harness": ({"src/player/hero.cpp": ["harness/harness.h"]}, False),
+    "the platform including the headless backend's seam": ({"src/platform/core.cpp": ["harness/hooks.h"]}, False),
+    "the game including the tests' other support": ({"src/scores/http.cpp": ["support/score_service.h"]}, False),
+    "a game test reaching the harness's seam": ({"tests/level/level_test.cpp": ["harness/hooks.h"]}, False),
     "a game test reaching a platform-internal header": ({"tests/level/level_test.cpp": ["platform/backend.h"]}, False),
     "a benchmark reaching a platform-internal header": ({"bench/more.cpp": ["platform/internal.h"]}, True),
 }

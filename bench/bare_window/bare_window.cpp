@@ -1,20 +1,17 @@
 // The anchor of the window start-up benchmark: the least an SDL2 program does to show the
 // game's first picture.  It opens the same 1024x768 window with an accelerated renderer on
 // the same driver the game uses (opengl), makes one streaming texture of the whole screen,
-// fills it with a picture, copies it to the window and presents it once, then reports the
-// moment exactly as the game's window backend does (QUILLFEN_FIRST_PICTURE_FD: one line
-// "first-picture <monotonic ns> <processor ns>") and waits to be ended, as the game would
-// go on running.  With QUILLFEN_BARE_KEEP_PRESENTING set it goes on presenting that picture,
+// fills it with a picture, copies it to the window and presents it once, then waits to be
+// ended, as the game would go on running.  The benchmark times its first present from
+// outside, as it times the game's (bench/first_picture/first_picture.c).  With QUILLFEN_BARE_KEEP_PRESENTING set it goes on presenting that picture,
 // cleared and copied afresh, 60 times a second: the least a frame costs in such a window.
 // Built on SDL2 alone: no part of the game is linked in.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -26,21 +23,6 @@ int OpenGlDriverIndex() {
         if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, "opengl") == 0) return i;
     }
     return -1;
-}
-
-void Report() {
-    const char* fdText = std::getenv("QUILLFEN_FIRST_PICTURE_FD");
-    if (!fdText || !*fdText) return;
-    const int fd = std::atoi(fdText);
-    timespec mono{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &mono);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    char line[96];
-    const int n = std::snprintf(line, sizeof line, "first-picture %lld %lld\n",
-                                static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec,
-                                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
-    if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) == n) {}
-    ::close(fd);
 }
 
 int Fail(const char* what) {
@@ -73,7 +55,6 @@ int main(int, char**) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, picture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
-    Report();
     // Runs on like a program showing its picture, until it is ended or its window closed.
     const bool keepPresenting = std::getenv("QUILLFEN_BARE_KEEP_PRESENTING") != nullptr;
     Uint64 next = SDL_GetTicks64();

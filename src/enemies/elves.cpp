@@ -159,12 +159,6 @@ void SetUpPathfinder() {
     TPathfinder::SetMap(Grid, GridWidth, GridHeight);
 }
 
-void LoadRoutingFromTables() {
-    LoadLevel();
-    SetUpPathfinder();
-    PreGameSetup_RunOnce();
-}
-
 int AddEnemies(int count, int where) {
     if (count <= 0) return 0;
     const auto points = ReadSpawnPoints();
@@ -289,7 +283,7 @@ int ShowElfs() {
             for (const ArcBox& box : kArcBoxes)
                 if (RectsOverlap(box.left, box.top, kArcWidth, kArcHeight, e.Xpos, e.Ypos, 1, 1)) e.frame = 1;
 
-        const int drawX = e.Xpos - kScreenWidth * Screen;
+        const int drawX = LevelToScreenX(e.Xpos);
         if (Dead > 0) {
             // Every elf turns to watch the hero's end; no stun runs out meanwhile.
             DrawImage(ElfGFX, float(drawX), float(e.Ypos), e.frame + kElfCellsWatching);

@@ -11,11 +11,9 @@ int offtherailscheck();
 int AddEnemies(int count, int where);
 int PreGameSetup_RunOnce();
 // The pathfinder handed Grid, with the game's settings: no diagonal steps, no random costs.
-// Start-up does it once; LoadRoutingFromTables with it.
+// Start-up does it once; the map is held by reference, so the grid start-up loads into Grid
+// afterwards (LoadLevel) is what every search reads.
 void SetUpPathfinder();
-// The level grid table in Grid, handed to the pathfinder (SetUpPathfinder), and the junction
-// list built afresh: the routing state the elves walk by once start-up is over.
-void LoadRoutingFromTables();
 
 // The direction an elf standing on the junction pixel (x, y) takes next: the first step of a
 // route toward a junction drawn at random, or the last direction handed out when no route
@@ -48,9 +46,13 @@ struct TPathNode {
 // Grid A* over a float cost map held by reference.
 class TPathfinder {
 public:
+    // The cost map handed to SetMap, not copied (the game's Grid): a cell's cost to enter,
+    // 1 or more a wall; MapWidth columns of which the first MapHeight cells are searched.
     static float (*Map)[GridHeight];
     static int MapWidth, MapHeight;
+    // 0: steps along the axes only; otherwise diagonal steps too (2: not past a wall's corner).
     static int Diagonals;
+    // The most a step's random extra cost may be (each step draws Rnd(0, Randomity)).
     static float Randomity;
     // The last route found, Paths cells from the end cell back to the start cell.  Callers
     // go by Paths: a search that finds nothing leaves an older route here.
@@ -66,7 +68,4 @@ public:
 
     static int SetMap(float (*map)[GridHeight], int width, int height);
     static int FindPath(int startX, int startY, int endX, int endY);
-
-    // The node the last search left at cell (x, y), or nullptr.
-    static const TPathNode* NodeAt(int x, int y);
 };

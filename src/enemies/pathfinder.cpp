@@ -83,12 +83,6 @@ int TPathfinder::SetMap(float (*map)[GridHeight], int width, int height) {
     return 0;
 }
 
-const TPathNode* TPathfinder::NodeAt(int x, int y) {
-    if (!Inside(x, y) || PathMap.size() != size_t(MapWidth) * size_t(MapHeight)) return nullptr;
-    int index = PathMap[size_t(x) * size_t(MapHeight) + size_t(y)];
-    return index < 0 ? nullptr : &PathNodes[size_t(index)];
-}
-
 int TPathfinder::FindPath(int startX, int startY, int endX, int endY) {
     Paths = 0;
 

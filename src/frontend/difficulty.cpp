@@ -9,10 +9,10 @@ int SelectDifficulty() {
     for (;;) {
         Cls();
         DrawImage(MenugenericGFX, 0, 0, 0);
-        DrawImage(SelectDifficultyGFX, 284, 284, 0);
+        DrawImage(SelectDifficultyGFX, kDialogLeft, kDialogTop, 0);
         SetColor(255, 0, 255);
-        if (Difficulty == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, 16);
-        else if (Difficulty == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, 16);
+        if (Difficulty == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, kFontLarge);
+        else if (Difficulty == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, kFontLarge);
         SetColor(255, 255, 255);
 
         // No wrap: left only goes NORMAL to EASY, right only EASY to NORMAL.

@@ -32,10 +32,7 @@ constexpr Box kPanel = {568, 484, 400, 280};
 bool PointerOver(const Box& b) { return RectsOverlap(MouseX(), MouseY(), 2, 2, b.x, b.y, b.w, b.h) == 1; }
 
 void StartMenuTune() {
-    // Cued paused so that the tune is never heard above its quarter volume.
-    menutunevar = CueSound(Music1menu);
-    SetChannelVolume(menutunevar, 0.25f);
-    ResumeChannel(menutunevar);
+    menutunevar = StartTune(Music1menu);
 }
 
 void DrawHighlight(int option) {
@@ -71,14 +68,14 @@ struct TitleAnimation {
 // The bottom line: the credit line, or in turns the credit line and the version message.
 void DrawBottomLine() {
     if (ShowMessageFlash == 0) {
-        WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+        WriteFont(MenuCreditLine, 6.0f, 37.0f, kFontSmall);
         return;
     }
     if (MessageDelay < 60) {
-        WriteFont(MenuCreditLine, 6.0f, 37.0f, 15);
+        WriteFont(MenuCreditLine, 6.0f, 37.0f, kFontSmall);
     } else {
-        WriteFont(Message, 6.0f, 37.0f, 15);
-        WriteFont(Message2, 6.0f, 36.0f, 15);
+        WriteFont(Message, 6.0f, 37.0f, kFontSmall);
+        WriteFont(Message2, 6.0f, 36.0f, kFontSmall);
     }
     MessageDelay += 1;
     if (MessageDelay > 120) MessageDelay = 0;

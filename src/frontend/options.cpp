@@ -44,10 +44,7 @@ void ActOnRow() {
             if (MusicON == 0) {
                 StopChannel(menutunevar);
             } else if (MusicON == 1) {
-                // Afresh from the start on a new channel, cued so it is never heard loud.
-                menutunevar = CueSound(Music1menu);
-                SetChannelVolume(menutunevar, 0.25f);
-                ResumeChannel(menutunevar);
+                menutunevar = StartTune(Music1menu);  // afresh from the start
             }
             break;
         case 4: RedefineKeys(); break;

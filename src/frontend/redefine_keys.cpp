@@ -44,8 +44,8 @@ int ShowKey(const std::string& label, int key, int x, int y, int hide) {
         name = ReadDataString();
         if (code == key || code == kEndCode) break;
     }
-    WriteFont(label, float(x + 24), float(y), 16);
-    if (hide == 0) WriteFont(name, float(x + 36), float(y), 16);
+    WriteFont(label, float(x + 24), float(y), kFontLarge);
+    if (hide == 0) WriteFont(name, float(x + 36), float(y), kFontLarge);
     return 0;
 }
 
@@ -99,8 +99,8 @@ int RedefineKeys() {
     for (;;) {
         Ramme(1);
         ShowAllRows();
-        WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, 16);
-        WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, 16);
+        WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, kFontLarge);
+        WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, kFontLarge);
         if (KeyHit(kKeyTab) > 0) RedefineKeys2();
         Flip(-1);
         if (KeyHit(kKeyEscape) > 0) break;

@@ -49,7 +49,7 @@ void PrinttextBulk(int x, float y) {
     std::string text = ReadDataString();
     do {
         if (code >= 0 && code <= 6) SetColor(kTextColours[code].r, kTextColours[code].g, kTextColours[code].b);
-        WriteFont(text, float(x), y, 16);
+        WriteFont(text, float(x), y, kFontLarge);
         y += 1.25f;
         code = ReadDataInt();
         text = ReadDataString();

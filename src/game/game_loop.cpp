@@ -75,21 +75,21 @@ void GameOverMessage() {
         GameOver = kGameOverNewBest;
     }
     SetColor(255, 255, 0);
-    CentreText("GAME OVER!", 15.0f, 16);
+    CentreText("GAME OVER!", 15.0f, kFontLarge);
     SetColor(255, 0, 0);
-    CentreText("You failed and Christmas is", 16.5f, 15);
-    CentreText("happening despite your best", 17.5f, 15);
-    CentreText("effort to twart it. Bummer.", 18.5f, 15);
+    CentreText("You failed and Christmas is", 16.5f, kFontSmall);
+    CentreText("happening despite your best", 17.5f, kFontSmall);
+    CentreText("effort to twart it. Bummer.", 18.5f, kFontSmall);
     PlaySfx(GameOverSND);
     SetColor(0, 255, 255);
     if (GameOver == kGameOverNewBest) {
-        CentreText("you've beaten your highscore", 20.0f, 15);
-        CentreText("press fire to sync or any", 21.0f, 15);
-        CentreText("other key to return to menu.", 22.0f, 15);
+        CentreText("you've beaten your highscore", 20.0f, kFontSmall);
+        CentreText("press fire to sync or any", 21.0f, kFontSmall);
+        CentreText("other key to return to menu.", 22.0f, kFontSmall);
     } else {
-        CentreText("highscore not beaten!", 20.0f, 15);
-        CentreText("press fire to sync or", 21.0f, 15);
-        CentreText("any other key for menu.", 22.0f, 15);
+        CentreText("highscore not beaten!", 20.0f, kFontSmall);
+        CentreText("press fire to sync or", 21.0f, kFontSmall);
+        CentreText("any other key for menu.", 22.0f, kFontSmall);
     }
     ShowMessageBox();
 
@@ -104,15 +104,15 @@ void GameOverMessage() {
 void LifeLostMessage() {
     TextFrame();
     SetColor(255, 255, 0);
-    CentreText("Oops, you've lost a life!", 15.0f, 15);
+    CentreText("Oops, you've lost a life!", 15.0f, kFontSmall);
     SetColor(255, 0, 0);
-    CentreText("Oh dear, that was unlucky!", 16.5f, 15);
+    CentreText("Oh dear, that was unlucky!", 16.5f, kFontSmall);
     SetColor(0, 255, 255);
-    CentreText("You'd better try again...", 18.0f, 15);
-    CentreText("and do see if you can put", 19.0f, 15);
-    CentreText("a stop to this strange", 20.0f, 15);
-    CentreText("Christmas stuff this time.", 21.0f, 15);
-    CentreText("We're counting on you...", 22.0f, 15);
+    CentreText("You'd better try again...", 18.0f, kFontSmall);
+    CentreText("and do see if you can put", 19.0f, kFontSmall);
+    CentreText("a stop to this strange", 20.0f, kFontSmall);
+    CentreText("Christmas stuff this time.", 21.0f, kFontSmall);
+    CentreText("We're counting on you...", 22.0f, kFontSmall);
     ShowMessageBox();
     PressAnyKey();
     PrepLevel(0);
@@ -145,13 +145,13 @@ void DeathCheck() {
 // ---- level completion ----
 
 void CheckForEndOfLevel() {
-    if (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) {
+    if (ExitOpen()) {
         GoToExit += 1;
         if (GoToExit == kExitBlinkHalf) PlaySfx(BlipSND);
         if (GoToExit > 2 * kExitBlinkHalf) GoToExit = 0;
         if (GoToExit > kExitBlinkHalf) {
             SetColor(255, 255, 0);
-            WriteFont("All packages collected. You can exit level now.", 12.0f, 1.25f, 15);
+            WriteFont("All packages collected. You can exit level now.", 12.0f, 1.25f, kFontSmall);
             SetColor(255, 255, 255);
         }
     }
@@ -162,9 +162,9 @@ void CheckForEndOfLevel() {
 
     TextFrame();
     SetColor(255, 0, 128);
-    WriteFont("Congratulations turnipchap!", 20.5f, 17.0f, 15);
-    WriteFont("Level " + std::to_string(Level) + " Completed", 26.0f, 19.0f, 15);
-    WriteFont("Get ready for the next level", 20.5f, 21.0f, 15);
+    WriteFont("Congratulations turnipchap!", 20.5f, 17.0f, kFontSmall);
+    WriteFont("Level " + std::to_string(Level) + " Completed", 26.0f, 19.0f, kFontSmall);
+    WriteFont("Get ready for the next level", 20.5f, 21.0f, kFontSmall);
     if (MusicON == 1) StopIngameTune();
     if (SoundON == 1 && LevelCompleteSoundPlayed == 0) {
         shorttunevar = PlaySound(LevelComplete);

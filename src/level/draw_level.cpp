@@ -12,10 +12,10 @@ std::string ScoreText(int score) {
 void DrawLevel() {
     DrawImage(LevelGFX, 0.0f, 0.0f, Screen);
     if (WallHP > 0 && Screen == 0) DrawImage(WallGFX, float(kWallPictureX), float(kWallPictureY), WallHP);
-    WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, 16);
-    WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, 16);
-    WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, 16);
-    WriteFont("Level: " + std::to_string(Level), 55.0f, 0.25f, 16);
+    WriteFont("Score: " + ScoreText(Score), 0.0f, 0.25f, kFontLarge);
+    WriteFont("Lives: " + std::to_string(Lives), 20.0f, 0.25f, kFontLarge);
+    WriteFont("Bonus: " + std::to_string(Bonus), 36.0f, 0.25f, kFontLarge);
+    WriteFont("Level: " + std::to_string(Level), 55.0f, 0.25f, kFontLarge);
 }
 
 void GameInfo() {

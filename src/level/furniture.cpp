@@ -24,7 +24,7 @@ void ShowCarts() {
         if (c.xpos == c.xmax) c.speed = -2;
         c.xpos += c.speed;
 
-        DrawImage(CartGFX, float(Screen == 0 ? c.xpos : c.xpos - kScreenWidth), float(c.ypos), c.frame + c.ManInside);
+        DrawImage(CartGFX, float(LevelToScreenX(c.xpos)), float(c.ypos), c.frame + c.ManInside);
 
         c.framedelay += 1;
         if (c.framedelay > 8) {
@@ -160,7 +160,7 @@ void ShowLifts() {
         if (Screen == 1) DrawImage(LiftGFX, float(l.xpos - kScreenWidth), float(l.ypos));
         int y = l.ypos - 32;
         do {
-            DrawImage(LiftRopeGFX, float(l.xpos + 20 - Screen * kScreenWidth), float(y));
+            DrawImage(LiftRopeGFX, float(LevelToScreenX(l.xpos + 20)), float(y));
             y -= 32;
         } while (y >= -32);
     });
@@ -181,7 +181,7 @@ void AddPoof(int x, int y, int withsound) {
 
 void ShowPoofs() {
     ForEachIn(poofs_list, [](poofs& p) {
-        DrawImage(SnowPoofGFXFull, float(p.x - kScreenWidth * Screen), float(p.y), p.frame);
+        DrawImage(SnowPoofGFXFull, float(LevelToScreenX(p.x)), float(p.y), p.frame);
         p.framedelay += 1;
         if (p.framedelay > 5) {
             p.framedelay = 0;
@@ -204,7 +204,7 @@ void AddLamp(int x, int y) {
 
 void ShowLamps() {
     ForEachIn(lamps_list, [](lamps& l) {
-        DrawImage(LampsGFX, float(l.x - kScreenWidth * Screen), float(l.y), l.frame);
+        DrawImage(LampsGFX, float(LevelToScreenX(l.x)), float(l.y), l.frame);
         if (Rand(1, 20) < 8) {
             l.framedelay += 1;
             if (l.framedelay > 4) {
@@ -220,5 +220,5 @@ void ShowLamps() {
 
 void ShowWheelbarrow() {
     const int cell = (WheelbarrowActive == 0) ? WheelbarrowFrame : WheelbarrowFrame + 1 + PlayerAxeFrame;
-    DrawImage(WheelbarrowGFX, float(WheelbarrowX - kScreenWidth * Screen), float(WheelbarrowY), cell);
+    DrawImage(WheelbarrowGFX, float(LevelToScreenX(WheelbarrowX)), float(WheelbarrowY), cell);
 }

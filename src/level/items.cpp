@@ -97,8 +97,8 @@ void DrawItems() {
         const int cell = it.whichtype > 3 ? 4 : it.whichtype;
         const float drawY = float(it.y - 8) - bob;
         if (Screen == 0 && it.x < kScreenWidth)
-            DrawImage(ItemsGFX, float(it.x), drawY, cell);
+            DrawImage(ItemsGFX, float(LevelToScreenX(it.x)), drawY, cell);
         else if (Screen == 1 && it.x >= kScreenWidth)
-            DrawImage(ItemsGFX, float(it.x - kScreenWidth), drawY, cell);
+            DrawImage(ItemsGFX, float(LevelToScreenX(it.x)), drawY, cell);
     });
 }

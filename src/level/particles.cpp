@@ -45,7 +45,7 @@ void ShowParticles() {
             }
             default: break;
         }
-        DrawImage(SnowPoofGFX, p.x - float(Screen * kScreenWidth), p.y, p.segment);
+        DrawImage(SnowPoofGFX, LevelToScreenX(p.x), p.y, p.segment);
         if (p.typ >= kBurstChips && p.typ <= kBurstYellow) SetColor(255, 255, 255);
         p.pause -= 1;
         bool expired = false;

@@ -207,12 +207,18 @@ struct ChannelState {
     int holdCallbacks = 0; // callbacks to wait before the first sample is heard
 };
 
+// The mixer's state, shared by the game's thread and SDL's audio callback.  mixLock guards
+// the channel table, the next channel number, which output runs and the driver chosen for
+// it: the callback mixes under it, and every channel call takes it for as long as it reads
+// or changes a channel.
 std::mutex mixLock;
-std::unordered_map<Channel, ChannelState> channels;
-Channel nextChannel = 1;
+std::unordered_map<Channel, ChannelState> channels;  // the channels in use, by number
+Channel nextChannel = 1;                             // numbers are never used twice
 plat::AudioOutput output = plat::AudioOutput::NotStarted;
-SDL_AudioDeviceID device = 0;
-std::string chosenDriver;
+SDL_AudioDeviceID device = 0;  // the sound card's device while output is Device
+std::string chosenDriver;      // SetAudioDriver's choice, taken when the output starts
+// The virtual output's part of a frame still owed: milliseconds times the mixing rate, so
+// that the virtual clock moves the channels on by exact frames over any number of steps.
 int64_t virtualRemainder = 0;
 
 void AudioCallback(void*, Uint8* stream, int len) {

@@ -1,13 +1,14 @@
 // What differs between the real window and the headless target, behind one small
 // interface: the clock, opening the draw target and presenting a frame, taking in input,
 // and opening the audio output.  Each backend is a class of its own file
-// (backend_window.cpp, backend_headless.cpp); the program's is chosen once, at the first
-// use, from QUILLFEN_HEADLESS.  Everything else of the platform (the drawing, the input
-// state, the mixer, the files and sockets) is the same code for both and asks the active
-// backend only for these few things.  Platform-internal: of src/, only src/platform/
-// includes this file; beside it the platform tests do (to reach the window's event
-// translation) and the start-up benchmark (a real-time headless backend of its own).
-// tools/include_layers.py holds both to that.
+// (backend_window.cpp here; the headless one, tests/harness/backend_headless.cpp, is built
+// into the test harness only, never into the program).  The program always runs the window;
+// the tests' harness plugs the headless backend in with UseBackend.  Everything else of the
+// platform (the drawing, the input state, the mixer, the files and sockets) is the same code
+// for both and asks the active backend only for these few things.  Platform-internal: of
+// src/, only src/platform/ includes this file; beside it the harness does, the platform
+// tests (to reach the window's event translation) and the start-up benchmark (a real-time
+// headless backend of its own).  tools/include_layers.py holds them to that.
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +32,7 @@ struct Display {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* target = nullptr;   // window: what every draw goes into
     SDL_Surface* surface = nullptr;  // in memory: the target itself
-    void* surfacePixels = nullptr;   // its pixels, mapped by the platform (see backend_headless.cpp)
+    void* surfacePixels = nullptr;   // its pixels, mapped by the backend (MapZeroed)
     size_t surfaceBytes = 0;
     int width = 1024;
     int height = 768;
@@ -119,27 +120,19 @@ public:
     // An audio request was made: what ("play", "cue", "stop", "volume", "pause",
     // "resume"), on which channel, of which sound ("" when none), at what volume.
     virtual void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) = 0;
-
-    // ---- the texts ----
-    // The game wrote a row of text (NoteText): its place in the writer's units and its font.
-    virtual void NoteText(const std::string& text, float x, float y, int size, const TImage* font) = 0;
 };
 
-// The backend in use.  Chosen at the first call: headless when QUILLFEN_HEADLESS is set
-// to anything but "" or "0", the window otherwise.
+// The backend in use: the window's unless another was made the one (UseBackend).
 Backend& ActiveBackend();
 // Makes b the backend in use from now on (the harness and tests switch; the program never).
 void UseBackend(Backend& b);
 Backend& TheWindowBackend();
-Backend& TheHeadlessBackend();
 
 // ---- what display.cpp offers the backends ----
 // The open display (a value-initialised one when none is open).
 Display& CurrentDisplay();
 // Closes the current display (and its window): no display afterwards.
 void CloseDisplay();
-// How many times Cls has cleared a target so far (what was drawn before the last one is gone).
-int64_t TargetClears();
 // The drawing state as a fresh display has it (white, opaque, masked blending) and the
 // frame pacing started again.
 void ResetDrawingState();

@@ -114,31 +114,6 @@ SDL_Rect Letterbox(const plat::Display& d, int outW, int outH) {
     return r;
 }
 
-// Start-up's measure: with QUILLFEN_FIRST_PICTURE_FD set to the number of a descriptor
-// open for writing, the moment the window's first picture has been presented goes there as
-// one line, "first-picture <monotonic ns> <processor ns>\n" (CLOCK_MONOTONIC, and the
-// process's processor time of all its threads so far), and the descriptor is closed.  The
-// start-up benchmark reads it (bench/window_startup_bench.cpp); unset, nothing happens.
-void ReportFirstPicture() {
-    static bool reported = false;
-    if (reported) return;
-    reported = true;
-    const char* fdText = std::getenv("QUILLFEN_FIRST_PICTURE_FD");
-    if (!fdText || !*fdText) return;
-    char* end = nullptr;
-    const long fd = std::strtol(fdText, &end, 10);
-    if (*end != '\0' || fd < 0 || fd > 1 << 20) return;
-    timespec mono{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &mono);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    char line[96];
-    const int n = std::snprintf(line, sizeof line, "first-picture %lld %lld\n",
-                                static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec,
-                                static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
-    if (n > 0 && ::write(static_cast<int>(fd), line, static_cast<size_t>(n)) == n) {}
-    ::close(static_cast<int>(fd));
-}
-
 void PresentWindow(const plat::Display& d) {
     if (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(d.window);
     SDL_SetRenderTarget(d.renderer, nullptr);
@@ -154,7 +129,6 @@ void PresentWindow(const plat::Display& d) {
     }
     SDL_RenderCopy(d.renderer, d.target, nullptr, &dst);
     SDL_RenderPresent(d.renderer);
-    ReportFirstPicture();
     SDL_SetRenderTarget(d.renderer, d.target);
 }
 
@@ -215,7 +189,6 @@ public:
         return plat::OpenAudioDevice() ? plat::AudioOutput::Device : plat::AudioOutput::Silent;
     }
     void NoteSound(const char*, int64_t, const std::string&, float) override {}
-    void NoteText(const std::string&, float, float, int, const TImage*) override {}
 };
 
 }  // namespace

@@ -118,22 +118,12 @@ bool plat::FindEmbedded(const std::string& loadName, const unsigned char*& data,
 
 namespace {
 
-plat::Backend& ChosenAtStart() {
-    const char* v = std::getenv("QUILLFEN_HEADLESS");
-    const bool headless = v && *v && std::string(v) != "0";
-    return headless ? plat::TheHeadlessBackend() : plat::TheWindowBackend();
-}
-
-// Chosen as the program starts, from the environment it was started with (a use from
-// another file's static initialiser before this one ran chooses the same way).
-plat::Backend* activeBackend = &ChosenAtStart();
+// The backend another took in place of the window's (the tests' harness); none in the program.
+plat::Backend* activeBackend = nullptr;
 
 }  // namespace
 
-plat::Backend& plat::ActiveBackend() {
-    if (!activeBackend) activeBackend = &ChosenAtStart();
-    return *activeBackend;
-}
+plat::Backend& plat::ActiveBackend() { return activeBackend ? *activeBackend : TheWindowBackend(); }
 
 void plat::UseBackend(Backend& b) { activeBackend = &b; }
 

@@ -15,17 +15,21 @@ namespace {
 
 #include "platform/font8x16.inc"
 
+// The open display (none when value-initialised), whichever backend opened it.
 plat::Display disp;
 // A display opened ahead (PrepareGraphics) for the Graphics call to come; none when empty.
 plat::Display prepared;
+// Counts the renderers made: a picture's cell textures belong to the renderer of the
+// generation they were made in, and are made again for a newer one.
 uint64_t generation = 0;
-std::string appTitle = "";
-int64_t targetClears = 0;  // Cls calls that cleared a target (the text record tells screens apart by it)
+std::string appTitle = "";  // AppTitle's, given to the window when it opens
 
+// The drawing state (SetColor, SetAlpha, SetBlend) every draw call is made in.
 int colR = 255, colG = 255, colB = 255;
 float drawAlpha = 1.0f;
 int blendMode = MASKBLEND;
 
+// Flip's frame pacing: the 60-a-second schedule of slots.
 plat::Pacer pacer;
 
 // True when a draw call should return before touching the target.
@@ -235,7 +239,6 @@ void Flip(int sync) {
 
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
-    ++targetClears;
     disp.draw->Clear(disp);
 }
 
@@ -339,11 +342,6 @@ void DrawText(const std::string& text, float x, float y) {
     if (!runs.empty()) SDL_RenderFillRects(disp.renderer, runs.data(), static_cast<int>(runs.size()));
 }
 
-void NoteText(const std::string& text, float x, float y, int size, const TImage* font) {
-    plat::ActiveBackend().NoteText(text, x, y, size, font);
-}
-
-int64_t plat::TargetClears() { return targetClears; }
 
 int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);

@@ -8,6 +8,10 @@
 
 namespace {
 
+// What the backend's events have left for the game's polls, in the game's codes: presses
+// not yet taken by KeyHit (counted) and keys held now, the same for the mouse buttons (1
+// left, 2 right, 3 middle), the pointer in game coordinates and the close requests not yet
+// taken.  Only the game's thread reads or writes them.
 constexpr int kKeys = 256;
 std::array<int, kKeys> keyHits{};
 std::array<bool, kKeys> keyHeld{};
@@ -15,6 +19,8 @@ std::array<int, 4> mouseHits{};
 std::array<bool, 4> mouseHeld{};
 int mouseX = 0, mouseY = 0;
 int closeRequests = 0;
+// The keys KeyHit polled since the last Flip: a key polled a second time starts a key
+// wait's next round, which lets time pass (Backend::IdleRound) instead of spinning.
 std::array<bool, kKeys> polledThisRound{};
 
 struct ScanMap {

@@ -1,9 +1,9 @@
 // Shared state of the platform layer's translation units.  Of src/, only src/platform/
-// includes this file; beside it the platform tests do (to reach the mixer and the pacing
+// includes this file; beside it the tests' harness does, the platform tests (to reach the mixer and the pacing
 // clock) and the start-up benchmark (the decode workers and the audio output it measures).
 // tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
-// harness's switches are in harness_hooks.h.
+// harness (tests/harness/, not part of the program) switches them through hooks.h there.
 #pragma once
 
 #include <SDL.h>

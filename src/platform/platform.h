@@ -2,9 +2,10 @@
 // embedded-file registry, files, sockets, clock, random numbers and text helpers.
 //
 // Only src/platform/ includes SDL, libpng, vorbisfile or socket headers; everything else of
-// the game calls these free functions.  Every call works in two backends chosen at start:
-// a real window (SDL_Renderer on OpenGL) or headless (software renderer, virtual clock,
-// scripted input; see harness.h).  Both draw into one persistent 1024x768 target.
+// the game calls these free functions.  Every call works in two backends: the program's,
+// a real window (SDL_Renderer on OpenGL), or headless (software renderer, virtual clock,
+// scripted input: the tests' harness, tests/harness/harness.h).  Both draw into one
+// persistent 1024x768 target.
 #pragma once
 
 #include <cstddef>
@@ -124,11 +125,6 @@ void DrawLine(float x1, float y1, float x2, float y2);
 void DrawOval(float x, float y, float width, float height);
 // The built-in 8 by 16 font, current colour.
 void DrawText(const std::string& text, float x, float y);
-// The game's own text writer says what row it writes, in its units (x in steps of size
-// pixels, y in 20-pixel rows) and with which font picture, before drawing the glyphs itself.
-// It draws nothing: the headless target keeps a record of the rows when a test asks for one
-// (harness.h), the window ignores it.
-void NoteText(const std::string& text, float x, float y, int size, const TImage* font);
 // Reads back one pixel of the drawn target (0xFF000000 | r<<16 | g<<8 | b).
 int GrabPixel(int x, int y);
 // The same pixel as packed RGBA: r<<24 | g<<16 | b<<8 | a, alpha 255 (the target is opaque);

@@ -286,17 +286,17 @@ constexpr Pace kPaceSpeed1 = {12.0f, 24.0f, 16.0f, 20.0f, 20};
 constexpr Pace kPaceSpeed2 = {9.0f, 18.0f, 16.0f, 15.0f, 15};
 constexpr Pace kPaceSpeed3 = {6.0f, 12.0f, 16.0f, 10.0f, 10};  // and any other speed
 
+}  // namespace
+
 void SpeedTable() {
     const Pace& p = MoveSpeed == 1 ? kPaceSpeed1 : (MoveSpeed == 2 ? kPaceSpeed2 : kPaceSpeed3);
     MaxFrame1 = p.walk, MaxFrame2 = p.slow, MaxFrame3 = p.axe, MaxFrame4 = p.blink;
     StepSoundDelayMax = p.footsteps;
 }
 
-}  // namespace
-
 int Controls() {
     HasSantaMoved = 0;
-    const int rightLimit = (ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing) ? kRightLimitOpen : kRightLimit;
+    const int rightLimit = ExitOpen() ? kRightLimitOpen : kRightLimit;
     if (PlayerX > kLevelExitX && WheelbarrowActive == 1) LevelCompleted = 1;
 
     if (PlayerLockedOnLift == 0) {

@@ -29,7 +29,7 @@ constexpr int kReachedHandle = 11;  // the reaching count at which he hangs
 constexpr int kBlinkChance = 60;    // one frame in 60 of hanging starts a blink
 constexpr int kCartWidth = 64;
 
-float ScreenX() { return static_cast<float>(PlayerX - kScreenWidth * Screen); }
+float ScreenX() { return static_cast<float>(LevelToScreenX(PlayerX)); }
 
 void DrawHero(int cell, int dx = 0, int dy = 0) {
     DrawImage(SantaGFX, ScreenX() + static_cast<float>(dx), static_cast<float>(PlayerY + dy), cell);
@@ -100,10 +100,10 @@ int AxeSwing() {
 void FirstRideNotice() {
     static TImage* saved = nullptr;
     if (!saved) saved = CreateImage(456, 200, 1, MASKEDIMAGE | DYNAMICIMAGE);
-    GrabImage(saved, 284, 284);
+    GrabImage(saved, kDialogLeft, kDialogTop);
     ShowCarts();
     ShowElfs();
-    DrawImage(CartInfoGFX, 284, 284);
+    DrawImage(CartInfoGFX, kDialogLeft, kDialogTop);
     PlaySfx(CartInfoSND);
     Flip(-1);
     Delay(100);
@@ -111,7 +111,7 @@ void FirstRideNotice() {
     PressAnyKey();
     Delay(50);
     FlushKeys();
-    DrawImage(saved, 284, 284);
+    DrawImage(saved, kDialogLeft, kDialogTop);
     MineCartInfo = 0;
     CartInfoBoxFired = 1;
     TimeSpentInCart = 120;

@@ -17,6 +17,8 @@ void AnimatePlayerSlow();     // PlayerFrame 0..4 by MaxFrame2 (dying)
 void AnimatePlayerSlow2();    // PlayerFrame 0..3 by MaxFrame2 (falling)
 void AnimateAxe();            // PlayerAxeFrame 3,2,1,0 by MaxFrame3 (swing, barrow wheel)
 void AnimateGrabbingPlayer(); // one blink 0,1,2 by MaxFrame4 while hanging
+// The four animation limits and the footstep pace for MoveSpeed (every Controls call).
+void SpeedTable();
 
 // Globals of the hero alone (animation.cpp holds them).  The four animation limits are
 // frames, as floats, set from MoveSpeed by every Controls call (its speed table).

@@ -27,19 +27,19 @@ void EditPlayerName(int warn) {
         Ramme(123);
         if (warn == 1) {
             SetColor(255, 255, 0);
-            WriteFont("You see this because your name is set to 'Player1' which", 4.0f, 2.0f, 16);
-            WriteFont("is not practical if you want to online sync your score.", 4.0f, 3.0f, 16);
-            WriteFont("Change it to something else here to avoid seeing it again.", 4.0f, 4.0f, 16);
+            WriteFont("You see this because your name is set to 'Player1' which", 4.0f, 2.0f, kFontLarge);
+            WriteFont("is not practical if you want to online sync your score.", 4.0f, 3.0f, kFontLarge);
+            WriteFont("Change it to something else here to avoid seeing it again.", 4.0f, 4.0f, kFontLarge);
             SetColor(255, 255, 255);
         }
         // Each pair of texts shares one position: the second fills the gaps of the first.
-        WriteFont("SET PLAYERNAME", 34.0f, 10.0f, 16);
-        WriteFont("Edit name using keys     and    .", 24.0f, 14.0f, 16);
-        WriteFont("                     A-Z     0-9.", 24.0f, 14.0f, 16);
-        WriteFont("Use           to erase characters.", 24.0f, 15.5f, 16);
-        WriteFont("    BACKSPACE", 24.0f, 15.5f, 16);
-        WriteFont("      or     to end editing.", 27.0f, 17.0f, 16);
-        WriteFont("ENTER    ESC", 27.0f, 17.0f, 16);
+        WriteFont("SET PLAYERNAME", 34.0f, 10.0f, kFontLarge);
+        WriteFont("Edit name using keys     and    .", 24.0f, 14.0f, kFontLarge);
+        WriteFont("                     A-Z     0-9.", 24.0f, 14.0f, kFontLarge);
+        WriteFont("Use           to erase characters.", 24.0f, 15.5f, kFontLarge);
+        WriteFont("    BACKSPACE", 24.0f, 15.5f, kFontLarge);
+        WriteFont("      or     to end editing.", 27.0f, 17.0f, kFontLarge);
+        WriteFont("ENTER    ESC", 27.0f, 17.0f, kFontLarge);
 
         if (KeyHit(kKeyBackspace) > 0) {
             PlaySfx(DingSND);
@@ -60,9 +60,9 @@ void EditPlayerName(int warn) {
             FlushKeys();
         }
 
-        WriteFont("(Max 10 chars)", 36.0f, 24.0f, 16);
-        WriteFont("Current player:", 30.0f, 20.0f, 16);
-        WriteFont(Playername, 46.0f, 20.0f, 16);
+        WriteFont("(Max 10 chars)", 36.0f, 24.0f, kFontLarge);
+        WriteFont("Current player:", 30.0f, 20.0f, kFontLarge);
+        WriteFont(Playername, 46.0f, 20.0f, kFontLarge);
         Flip(-1);
 
         if (KeyHit(firekey) > 0 || KeyHit(kKeyEscape) > 0 || KeyHit(kKeyEnter) > 0) break;

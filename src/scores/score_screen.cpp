@@ -54,8 +54,7 @@ int Backdrop() {
     DrawImage(MainmenuGFX, 0, 0, 0);
     SetAlpha(1.0f);
     SetColor(128, 128, 128);
-    for (int y = 0; y <= 11; ++y)
-        for (int x = 0; x <= 15; ++x) DrawImage(SantaGFX, float(64 * x), float(64 * y), 10);
+    DrawDimmingChecker();
     SetColor(255, 255, 255);
     return 0;
 }
@@ -65,7 +64,7 @@ int FirewallWarning() {
     std::string row = ReadDataString();
     Backdrop();
     for (int k = 0; row != "#" && k < 64; ++k) {
-        WriteFont(row, 12.0f, 8.0f + 2.0f * float(k), 15);
+        WriteFont(row, 12.0f, 8.0f + 2.0f * float(k), kFontSmall);
         row = ReadDataString();
     }
     Flip(-1);
@@ -103,29 +102,29 @@ void DrawScoreScreen() {
     Backdrop();
     DrawImage(OnlineButtonGFX, 338, 30, 0);
     SetColor(255, 255, 0);
-    WriteFont("Last score achieved    : " + Temp1, 16, 5.5f, 15);
-    WriteFont("Highscore:             : " + Temp2, 16, 7, 15);
+    WriteFont("Last score achieved    : " + Temp1, 16, 5.5f, kFontSmall);
+    WriteFont("Highscore:             : " + Temp2, 16, 7, kFontSmall);
     SetColor(255, 255, 255);
-    CentreText("Online scores - press firekey to sync them", 34.25f, 15);
+    CentreText("Online scores - press firekey to sync them", 34.25f, kFontSmall);
     // A line holds at most kColumns characters: a longer name (the file puts no limit on
     // it) is drawn from its start, and only that much of it is copied each frame.
     const bool longName = Playername.size() > kColumns;
     CentreText("or press UP to edit your name (" + (longName ? Playername.substr(0, kColumns) : Playername) + ").",
-               35.5f, 15);
-    CentreText("Any other key returns to the main menu.", 36.75f, 15);
+               35.5f, kFontSmall);
+    CentreText("Any other key returns to the main menu.", 36.75f, kFontSmall);
     SetColor(0, 255, 255);
-    WriteFont("Playername     Level     Topscore", 16, 9, 15);
+    WriteFont("Playername     Level     Topscore", 16, 9, kFontSmall);
     SetColor(255, 255, 255);
     for (int i = 0; i < 10; ++i) {
         if (!ScoreRowVisible(HighscoreScores[i])) continue;
         const float y = 10.5f + 1.5f * float(i);
-        WriteFont(HighscoreNames[i], 16, y, 15);
-        WriteFont(HighscoreLevels[i], 33, y, 15);
-        WriteFont(RSet(HighscoreScores[i], 8), 41, y, 15);
+        WriteFont(HighscoreNames[i], 16, y, kFontSmall);
+        WriteFont(HighscoreLevels[i], 33, y, kFontSmall);
+        WriteFont(RSet(HighscoreScores[i], 8), 41, y, kFontSmall);
     }
     if (!syncFailure.empty()) {
         SetColor(255, 96, 96);
-        CentreText(syncFailure, 26.5f, 15);
+        CentreText(syncFailure, 26.5f, kFontSmall);
         SetColor(255, 255, 255);
     }
 }

@@ -23,12 +23,12 @@ bool YesNoDialog(const std::string& question) {
         // The key names and the sentences around them share positions and interleave:
         // spaces draw nothing, so each fills the other's gaps.
         SetColor(255, 0, 128);
-        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, 15);
-        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, 15);
+        WriteFont("Y  RIGHT    ENTER", 20.5f, 19.0f, kFontSmall);
+        WriteFont("N  LEFT    ESCAPE", 20.5f, 20.5f, kFontSmall);
         SetColor(255, 255, 255);
-        WriteFont(question, 23.0f, 16.5f, 16);
-        WriteFont(" ,       or       to exit", 20.5f, 19.0f, 15);
-        WriteFont(" ,      or        to return", 20.5f, 20.5f, 15);
+        WriteFont(question, 23.0f, 16.5f, kFontLarge);
+        WriteFont(" ,       or       to exit", 20.5f, 19.0f, kFontSmall);
+        WriteFont(" ,      or        to return", 20.5f, 20.5f, kFontSmall);
         Flip(-1);
 
         yes = AnyHit({kKeyY, kKeyRight, rightkey, kKeyEnter});

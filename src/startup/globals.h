@@ -76,6 +76,9 @@ extern int MoveSpeed;       // pixels per step: 3 empty-handed, 2 with a present
 constexpr int kWalkingSpeed = 3;  // MoveSpeed with empty hands (and on the easy level)
 extern int SantaDirection;  // facing, kFacingRight / kFacingLeft / kOnLadder; player code
 extern int Screen;          // level half on view, 0 left or 1 right; set by every Controls call
+// Where a thing at level x is drawn on the half in view.
+inline int LevelToScreenX(int levelX) { return levelX - kScreenWidth * Screen; }
+inline float LevelToScreenX(float levelX) { return levelX - float(kScreenWidth * Screen); }
 // The open grid cell (Grid's 48-pixel cells) the hero last stood in, written every frame by
 // his drawing; the elf routing writes its own route goal into the same two and reads that.
 extern int LastGoodXcoord, LastGoodYcoord;
@@ -115,6 +118,9 @@ extern int CartInfoBoxFired;      // 1 once that notice has shown (nothing reads
 // ---- carried item and axe (player code, elves, the level's death drop) ----
 
 extern int CarryingItem;  // kCarryNothing, kCarryPresent, kCarryBigPresent or kCarryAxe
+// The exit is open once every present is delivered and the hero carries nothing: the notice
+// blinks and he may walk on past the wall to the barrow.
+inline bool ExitOpen() { return ItemsLeftToCollect == 0 && CarryingItem == kCarryNothing; }
 extern int AxeLife;       // durability of the carried axe (a new one has kNewAxeLife); every step
                           // and blow wears it, below 0 it is gone
 extern int UsingAxe;      // 1 while he swings the axe at the wall

@@ -40,8 +40,6 @@ void Scan() {
 }
 }  // namespace
 
-const KeyName* KeyNameTableRows() { return Table().data(); }
-int KeyNameTableSize() { return int(Table().size()); }
 
 std::string KeyNameOf(int code) {
     for (const KeyName& k : Table())

@@ -4,6 +4,13 @@
 
 TSoundSystem* SoundSystem = nullptr;
 
+Channel StartTune(TSound* tune) {
+    const Channel channel = CueSound(tune);
+    SetChannelVolume(channel, 0.25f);
+    ResumeChannel(channel);
+    return channel;
+}
+
 void StartIngameTune() {
     TSound* tune = Music2ingame1;
     switch (CurrentTuneNumber) {
@@ -12,10 +19,7 @@ void StartIngameTune() {
         case 4: tune = Music2ingame4; break;
         default: break;
     }
-    // Cue paused, set the volume, then let it play: the tune is never heard louder than 0.25.
-    gametunevar = CueSound(tune);
-    SetChannelVolume(gametunevar, 0.25f);
-    ResumeChannel(gametunevar);
+    gametunevar = StartTune(tune);
 }
 
 void StopIngameTune() {

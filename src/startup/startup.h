@@ -17,10 +17,21 @@ int WallCheck(int x, int y);
 // 1 when the ground-map pixel at (x, y) is floor (whitemask).
 int FindGround(int x, int y);
 
-// Bitmap font: the first character's left edge at trunc(x * size), top at y * 20.
+// Bitmap font: the first character's left edge at trunc(x * size), top at y * 20.  The game
+// writes at two sizes (the step from one character to the next): the small print of the
+// message boxes, the score table and the menu's credit line, and the pages, the status
+// line, the name editor and the key bindings.
+constexpr int kFontSmall = 15, kFontLarge = 16;
+// The character of each cell of the font picture, in order; the last, a space, is never
+// drawn, and a character not in it is drawn as '?'.
+inline constexpr char kFontGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
 void WriteFont(const std::string& text, float x, float y, int size);
 void CentreText(const std::string& text, float row, int size);
-// Dims the screen behind an in-game message and draws the empty message box.
+// The screen covered by the 64-pixel checker of the hero sheet's cell 10, in the drawing
+// state as it is: drawn grey and faint it dims what lies under it.
+void DrawDimmingChecker();
+// Dims the screen behind an in-game message and draws the empty message box at its corner.
+constexpr int kDialogLeft = 284, kDialogTop = 284;
 void TextFrame();
 // The plain menu background of the full-screen menus (cleared first); the REDEFINE KEYS
 // header over it unless the argument is 123.
@@ -32,8 +43,6 @@ struct KeyName {
     int code;
     std::string name;
 };
-const KeyName* KeyNameTableRows();  // 104 rows
-int KeyNameTableSize();
 std::string KeyNameOf(int code);    // name of the first row with that code, "n/a" when none
 void PressAnyKey();
 // One scan: EndThisFunction 1 when a listed key was hit, else 0 (newkey as the scan left it).
@@ -42,6 +51,9 @@ void LoopedPressAnyKey();
 void LoopedPressAnyKeyFireCheck();
 
 // Music rotation of the in-game tunes (callers check MusicON).
+// Starts a tune on a new channel at a quarter of full volume: cued paused, the volume set,
+// then let play, so it is never heard louder.  Returns the channel.
+Channel StartTune(TSound* tune);
 void StartIngameTune();
 void StopIngameTune();
 

@@ -5,7 +5,7 @@
 #include "startup/startup.h"
 
 namespace {
-const char kGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
+const char* const kGlyphs = kFontGlyphs;
 constexpr int kQuestionGlyph = 62;
 constexpr int kSpaceGlyph = 79;
 constexpr int kGlyphWidth = 16;
@@ -20,7 +20,6 @@ int GlyphOf(char ch) {
 }  // namespace
 
 void WriteFont(const std::string& text, float x, float y, int size) {
-    NoteText(text, x, y, size, FontGFX);
     // The left edge is truncated toward zero once, so x 20.5 at size 15 starts at pixel 307.
     const float left = x * float(size);
     const float top = y * 20.0f;
@@ -55,15 +54,19 @@ void CentreText(const std::string& text, float row, int size) {
     WriteFont(text, float(before), row, size);
 }
 
+void DrawDimmingChecker() {
+    for (int row = 0; row <= 11; ++row)
+        for (int column = 0; column <= 15; ++column) DrawImage(SantaGFX, float(column * 64), float(row * 64), 10);
+}
+
 void TextFrame() {
     SetBlend(ALPHABLEND);
     SetAlpha(0.25f);
     SetColor(128, 128, 128);
-    for (int row = 0; row <= 11; ++row)
-        for (int column = 0; column <= 15; ++column) DrawImage(SantaGFX, float(column * 64), float(row * 64), 10);
+    DrawDimmingChecker();
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
-    DrawImage(EmptydialogGFX, 284.0f, 284.0f);
+    DrawImage(EmptydialogGFX, kDialogLeft, kDialogTop);
 }
 
 int RectsOverlap(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2) {

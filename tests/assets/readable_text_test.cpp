@@ -4,7 +4,8 @@
 // so how well a row reads is decided by the art under it.  Each screen is rendered headless
 // twice, once as the game draws it and once with a blank font (every glyph transparent), which
 // gives exactly the pixels under each row.  The rows are the ones the screen wrote for the
-// frame it shows (the headless target's record of texts: text, place, size, font and tint),
+// frame it shows (the headless target's record of the font's glyphs drawn: text, place, size,
+// font and tint),
 // so a text that moves or changes is checked where it now is, with no copy of it here.  For
 // every row the contrast between the glyph face as tinted and the mean colour under the row is
 // measured with the usual relative-luminance formula; the figures of every screen are
@@ -31,7 +32,7 @@
 
 #include "frontend/frontend.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "player/player.h"
 #include "scores/scores.h"
 #include "support/headless_game.h"
@@ -257,7 +258,7 @@ Shot Render(const Screen& screen) {
     for (int pass = 0; pass < 2; ++pass) {
         FreshHeadlessGame(3);
         FontGFX = pass == 0 ? font : blank;
-        harness::RecordTexts(pass == 0);
+        harness::RecordTexts(pass == 0 ? font : nullptr, kFontGlyphs);
         screen.setup();
         Frame grabbed;
         harness::SetFrameLimit(screen.frame + 5);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "startup/data.h"
 #include "startup/startup.h"
 

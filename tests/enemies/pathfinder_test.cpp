@@ -21,6 +21,15 @@ struct SmallMap {
     void Use() { TPathfinder::SetMap(cells, width, height); }
 };
 
+// The node the last search left at cell (x, y), or nullptr.
+const TPathNode* NodeAt(int x, int y) {
+    using P = TPathfinder;
+    const bool inside = x >= 0 && y >= 0 && x < P::MapWidth && y < P::MapHeight;
+    if (!inside || P::PathMap.size() != size_t(P::MapWidth) * size_t(P::MapHeight)) return nullptr;
+    const int index = P::PathMap[size_t(x) * size_t(P::MapHeight) + size_t(y)];
+    return index < 0 ? nullptr : &P::PathNodes[size_t(index)];
+}
+
 Cells RouteCells() {
     Cells out;
     for (int k = 0; k < TPathfinder::Paths; ++k) out.emplace_back(TPathfinder::Route[size_t(k)].x, TPathfinder::Route[size_t(k)].y);
@@ -61,10 +70,10 @@ TEST_F(PathfinderTest, OpenThreeByThreeTakesTheGreedyRoute) {
     EXPECT_EQ(TPathfinder::PathNodes.size(), 7u);
     EXPECT_EQ(draws, 6);
     // The ties went first in, first out: (1, 0) before (0, 1), (2, 0) before (1, 1).
-    ASSERT_NE(TPathfinder::NodeAt(1, 1), nullptr);
-    EXPECT_EQ(TPathfinder::NodeAt(2, 2)->Cost, TPathfinder::NodeAt(2, 1)->Cost + 0.1f);
-    EXPECT_EQ(TPathfinder::NodeAt(2, 1)->Cost, 0.30000001f);
-    EXPECT_EQ(TPathfinder::NodeAt(1, 2), nullptr);
+    ASSERT_NE(NodeAt(1, 1), nullptr);
+    EXPECT_EQ(NodeAt(2, 2)->Cost, NodeAt(2, 1)->Cost + 0.1f);
+    EXPECT_EQ(NodeAt(2, 1)->Cost, 0.30000001f);
+    EXPECT_EQ(NodeAt(1, 2), nullptr);
     // No node keeps a parent once the search is over.
     for (const TPathNode& n : TPathfinder::PathNodes) EXPECT_EQ(n.Parent, -1);
 }
@@ -150,8 +159,8 @@ TEST_F(PathfinderTest, UnreachableEndExpandsEveryReachableCellOnce) {
     EXPECT_EQ(TPathfinder::PathNodes.size(), 6u);
     EXPECT_EQ(draws, 6);
     for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 3; ++y) EXPECT_NE(TPathfinder::NodeAt(x, y), nullptr);
-    EXPECT_EQ(TPathfinder::NodeAt(3, 1), nullptr);
+        for (int y = 0; y < 3; ++y) EXPECT_NE(NodeAt(x, y), nullptr);
+    EXPECT_EQ(NodeAt(3, 1), nullptr);
     for (const TPathNode& n : TPathfinder::PathNodes) EXPECT_EQ(n.Parent, -1);
 }
 
@@ -165,10 +174,10 @@ TEST_F(PathfinderTest, CostsAccumulateInSinglePrecision) {
     float expected = 0.0f;
     for (int k = 1; k < 8; ++k) {
         expected = float(double(expected) + double(0.1f));
-        EXPECT_EQ(TPathfinder::NodeAt(k, 0)->Cost, expected) << "cell " << k;
-        EXPECT_EQ(TPathfinder::NodeAt(k, 0)->Dist, float(7 - k) / 8.0f);
+        EXPECT_EQ(NodeAt(k, 0)->Cost, expected) << "cell " << k;
+        EXPECT_EQ(NodeAt(k, 0)->Dist, float(7 - k) / 8.0f);
     }
-    EXPECT_EQ(TPathfinder::NodeAt(3, 0)->Cost, 0.30000001f);
+    EXPECT_EQ(NodeAt(3, 0)->Cost, 0.30000001f);
 }
 
 TEST_F(PathfinderTest, DiagonalModesAndCorners) {
@@ -182,8 +191,8 @@ TEST_F(PathfinderTest, DiagonalModesAndCorners) {
     TPathfinder::Diagonals = 1;
     ASSERT_EQ(TPathfinder::FindPath(0, 0, 1, 1), 1);
     EXPECT_EQ(RouteCells(), (Cells{{1, 1}, {0, 0}}));
-    EXPECT_EQ(TPathfinder::NodeAt(1, 1)->Cost, float(double(0.1f) * double(1.4142f)));
-    EXPECT_EQ(TPathfinder::NodeAt(1, 1)->Dist, 0.0f);
+    EXPECT_EQ(NodeAt(1, 1)->Cost, float(double(0.1f) * double(1.4142f)));
+    EXPECT_EQ(NodeAt(1, 1)->Dist, 0.0f);
     TPathfinder::Diagonals = 2;
     EXPECT_EQ(TPathfinder::FindPath(0, 0, 1, 1), 0);
 }

@@ -4,7 +4,8 @@
 
 #include "elf_fixture.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
+#include "support/routing.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "elf_fixture.h"
 #include "startup/data.h"
+#include "support/routing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/scores.h"
 #include "support/headless_game.h"
 #include "startup/startup.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "support/headless_game.h"
 #include "startup/startup.h"
 

@@ -56,6 +56,52 @@ TEST_F(LevelTest, DroppedPresentFallsFourPixelsLandsAndStunsTwoElvesAtOnce) {
     EXPECT_EQ(Score - scoreBefore, 600);
 }
 
+// An item lying still bobs on the sine of its bounce phase, which moves on by 6 each frame,
+// from 8 pixels above where it rests to 8 below; an axe, and an item falling, stay 8 pixels
+// up.  Found where the player sees it: the top row of the item drawn on a cleared target.
+TEST_F(LevelTest, AnItemIsDrawnAtItsBobHeight) {
+    struct Case {
+        const char* what;
+        int type, falling, bounce;  // bounce before the frame moves it on
+        int bob;                    // pixels up from its place
+    };
+    const Case cases[] = {
+        {"a present at the top of its bob", kCarryPresent, 0, 84, 8},
+        {"a present half way down", kCarryPresent, 0, 174, 0},
+        {"a present at the bottom", kCarryPresent, 0, 264, -8},
+        {"a present back at the start", kCarryPresent, 0, 354, 0},
+        {"the big present at the top", kCarryBigPresent, 0, 84, 8},
+        {"the big present at the bottom", kCarryBigPresent, 0, 264, -8},
+        {"an axe", kCarryAxe, 0, 264, -8},
+        {"a present falling", kCarryPresent, 1, 264, -8},
+    };
+    Screen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        items_list.clear();
+        AddAxe(300, 400, 0);
+        items& it = items_list.back();
+        it.whichtype = c.type, it.falling = c.falling, it.bounce = c.bounce;
+        const int cell = c.type > 3 ? 4 : c.type;
+        int firstOpaqueRow = 0;
+        while (firstOpaqueRow < ImageHeight(ItemsGFX)) {
+            bool opaque = false;
+            for (int x = 0; x < ImageWidth(ItemsGFX); ++x) opaque = opaque || ImagePixelOpaque(ItemsGFX, cell, x, firstOpaqueRow);
+            if (opaque) break;
+            ++firstOpaqueRow;
+        }
+        Cls();
+        DrawItems();
+        // Where it is after the frame's fall step; its bob was taken before it.
+        const int expectedTop = items_list.back().y - 8 - c.bob + firstOpaqueRow;
+        int top = -1;
+        for (int y = 0; y < 768 && top < 0; ++y)
+            for (int x = 300; x < 300 + ImageWidth(ItemsGFX) && top < 0; ++x)
+                if ((unsigned(harness::TargetPixel(x, y)) & 0xFFFFFFu) != 0) top = y;
+        EXPECT_EQ(top, expectedTop);
+    }
+}
+
 TEST_F(LevelTest, ItemDroppedAtTheRightEdgeOfTheLevelStillLands) {
     items_list.clear();
     elfs_list.clear();

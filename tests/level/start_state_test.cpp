@@ -8,7 +8,7 @@
 
 #include "enemies/enemies.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "player/player.h"
 #include "support/headless_game.h"
 #include "startup/startup.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fixtures.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"

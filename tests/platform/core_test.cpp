@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/harness_hooks.h"
+#include "harness/hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"

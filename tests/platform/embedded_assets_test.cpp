@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "fixtures.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"

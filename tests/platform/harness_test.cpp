@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "fixtures.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/platform.h"
 #include "app/app.h"
 #include "startup/startup.h"

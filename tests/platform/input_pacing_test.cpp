@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "fixtures.h"
-#include "platform/harness.h"
-#include "platform/harness_hooks.h"
+#include "harness/harness.h"
+#include "harness/hooks.h"
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 
 #include "enemies/enemies.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "support/headless_game.h"
 #include "player/player.h"
 #include "startup/startup.h"
@@ -70,8 +70,9 @@ protected:
         // The hero's own counters, which no start resets, at rest: no footstep or blink
         // under way, and the limits the first frame's speed table gives an empty-handed hero.
         GrabbingFrame = 0, BlinkWhileGrabbing = 0, PlayerOnLift = 0, HasSantaMoved = 0;
-        StepSoundDelay = 0, StepSoundToggle = 0, StepSoundDelayMax = 10;
-        MaxFrame1 = 6.0f, MaxFrame2 = 12.0f, MaxFrame3 = 16.0f, MaxFrame4 = 10.0f;
+        StepSoundDelay = 0, StepSoundToggle = 0;
+        MoveSpeed = kWalkingSpeed;
+        SpeedTable();
         harness::ClearSoundLog();
     }
 

@@ -30,7 +30,7 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
 #include "support/score_service.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "frontend/frontend.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "support/headless_game.h"

@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "frontend/frontend.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "scores/scores.h"
+#include "startup/data.h"
 #include "startup/startup.h"
 
 namespace fs = std::filesystem;
@@ -33,15 +35,8 @@ protected:
         fs::remove_all(home);
         fs::create_directories(home / "Documents");
         HomeFolder = home.string();
-        for (int i = 0; i < 10; ++i) {
-            HighscoreNames[i] = "..........";
-            HighscoreScores[i] = "-";
-            HighscoreLevels[i] = "-";
-            HighscoreDifficulty[i] = " ";
-        }
-        leftkey = 37, rightkey = 39, upkey = 38, downkey = 40, firekey = 162;
-        SoundON = 1, MusicON = 1, Fullscreen = 0, PersonalHighScore = 0;
-        Playername = "player1";
+        BlankScoreTable();
+        ApplyDefaultSettings();
     }
     void TearDown() override { fs::remove_all(home); }
     fs::path File() const { return home / "Documents" / "QuillfenSettings.dat"; }
@@ -625,8 +620,12 @@ TEST_F(SettingsFile, KeyBindingsThatAreNoKeysMakeAFileDamaged) {
 // Every binding the key redefinition can make is a key of the table, so every file the game
 // writes loads back as it was.
 TEST_F(SettingsFile, EveryKeyOfTheTableLoadsAsABinding) {
-    const KeyName* rows = KeyNameTableRows();
-    for (int i = 0; i + 1 < KeyNameTableSize(); ++i) {
+    // The table's rows as the game reads them, up to its end row (255, "n/a").
+    std::vector<KeyName> rows;
+    RestoreData(DataLabel::KeyNames);
+    for (int code = ReadDataInt(); code != 255; code = ReadDataInt()) rows.push_back({code, ReadDataString()});
+    ASSERT_EQ(rows.size(), 103u);
+    for (size_t i = 0; i < rows.size(); ++i) {
         leftkey = rightkey = upkey = downkey = firekey = rows[i].code;
         SaveSettings();
         leftkey = rightkey = upkey = downkey = firekey = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/scores.h"
 #include "startup/embedded.h"
 #include "startup/startup.h"
@@ -230,38 +230,55 @@ TEST_F(Started, WriteFontPlacesGlyphsByTruncatedColumns) {
 }
 
 // The headless target's record of texts is where tests find the rows a screen wrote: each
-// row's place is the pixel its first glyph was drawn at, with the tint it was drawn in, and a
-// Cls leaves only what was written after it.
-TEST_F(Started, TheTextRecordPlacesEachRowWhereItsGlyphsAreDrawn) {
+// row is read back from the font's glyphs as they are drawn, its place the pixel its first
+// glyph was drawn at, with the tint it was drawn in, and a Cls leaves only what was drawn
+// after it.  A row ends where the line, the tint or the direction changes, at a gap of two
+// blank cells or more, or where another picture is drawn.
+TEST_F(Started, TheTextRecordReadsEachRowBackFromItsGlyphs) {
     Cls();
     WriteFont("0", 20.5f, 1.0f, 15);
     EXPECT_TRUE(harness::TextsOnTarget().empty()) << "recorded while recording was off";
-    harness::RecordTexts(true);
+    harness::RecordTexts(FontGFX, kFontGlyphs);
     SetColor(255, 255, 0);
     WriteFont("0", 20.5f, 1.0f, 15);
     SetColor(255, 255, 255);
     const std::vector<harness::TextRow> first = harness::TextsOnTarget();
     ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].text, "0");
     EXPECT_EQ(first[0].left, 307);  // 20.5 * 15 = 307.5, truncated as the writer does
     EXPECT_EQ((std::vector<int>{first[0].r, first[0].g, first[0].b}), (std::vector<int>{255, 255, 0}));
     Cls();
     CentreText("GAME OVER!", 2.0f, 16);
     SetColor(0, 255, 255);
-    WriteFont("A*", 12.0f, 19.5f, 16);
+    WriteFont("A* b  c", 12.0f, 19.5f, 16);  // a character the font lacks is drawn as '?'
+    WriteFont("cd", 12.0f, 19.5f, 16);       // back to the left: a row of its own
+    DrawImage(SantaGFX, 900, 700, 0);
+    WriteFont("ef", 20.0f, 19.5f, 16);     // after another picture: a row of its own
     SetColor(255, 255, 255);
+    WriteFont("gh", 25.0f, 19.5f, 16);     // in another tint: a row of its own
+    WriteFont("Offside", -70.0f, 3.0f, 16);  // off the target: never drawn
     const std::vector<harness::TextRow> rows = harness::TextsOnTarget();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].text, "GAME OVER!");
-    EXPECT_EQ(rows[0].left, 432);
-    EXPECT_EQ(rows[0].top, 40);
-    EXPECT_EQ(rows[0].size, 16);
-    EXPECT_EQ(rows[0].font, FontGFX);
+    struct Expected {
+        const char* text;
+        int size, left, top, r, g, b;
+    };
+    const Expected expected[] = {{"GAME OVER!", 16, 432, 40, 255, 255, 255},
+                                 {"A? b", 16, 192, 390, 0, 255, 255},
+                                 {"c", 0, 288, 390, 0, 255, 255},
+                                 {"cd", 16, 192, 390, 0, 255, 255},
+                                 {"ef", 16, 320, 390, 0, 255, 255},
+                                 {"gh", 16, 400, 390, 255, 255, 255}};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Expected& e = expected[i];
+        EXPECT_EQ(rows[i].text, e.text) << i;
+        EXPECT_EQ((std::vector<int>{rows[i].size, rows[i].left, rows[i].top}), (std::vector<int>{e.size, e.left, e.top}))
+            << e.text;
+        EXPECT_EQ((std::vector<int>{rows[i].r, rows[i].g, rows[i].b}), (std::vector<int>{e.r, e.g, e.b})) << e.text;
+        EXPECT_EQ(rows[i].font, FontGFX) << e.text;
+    }
     ExpectGlyphAt(16, rows[0].left, rows[0].top);
-    EXPECT_EQ(rows[1].text, "A*");
-    EXPECT_EQ(rows[1].left, 192);
-    EXPECT_EQ(rows[1].top, 390);
-    EXPECT_EQ((std::vector<int>{rows[1].r, rows[1].g, rows[1].b}), (std::vector<int>{0, 255, 255}));
-    harness::RecordTexts(false);
+    harness::RecordTexts(nullptr);
 }
 
 std::vector<int> TargetRows(int top, int height) {

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "game/game.h"
 #include "level/level.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "startup/startup.h"
 
 inline void FreshHeadlessGame(int seed = 1) {

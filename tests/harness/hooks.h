@@ -1,9 +1,8 @@
-// The seam between the test harness and the platform: what the harness (harness.cpp) and
-// the tests may switch and reset, and the harness's script that the headless backend
-// (backend_headless.cpp) plays out.  Of src/, only those two files include this header;
-// beside it the platform tests do, and the start-up benchmark, whose real-time backend plays
-// the harness's script too.  The game and the rest of the platform never call what it
-// declares; tools/include_layers.py keeps it out of the game's folders and the other tests.
+// The seam between the harness (harness.cpp) and the headless backend (backend_headless.cpp),
+// both of this test-support library: what the harness and the tests may switch and reset,
+// and the harness's script that the headless backend plays out.  Beside the two, the
+// platform tests include it, and the start-up benchmark, whose real-time backend plays the
+// harness's script too.  The game never sees it: it is not even built into the program.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,10 @@ struct TImage;
 
 namespace plat {
 
-// ---- the backend in use (chosen at start; tests switch it) ----
+class Backend;
+
+// ---- the backend in use (the game's is the window; tests switch) ----
+Backend& TheHeadlessBackend();
 void SetHeadless(bool on);  // the headless backend from now on, or the window's
 bool Headless();            // the headless backend is the one in use
 
@@ -38,6 +40,10 @@ void HarnessAfterFlip();  // a Flip's end: ends a key wait's rounds; frame count
 void HarnessIdleRound();  // a key wait's next poll round (the clock has moved on): callback, limit
 void HarnessNetworkWait();  // a network wait takes in events: the test's callback
 void HarnessLogSound(const char* what, int64_t channel, const std::string& sound, float volume);
-void HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font);
+
+// ---- what the headless target is asked to draw, for the harness's record of texts ----
+void HarnessTargetCleared();  // Cls cleared the target
+// A picture's cell drawn with its top-left at (x, y) in the colour (r, g, b).
+void HarnessPictureDrawn(const TImage* image, int frame, float x, float y, int r, int g, int b);
 
 }  // namespace plat

@@ -1,4 +1,6 @@
 // The headless harness: runs the game frame by frame with no display and no sound card.
+// It is a library of its own beside the tests (tests/harness/), with the headless backend;
+// the tests and the benchmarks link it with the game's library, the program never does.
 //
 // What headless mode is
 //   - Drawing goes through SDL's software renderer into the same 1024x768 target the window
@@ -21,8 +23,8 @@
 //     ChannelPlaying ends when the sound would have ended; SoundLog() lists every request.
 //   - Input comes only from this header, in the game's key codes (37 left, 38 up, 39 right,
 //     40 down, 13 Return, 27 Escape, 32 Space, 162 left Control, 65..90 letters ...).
-//   Headless mode is on when QUILLFEN_HEADLESS=1 is in the environment as the program
-//   starts (the backend is chosen once, then), or after harness::Reset().
+//   Headless mode is on after harness::Reset(); until then the game's own backend, the
+//   window, is the one in use.
 //
 // Typical test
 //   harness::Reset();                       // headless, clock 0, no input (seed: see Reset)
@@ -73,7 +75,7 @@ struct StopRun {
 // Graphics opens one; an open window is closed); the pacing schedule not started (so the
 // next paced Flip advances the clock by 0 ms); audio on the virtual output with no channel,
 // no input, no pending close request, frame count 0, no callbacks or scheduled input, empty
-// sound log, no text recording, idle limit 10 minutes, no frame limit, random generator
+// sound log, no record of texts, idle limit 10 minutes, no frame limit, random generator
 // seeded with seed.
 //
 // The seed holds for what runs without the game's start-up.  Start-up (StartUpServices,
@@ -149,23 +151,27 @@ void ClearSoundLog();
 // Plays of one sound in the log.
 int CountPlays(const std::string& sound);
 
-// A row of text the game wrote (WriteFont, and CentreText through it), whether or not it
-// reached the screen: what a test needs to find the row on the target without retyping it.
-// Its glyph cells are the font's cell size (ImageWidth x ImageHeight of font), the i-th
-// character's at (left + i * size, top); spaces draw nothing.
+// A row of text as the headless target drew it: the cells of one font picture drawn left
+// to right on one top, in one colour, at most one blank cell apart, with no other picture
+// drawn in between.  So a text's words two or more spaces apart are rows of their own, and
+// two texts written one after the other on one line, one space apart in one colour, make
+// one row.  What a test needs to find the row on the target without retyping it.  Its glyph cells are the font's cell
+// size (ImageWidth x ImageHeight of font), the i-th character's at (left + i * size, top);
+// a space is a cell skipped, which draws nothing.
 struct TextRow {
-    int frame;          // FrameCount() when it was written: it shows from Flip number frame + 1
-    std::string text;
-    float x, y;         // as written: x in steps of size pixels, y in 20-pixel rows
-    int size;           // the step from one character to the next, in pixels
+    int frame;          // FrameCount() when it was drawn: it shows from Flip number frame + 1
+    std::string text;   // the characters of the cells drawn, with the spaces between them
+    int size;           // the step from one character to the next, in pixels (0 for one glyph)
     int left, top;      // the first character's cell, in pixels
     const TImage* font;  // the font picture drawn from
-    int r, g, b;        // the drawing colour then, which tints the glyphs
+    int r, g, b;        // the drawing colour, which tints the glyphs
 };
-// While on, the headless target keeps the rows written since it was last cleared.  Off after
-// Reset, so that runs of many frames (soaks, benchmarks, huge names) copy no texts.
-void RecordTexts(bool on);
-// The rows written, in order, since the target was last cleared by Cls (or since
+// While a font is given, the headless target keeps the rows drawn from it since it was last
+// cleared; glyphs names the character of each of its cells, in order.  nullptr stops the
+// record, as Reset does, so that runs of many frames (soaks, benchmarks, huge names) keep no
+// texts.
+void RecordTexts(const TImage* font, std::string glyphs = "");
+// The rows drawn, in order, since the target was last cleared by Cls (or since
 // RecordTexts): what it may show now.  Pictures drawn over a row since are not taken into
 // account.
 std::vector<TextRow> TextsOnTarget();

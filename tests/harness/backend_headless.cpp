@@ -1,9 +1,11 @@
 // The headless backend: the target is a surface in memory drawn by SDL's software
 // renderer, the clock is virtual (it moves only when the game waits, never really
 // sleeping), input comes from the harness's script, and the audio output is virtual: the
-// mixer's channels run on the virtual clock, with a log of every request.  See harness.h.
+// mixer's channels run on the virtual clock, with a log of every request.  The target tells
+// the harness what it is asked to draw, from which the harness keeps its record of texts.
+// See harness.h.
+#include "harness/hooks.h"
 #include "platform/backend.h"
-#include "platform/harness_hooks.h"
 #include "platform/internal.h"
 
 namespace {
@@ -11,6 +13,20 @@ namespace {
 int64_t virtualNow = 0;
 bool refuseDisplays = false;  // every Graphics call fails
 bool drawingSkipped = false;  // draw calls leave the target alone
+
+// The platform's target in memory, telling the harness what it clears and draws on it.
+class NotingMemoryTarget final : public plat::DrawTarget {
+public:
+    void Clear(plat::Display& d) override {
+        plat::HarnessTargetCleared();
+        plat::TheMemoryTarget().Clear(d);
+    }
+    void Settle(plat::Display& d) override { plat::TheMemoryTarget().Settle(d); }
+    bool FastDraw(plat::Display& d, TImage* img, int frame, float x, float y, const plat::DrawState& s) override {
+        plat::HarnessPictureDrawn(img, frame, x, y, s.r, s.g, s.b);
+        return plat::TheMemoryTarget().FastDraw(d, img, frame, x, y, s);
+    }
+};
 
 bool OpenHeadless(plat::Display& d, int w, int h) {
     // The pixels are mapped here rather than by SDL, which would clear them page by page
@@ -22,7 +38,8 @@ bool OpenHeadless(plat::Display& d, int w, int h) {
     d.surface = SDL_CreateRGBSurfaceWithFormatFrom(d.surfacePixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
     if (!d.surface) return false;
     d.renderer = SDL_CreateSoftwareRenderer(d.surface);
-    d.draw = &plat::TheMemoryTarget();
+    static NotingMemoryTarget target;
+    d.draw = &target;
     return d.renderer != nullptr;
 }
 
@@ -51,9 +68,6 @@ public:
     plat::AudioOutput OpenAudio() override { return plat::AudioOutput::Virtual; }
     void NoteSound(const char* what, int64_t channel, const std::string& sound, float volume) override {
         plat::HarnessLogSound(what, channel, sound, volume);
-    }
-    void NoteText(const std::string& text, float x, float y, int size, const TImage* font) override {
-        plat::HarnessLogText(text, x, y, size, font);
     }
 };
 

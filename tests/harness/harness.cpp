@@ -1,6 +1,6 @@
-// The headless harness: scripted input, the frame and key-wait callbacks, screenshots and
-// the sound log.
-#include "platform/harness.h"
+// The headless harness: scripted input, the frame and key-wait callbacks, screenshots, the
+// sound log and the record of texts.
+#include "harness/harness.h"
 
 #include <png.h>
 
@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 
+#include "harness/hooks.h"
 #include "platform/backend.h"
-#include "platform/harness_hooks.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 
 namespace {
 
+// The test's script, all set back by Reset: its callbacks and limits (0: none), the flips so
+// far and the poll rounds of the key wait under way, the input queued for the next poll and
+// the input due after a given Flip, the log of audio requests, and how the last run ended.
 std::function<void(int)> frameCallback;
 std::function<void(int)> idleCallback;
 std::function<void()> networkWaitCallback;
@@ -24,12 +28,24 @@ int frameLimit = 0;
 int frameCount = 0;
 int idleRounds = 0;
 std::deque<plat::InputEvent> queued;
-std::multimap<int, plat::InputEvent> scheduled;
+std::multimap<int, plat::InputEvent> scheduled;  // by the Flip after which it is taken in
 std::vector<harness::SoundEvent> soundLog;
-bool recordTexts = false;
-std::vector<harness::TextRow> texts;  // written since the target was last cleared
-int64_t textsClears = 0;              // TargetClears() when they were written
 std::string lastStop, lastError;
+
+// The record of texts: the font's glyphs drawn since the target was last cleared, gathered
+// into rows as they are drawn.  A glyph drawn right of the last one of the open row, at most
+// one blank cell after it, on the same top and in the same colour with nothing else drawn in
+// between, goes on that row.
+struct GlyphRow {
+    int frame;
+    int top;
+    int r, g, b;
+    std::vector<std::pair<int, char>> glyphs;  // left edge, character
+};
+const TImage* textFont = nullptr;  // none: no record
+std::string textGlyphs;            // the character of each of its cells
+std::vector<GlyphRow> glyphRows;
+bool rowOpen = false;  // the last picture drawn was a glyph of the last row
 
 void Queue(plat::EventKind kind, int a, int b = 0) { queued.push_back({kind, a, b}); }
 void Schedule(int frame, plat::EventKind kind, int a, int b = 0) { scheduled.emplace(frame, plat::InputEvent{kind, a, b}); }
@@ -103,20 +119,29 @@ void plat::HarnessLogSound(const char* what, int64_t channel, const std::string&
     soundLog.push_back({frameCount, VirtualNow(), what, channel, sound, volume});
 }
 
-void plat::HarnessLogText(const std::string& text, float x, float y, int size, const TImage* font) {
-    if (!recordTexts) return;
-    if (TargetClears() != textsClears) {
-        texts.clear();
-        textsClears = TargetClears();
+void plat::HarnessTargetCleared() {
+    glyphRows.clear();
+    rowOpen = false;
+}
+
+void plat::HarnessPictureDrawn(const TImage* image, int frame, float x, float y, int r, int g, int b) {
+    if (!textFont || image != textFont) {
+        rowOpen = false;
+        return;
     }
-    harness::TextRow row{frameCount, text, x, y, size, 0, 0, font, 0, 0, 0};
-    // The pixel place as the writer reaches it (the left edge truncated toward zero once);
-    // a place far off the target (or not a number), where the writer draws nothing, reads 0.
-    auto pixel = [](float v) { return std::fabs(v) < 1e9f ? int(v) : 0; };
-    row.left = pixel(x * float(size));
-    row.top = pixel(y * 20.0f);
-    GetColor(row.r, row.g, row.b);
-    texts.push_back(std::move(row));
+    // Drawn where the platform draws a picture: the pixel its top-left corner falls in.
+    const int left = int(std::floor(x)), top = int(std::floor(y));
+    const char ch = size_t(frame) < textGlyphs.size() ? textGlyphs[size_t(frame)] : '?';
+    if (rowOpen) {
+        GlyphRow& row = glyphRows.back();
+        const int gap = left - row.glyphs.back().first;
+        if (row.top == top && row.r == r && row.g == g && row.b == b && gap > 0 && gap <= 2 * image->width) {
+            row.glyphs.push_back({left, ch});
+            return;
+        }
+    }
+    glyphRows.push_back(GlyphRow{frameCount, top, r, g, b, {{left, ch}}});
+    rowOpen = true;
 }
 
 // ---- the harness API ----
@@ -142,8 +167,10 @@ void Reset(int seed) {
     queued.clear();
     scheduled.clear();
     soundLog.clear();
-    recordTexts = false;
-    texts.clear();
+    textFont = nullptr;
+    textGlyphs.clear();
+    glyphRows.clear();
+    rowOpen = false;
     lastStop.clear();
     lastError.clear();
     SeedRnd(seed);
@@ -227,14 +254,26 @@ bool DisplayFullscreen() { return plat::DisplayFullscreen(); }
 const std::vector<SoundEvent>& SoundLog() { return soundLog; }
 void ClearSoundLog() { soundLog.clear(); }
 
-void RecordTexts(bool on) {
-    recordTexts = on;
-    texts.clear();
-    textsClears = plat::TargetClears();
+void RecordTexts(const TImage* font, std::string glyphs) {
+    textFont = font;
+    textGlyphs = font ? std::move(glyphs) : std::string();
+    glyphRows.clear();
+    rowOpen = false;
 }
+
 std::vector<TextRow> TextsOnTarget() {
-    if (plat::TargetClears() != textsClears) return {};
-    return texts;
+    std::vector<TextRow> rows;
+    for (const GlyphRow& drawn : glyphRows) {
+        TextRow row{drawn.frame, "", 0, drawn.glyphs.front().first, drawn.top, textFont, drawn.r, drawn.g, drawn.b};
+        for (const auto& [left, ch] : drawn.glyphs) row.size = std::gcd(row.size, left - row.left);
+        for (const auto& [left, ch] : drawn.glyphs) {
+            const size_t at = row.size ? size_t((left - row.left) / row.size) : 0;
+            row.text.resize(at, ' ');  // the cells skipped were spaces
+            row.text += ch;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 int CountPlays(const std::string& sound) {
