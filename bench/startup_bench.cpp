@@ -293,7 +293,7 @@ bool RunOne(const std::string& mode, const std::string& home, ChildResult& out) 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
-        if (s.rfind("HOME=", 0) == 0 || s.rfind("QUILLFEN_HEADLESS=", 0) == 0) continue;
+        if (s.rfind("HOME=", 0) == 0) continue;
         if (mode != "first-frame" && s.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
         env.push_back(s);
     }

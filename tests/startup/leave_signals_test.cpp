@@ -21,7 +21,7 @@
 
 #include "app/app.h"
 #include "frontend/frontend.h"
-#include "platform/harness.h"
+#include "harness/harness.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
 #include "support/score_service.h"
@@ -250,7 +250,6 @@ constexpr int kReturned = 4;   // the program ended by itself
     ScoreServerHost = "127.0.0.1";
     ScoreServerPort = service.Port();
     harness::Reset();
-    harness::RecordTexts(true);
     static std::vector<Step> steps;
     static std::vector<int> raising;
     static size_t at = 0;
@@ -259,6 +258,13 @@ constexpr int kReturned = 4;   // the program ended by itself
     raising = std::move(signals);
     static const auto onCallback = [](Where w) {
         if (raised) ::_exit(kWentOn);
+        // The text record reads rows back from the font's glyphs, so it starts once the
+        // start-up has loaded the font.
+        static bool recording = false;
+        if (!recording && FontGFX) {
+            harness::RecordTexts(FontGFX, kFontGlyphs);
+            recording = true;
+        }
         if (at < steps.size() && steps[at](w)) ++at;
         if (at == steps.size()) {
             raised = true;
