@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the packages, configures and builds (./build.sh; the game is not installed into
-# the system, ./setup.sh does that), and runs every test: the unit and headless game tests,
-# the window tests and the end-to-end session under Xvfb, then a sanitizer build (clang,
-# AddressSanitizer + UndefinedBehaviorSanitizer) for the random-input soak and the fuzzers.
+# Installs every package, configures and builds everything, tests included (./build.sh; the
+# game is not installed into the system, ./setup.sh does that), and runs every test: the unit
+# and headless game tests, the window tests and the end-to-end session under Xvfb, then a
+# sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) for the random-input
+# soak and the fuzzers.
 #   QUILLFEN_SKIP_SANITIZED=1 ./run-tests.sh   skips the sanitizer build
 #   QUILLFEN_SOAK_FRAMES=N ./run-tests.sh      makes the soak run N frames (default 200000)
 set -euo pipefail
