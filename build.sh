@@ -20,11 +20,12 @@ esac
 
 # What the game needs to build and to run: the compiler and build tools; SDL2, libpng, zlib
 # and Ogg Vorbis; for the asset generator libvorbisenc (in libvorbis-dev), FreeType and the
-# DejaVu fonts it letters with; and Mesa's OpenGL, which the window draws through.
+# DejaVu fonts it letters with (the condensed and bold italic faces are in the extra set);
+# and Mesa's OpenGL, which the window draws through.
 GAME_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgl1-mesa-dri libglx-mesa0
 )
 # What the tests, the benchmarks and the checks add: GoogleTest, Google Benchmark, clang for
