@@ -6,6 +6,7 @@
 # soak and the fuzzers.
 #   QUILLFEN_SKIP_SANITIZED=1 ./run-tests.sh   skips the sanitizer build
 #   QUILLFEN_SOAK_FRAMES=N ./run-tests.sh      makes the soak run N frames (default 200000)
+#   JOBS=3 ./run-tests.sh                      builds both on 3 cores (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")"
 ./build.sh
@@ -23,6 +24,6 @@ if [ "${QUILLFEN_SKIP_SANITIZED:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLFEN_SANITIZE=ON -DQUILLFEN_PREBUILT_ASSETS="$PWD/build" \
     -DQUILLFEN_SOAK_FRAMES="${QUILLFEN_SOAK_FRAMES:-200000}" >/dev/null
-  cmake --build build-san -j"$(nproc)" --target soak long_name_frame fuzz_settings fuzz_http_reply
+  cmake --build build-san -j"${JOBS:-$(nproc)}" --target soak long_name_frame fuzz_settings fuzz_http_reply
   ctest --test-dir build-san -L sanitized --output-on-failure -j3
 fi
