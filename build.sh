@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Installs everything the game, its asset generator, its tests and benchmarks need on a
-# Debian 12 machine, then configures and builds in ./build.  Installs nothing of the game
-# itself (./setup.sh does that after this).  Safe to run again.
+# Installs the Debian 12 packages a build needs, then configures and builds in ./build.
+# Installs nothing of the game itself (./setup.sh does that after this).  Safe to run again.
+#   ./build.sh                 everything: the game, its tests, benchmarks and fuzzing
+#                              targets, and the tools the tests run (./run-tests.sh uses this)
+#   ./build.sh --game          the game alone, as a player builds it (./setup.sh uses this):
+#                              only the packages the game and its asset generator need to
+#                              build and run, configured with -DBUILD_TESTING=OFF
 #   BUILD_TYPE=Debug ./build.sh     another CMake build type (default RelWithDebInfo)
 #   JOBS=4 ./build.sh               builds on 4 cores (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git python3
+mode=all
+case "${1:-}" in
+  "") ;;
+  --game) mode=game ;;
+  *) echo "build.sh: unknown option '$1' (use --game or nothing)" >&2; exit 1 ;;
+esac
+
+# What the game needs to build and to run: the compiler and build tools; SDL2, libpng, zlib
+# and Ogg Vorbis; for the asset generator libvorbisenc (in libvorbis-dev), FreeType and the
+# DejaVu fonts it letters with (the condensed and bold italic faces are in the extra set);
+# and Mesa's OpenGL, which the window draws through.
+GAME_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+  libgl1-mesa-dri libglx-mesa0
+)
+# What the tests, the benchmarks and the checks add: GoogleTest, Google Benchmark, clang for
+# the sanitizer build and the fuzzers, Python for the include-layer check, Xvfb and the X
+# tools of the window and end-to-end tests, and the Debian tools of the package test.
+TEST_PACKAGES=(
+  git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
-  libgl1-mesa-dri libglx-mesa0 mesa-utils
+  xvfb xauth xdotool x11-utils imagemagick mesa-utils
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
 )
+PACKAGES=("${GAME_PACKAGES[@]}")
+[ "$mode" = game ] || PACKAGES+=("${TEST_PACKAGES[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -37,6 +60,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# Said either way, so a build folder used for both keeps to what was asked last.
+if [ "$mode" = game ]; then testing=OFF; else testing=ON; fi
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DBUILD_TESTING="$testing"
 cmake --build build -j"${JOBS:-$(nproc)}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every package the game, its tests and benchmarks need, builds (./build.sh), and
-# installs the game so a player can start it from a desktop menu or as `quillfen`: the
-# program, its desktop entry, icons, AppStream metadata and manual page.  Safe to run again.
+# Installs the packages the game needs to build and run, builds the game alone, without its
+# tests (./build.sh --game), and installs it so a player can start it from a desktop menu or
+# as `quillfen`: the program, its desktop entry, icons, AppStream metadata and manual page.
+# Safe to run again.
 #   ./setup.sh            as root or through sudo: for everyone, under /usr/local;
 #                         a user without either: for that user alone, under ~/.local
 #   ./setup.sh --user     for this user alone, under ~/.local, even with sudo at hand
@@ -47,7 +48,7 @@ if [ "$mode" = remove ]; then
   exit 0
 fi
 
-./build.sh
+./build.sh --game
 
 # Where to install: for everyone when we are root or sudo lets us, else for this user.
 if [ "$mode" = auto ]; then

@@ -4,7 +4,7 @@
 //
 //   ./build/bench_startup_bench                                 the headless figures
 //   DISPLAY=:99 ./build/bench_startup_bench --benchmark_filter=Window   the real window
-//                                                               (Xvfb: see the README)
+//                                                               (Xvfb: see bench/README.md)
 //
 // Figures (counters, medians over the iterations):
 //   BM_FirstFrame             cpu_ms: processor time of all threads from the process start to

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The start-up and memory figures of the README in one go: the headless ones, then the real
+# The start-up and memory figures of bench/README.md in one go: the headless ones, then the real
 # window's under a private Xvfb (started here and stopped at the end), with the machine's load
 # beside them.
 #

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window start-up figures of the README: the game's first picture beside a bare SDL2
+# The window start-up figures of bench/README.md: the game's first picture beside a bare SDL2
 # window's, in one run, under a private Xvfb, everything (the X server too) held to two
 # cores, with the machine's load before and after.
 #

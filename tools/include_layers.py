@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the include graph of src/ against the layering the README describes.
+"""Checks the include graph of src/ against the layering HACKING.md describes.
 
 Each folder of src/ is a node; an #include "folder/..." from a file in another folder is an
 edge.  The built-in data tables (folder/tables/*.inc) are data only: they include nothing, so

@@ -108,7 +108,7 @@ namespace plat {
 // Fresh memory is slow to touch page by page, so a large buffer about to be filled is
 // faulted in with one call first.  The whole 2 MB units of the address space that the buffer
 // covers are asked for as huge pages: one fault and one mapping for each instead of 512 (what
-// that saves was measured by the start-up benchmark: see the README's figures).  Only units
+// that saves was measured by the start-up benchmark: see bench/README.md).  Only units
 // the buffer fills are asked for, so the resident size stays what the buffer uses.  Hints:
 // nothing changes where the system does not take them.
 void FaultIn(const void* buffer, size_t bytes);

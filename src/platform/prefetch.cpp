@@ -227,7 +227,7 @@ void PrefetchEmbeddedFiles() {
 // decoding is bound by memory (inflating, first touches of fresh pages), and more workers
 // only made each job slower, the level picture's (the first load waits for it) most of all;
 // in the window the main thread makes the window and its OpenGL context meanwhile.  The
-// README's start-up figures give the measurements behind the half.
+// start-up figures in bench/README.md give the measurements behind the half.
 int plat::DecodeWorkerLimit() { return std::max(1, UsableCores() / 2); }
 
 bool plat::TakePrefetchedPicture(const unsigned char* data, size_t length, bool& ok, Picture& out) {
