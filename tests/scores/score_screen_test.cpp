@@ -426,3 +426,79 @@ TEST_F(ScoreScreen, AHugeNameIsDrawnAsItsStartAndKeptWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name in the table is cut where the level column begins, and a level where the score column
+// begins, so that neither ever covers the column after it, whatever its letters: the drawn
+// text stops short of the next column, and no pixel there changes; what fits is drawn whole.
+TEST_F(ScoreScreen, ALongNameOrLevelStopsWhereTheNextColumnBegins) {
+    constexpr int kLevelLeft = 33 * 15, kScoreLeft = 41 * 15;  // the columns' first pixels
+    struct Case {
+        const char* what;
+        std::string name, level;
+        size_t nameShown, levelShown;  // characters drawn
+    };
+    const std::vector<Case> cases = {
+        {"4000 wide letters", std::string(4000, 'W'), "7", 16, 1},
+        {"4000 narrow letters", std::string(4000, 'i'), "7", 16, 1},
+        {"17 capitals M", std::string(17, 'M'), "7", 16, 1},
+        {"bytes outside the font (drawn as ?)", std::string(40, char(0xC9)), "7", 16, 1},
+        {"a name that just fits", "ABCDEFGHIJKLMNOP", "7", 16, 1},
+        {"a short name", "holly", "7", 5, 1},
+        {"a long level", "holly", std::string(300, 'W'), 5, 7},
+        {"a level that just fits", "holly", "1234567", 5, 7},
+    };
+    harness::RecordTexts(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i) {
+            HighscoreNames[i] = "";
+            HighscoreLevels[i] = "";
+        }
+        HighscoreNames[0] = "";
+        HighscoreLevels[0] = c.level;
+        DrawScoreScreen();
+        const std::vector<int> withoutName = WholeTarget();
+        HighscoreLevels[0] = "";
+        DrawScoreScreen();
+        const std::vector<int> withoutEither = WholeTarget();
+        HighscoreNames[0] = c.name;
+        HighscoreLevels[0] = c.level;
+        DrawScoreScreen();
+        const std::vector<int> both = WholeTarget();
+
+        // The texts as drawn: each from its column, each glyph cell ending before the next one.
+        const harness::TextRow* name = nullptr;
+        const harness::TextRow* level = nullptr;
+        std::vector<harness::TextRow> rows = harness::TextsOnTarget();
+        for (const harness::TextRow& r : rows) {
+            if (r.y != 10.5f) continue;
+            if (r.x == 16.0f) name = &r;
+            if (r.x == 33.0f) level = &r;
+        }
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(name->text, c.name.substr(0, c.nameShown));
+        EXPECT_EQ(level->text, c.level.substr(0, c.levelShown));
+        EXPECT_LE(name->left + int(name->text.size() - 1) * name->size + 16, kLevelLeft);
+        EXPECT_LE(level->left + int(level->text.size() - 1) * level->size + 16, kScoreLeft);
+
+        // The pixels: the name changes none from the level column on, the level none from the
+        // score column on; and the name does show.
+        bool nameStaysLeft = true, levelStaysLeft = true, nameShows = false;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const size_t at = size_t(y) * 1024 + size_t(x);
+                if (x >= kLevelLeft && both[at] != withoutName[at]) nameStaysLeft = false;
+                if (x < kLevelLeft && both[at] != withoutName[at]) nameShows = true;
+                if (x >= kScoreLeft && withoutName[at] != withoutEither[at]) levelStaysLeft = false;
+            }
+        EXPECT_TRUE(nameStaysLeft);
+        EXPECT_TRUE(levelStaysLeft);
+        EXPECT_TRUE(nameShows);
+    }
+    harness::RecordTexts(false);
+}
+
+}  // namespace
