@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -160,10 +161,20 @@ TEST_F(HostileService, FloodsEndByTheDeadlineAndAFoldedCodingIsRead) {
 // taken in, no request starts once the time is up, and the outcome is exactly what the peers
 // gave: the service's table when the fetch was delivered, else the table that was there; the
 // version message when the check was delivered; the notice unless every request was.
+// The suite runs 48 seeds (8 cases of 6); QUILLFEN_PEER_SEEDS=N runs at least N (for a long
+// run by hand: QUILLFEN_PEER_SEEDS=380 ./build/test_scores --gtest_filter='Seeds/RandomPeers.*').
 class RandomPeers : public HostileService, public ::testing::WithParamInterface<int> {};
 
+constexpr int kPeerCases = 8;
+
+int SeedsPerCase() {
+    const char* asked = std::getenv("QUILLFEN_PEER_SEEDS");
+    const int n = asked ? std::atoi(asked) : 0;
+    return n > 0 ? (n + kPeerCases - 1) / kPeerCases : 6;
+}
+
 TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
-    constexpr int kSeedsPerCase = 6;
+    const int kSeedsPerCase = SeedsPerCase();
     constexpr int kLimitMs = 700;
     for (int k = 0; k < kSeedsPerCase; ++k) {
         const uint64_t seed = uint64_t(GetParam()) * kSeedsPerCase + uint64_t(k);
@@ -205,7 +216,7 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomPeers, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomPeers, ::testing::Range(0, kPeerCases));
 
 long MaxRssKb() {
     rusage u{};
