@@ -42,6 +42,7 @@ TEST(Files, SettingsStylePrimitivesByteForByte) {
     Flush(out);
     EXPECT_FALSE(StreamFailed(out));
     CloseFile(out);
+    FreeStream(out);
     const std::string expected("\x25\0\0\0\xFE\xFF\xFF\xFF\x04\x03\x02\x01player1\r\n\r\nx", 24);
     EXPECT_EQ(Slurp(path), expected);
 
@@ -58,6 +59,7 @@ TEST(Files, SettingsStylePrimitivesByteForByte) {
     EXPECT_EQ(ReadLine(in), "");
     EXPECT_THROW(ReadInt(in), GameError);
     CloseFile(in);
+    FreeStream(in);
     std::filesystem::remove(path);
 }
 
@@ -74,6 +76,7 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
     CloseFile(in);
     CloseFile(in);  // closing twice does nothing
     EXPECT_EQ(ReadLine(in), "");
+    FreeStream(in);
     // Short integers at the end are an error, not a made-up value.
     {
         std::ofstream f(path, std::ios::binary);
@@ -81,7 +84,7 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
     }
     in = ReadFile(path);
     EXPECT_THROW(ReadInt(in), GameError);
-    CloseFile(in);
+    FreeStream(in);
     EXPECT_TRUE(IsRegularFile(path));
     EXPECT_FALSE(IsRegularFile(std::filesystem::temp_directory_path().string()));
     EXPECT_EQ(ReadFile(std::filesystem::temp_directory_path().string()), nullptr);
@@ -136,7 +139,7 @@ TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
     EXPECT_EQ(ReadLine(st), "second");
     EXPECT_EQ(Eof(st), 1);  // the server closed
     EXPECT_FALSE(StreamFailed(st));
-    CloseStream(st);
+    FreeStream(st);
     EXPECT_EQ(received, "GET / HTTP/1.0\r\n");
 }
 
@@ -157,7 +160,7 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
     EXPECT_TRUE(StreamFailed(st));
     EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_FALSE(peerGaveUp);  // the time-out ended the read, not the peer's close
-    CloseStream(st);
+    FreeStream(st);
     done = true;
 }
 
@@ -282,7 +285,7 @@ TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
         }
     }
     EXPECT_TRUE(timedOut);
-    for (TSocket* s : sockets) CloseSocket(s);
+    for (TSocket* s : sockets) FreeSocket(s);
 }
 
 TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
@@ -293,12 +296,13 @@ TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
         port = probe.port;
         TSocket* s = CreateTCPSocket();
         ConnectSocket(s, 0x7F000001, port, 1000);
-        CloseSocket(s);
+        FreeSocket(s);
     }
     TSocket* s = CreateTCPSocket();
     EXPECT_EQ(ConnectSocket(s, 0x7F000001, port, 1000), 0);
     EXPECT_EQ(ConnectSocket(s, 0x7F000001, 0, 1000), 0);
     CloseSocket(s);
+    FreeSocket(s);
     EXPECT_EQ(HostIp("no-such-host.invalid"), 0);
     EXPECT_EQ(HostIp(""), 0);
 }
