@@ -519,18 +519,15 @@ bool BodyLine(TStream* s, std::string& line) {
 }  // namespace
 
 bool ReadTableReply(TStream* s) {
-    // Read into a copy: the table is taken only once its reply has ended as its framing says
-    // (all of its length, its last chunk and trailers, or the clean close), so that a reply
-    // that broke off after any number of rows changes nothing.
+    // Read aside: the table is taken only once its reply has ended as its framing says (all of
+    // its length, its last chunk and trailers, or the clean close), so that a reply that broke
+    // off after any number of rows changes nothing.  Rows the reply does not reach keep what
+    // they hold.
     std::string names[10], scores[10], levels[10];
-    for (int r = 0; r < 10; ++r) {
-        names[r] = HighscoreNames[r];
-        scores[r] = HighscoreScores[r];
-        levels[r] = HighscoreLevels[r];
-    }
+    int rows = 0;
     bool ok = true;
-    for (int r = 0; r < 10 && ok && !Eof(s); ++r)
-        ok = BodyLine(s, names[r]) && BodyLine(s, scores[r]) && BodyLine(s, levels[r]);
+    for (; rows < 10 && ok && !Eof(s); ++rows)
+        ok = BodyLine(s, names[rows]) && BodyLine(s, scores[rows]) && BodyLine(s, levels[rows]);
     // Rows past the tenth are read to the end of the body and dropped, each within the line
     // limit; a body that never ends runs into the deadline, which fails the stream.
     std::string dropped;
@@ -540,7 +537,7 @@ bool ReadTableReply(TStream* s) {
         lastError = "Error: the score table arrived broken";
         return false;
     }
-    for (int r = 0; r < 10; ++r) {
+    for (int r = 0; r < rows; ++r) {
         HighscoreNames[r] = std::move(names[r]);
         HighscoreScores[r] = std::move(scores[r]);
         HighscoreLevels[r] = std::move(levels[r]);
