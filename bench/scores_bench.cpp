@@ -1,12 +1,15 @@
 // Speed of the score client against the loopback score service, headless (the pauses after
 // each request take no real time): one table fetch for each way a service frames its reply,
-// and one score post with a player name of the given length.  And the loading of a settings
-// file whose name is of the given length (time linear in it: compare the per-byte rates).
+// one score post with a player name of the given length, and how far past its deadline a
+// table fetch that a peer holds up ends (the tests only check that the deadline ended it).
+// And the loading of a settings file whose name is of the given length (time linear in it:
+// compare the per-byte rates).
 //
 //   ./build/bench_scores_bench
 //   ./build/bench_scores_bench --benchmark_filter=TableFetch
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -95,5 +98,39 @@ void BM_LoadSettingsWithAHugeName(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_LoadSettingsWithAHugeName)->Arg(1 << 20)->Arg(64 << 20)->Arg(256 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A table fetch in a sync of 300 ms against a peer that holds it up: 0 stalls after the
+// status line, 1 sends a row after a huge length and then NUL lines without end, 2 drips its
+// reply a byte every 300 ms.
+// The counter past_deadline_ms is how long after the deadline the fetch returned, on average.
+void BM_FetchPastItsDeadline(benchmark::State& state) {
+    StartHeadless();
+    Service service;
+    service.AddScore("holly", 5000, 3);
+    const Service::Fault peer[] = {Service::Fault::StallAfter, Service::Fault::Scripted, Service::Fault::Drip};
+    Service::Misbehaviour m{peer[state.range(0)], Service::Request::TableFetch, 1};
+    m.script = "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\nholly\n5000\n3\n";
+    m.then = Service::Then::Flood;
+    m.floodText = std::string(1, '\0');
+    service.SetMisbehaviour(m);
+    ScoreServerHost = "127.0.0.1";
+    ScoreServerPort = service.Port();
+    const int savedLimit = ScoreSyncTimeLimitMs;
+    constexpr int kLimitMs = 300;
+    ScoreSyncTimeLimitMs = kLimitMs;
+    double pastMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        BeginScoreSync();
+        const bool fetched = GetOSXScore();
+        EndScoreSync();
+        pastMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - kLimitMs;
+        if (fetched) state.SkipWithError("the held-up fetch succeeded");
+    }
+    ScoreSyncTimeLimitMs = savedLimit;
+    state.counters["past_deadline_ms"] = benchmark::Counter(pastMs, benchmark::Counter::kAvgIterations);
+    state.SetLabel(state.range(0) == 0 ? "stalled" : state.range(0) == 1 ? "flooded" : "dripped");
+}
+BENCHMARK(BM_FetchPastItsDeadline)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -799,3 +799,14 @@ int SetAudioDriver(const std::string& name) {
         }
     return 0;
 }
+
+void plat::DestroySound(TSound* sound) {
+    if (!sound) return;
+    {
+        // A channel playing it lets go of it first, as when its sound ends.
+        std::lock_guard<std::mutex> lock(mixLock);
+        for (auto& [number, c] : channels)
+            if (c.sound == sound) EndSound(c);
+    }
+    delete sound;
+}

@@ -623,3 +623,13 @@ int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage
     }
     return 0;
 }
+
+void plat::DestroyImage(TImage* image) {
+    if (!image) return;
+    // Only the open display's textures are alive: an earlier display's died with its renderer.
+    for (size_t i = 0; i < image->textures.size(); ++i)
+        if (image->textures[i] && image->textureGen[i] == plat::DisplayGeneration()) SDL_DestroyTexture(image->textures[i]);
+    delete image;
+}
+
+void plat::DestroyPixmap(TPixmap* pixmap) { delete pixmap; }

@@ -198,6 +198,13 @@ int HeldSoundDecodes();  // sounds whose decoding still waits for the first pict
 // Stops handing out new work and waits until no worker runs; called before SDL shuts down.
 void FinishPrefetch();
 
+// ---- handles a test loaded for itself (the game keeps its own for the whole run) ----
+// Each frees its handle and what it holds (an image's textures on the open display, a
+// sound's channels); nullptr does nothing.  Only the harness calls them.
+void DestroyImage(TImage* image);
+void DestroyPixmap(TPixmap* pixmap);
+void DestroySound(TSound* sound);
+
 // ---- display ----
 SDL_Renderer* CurrentRenderer();
 uint64_t DisplayGeneration();

@@ -345,8 +345,10 @@ int UntilCloseDecoder(TStream* s) {
 }
 
 // The chunked transfer coding: chunks of a hexadecimal size line (with any extension after
-// a semicolon), that many bytes and a line end, up to a chunk of size 0, which ends the body
-// at once: the trailer fields after it are never read.
+// a semicolon), that many bytes and a line end, up to a chunk of size 0.  After it come the
+// trailer fields and a blank line, which end the body: the trailers are read and dropped
+// (never body text), and a body cut off before its blank line, or with more trailer lines
+// than a header may have, has broken off.
 class ChunkedDecoder {
 public:
     int operator()(TStream* s) {
@@ -367,7 +369,7 @@ public:
             }
             const int64_t size = ChunkSize(line);
             if (size < 0) return kDecodedBroken;
-            if (size == 0) return kDecodedEnd;
+            if (size == 0) return Trailers(s) ? kDecodedEnd : kDecodedBroken;
             left_ = size;
         }
     }
@@ -378,6 +380,16 @@ private:
 
     // A whole framing line; false when it breaks off or runs too long.
     static bool FramingLine(TStream* s, std::string& line) { return ReplyLine(s, line) == LineEnd::Newline; }
+    // The trailer fields after the last chunk, up to their blank line; false when they break
+    // off, a line runs too long or they never end.
+    static bool Trailers(TStream* s) {
+        std::string line;
+        for (int lines = 0; lines <= kMaxHeaderLines; ++lines) {
+            if (!FramingLine(s, line)) return false;
+            if (line.empty()) return true;
+        }
+        return false;
+    }
     // The size on a chunk size line, or -1 when the line is none.
     static int64_t ChunkSize(const std::string& line) {
         size_t i = line.find_first_not_of(" \t");
@@ -409,38 +421,54 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
     };
     const std::string noAnswer = "Error: no answer from " + host;
     const std::string badAnswer = "Error: bad answer from " + host;
-    // The status line must be a 2xx answer: an error page is never read as a table.
-    std::string line;
-    const bool whole = HeaderLine(connection, line);
-    if (StreamFailed(connection)) return fail(noAnswer);
-    const int status = whole ? StatusCode(line) : kNoStatus;
-    if (status < 200 || status > 299) return fail("Error: " + host + " refused the request");
-
-    // The header, up to its blank line or the clean end of the reply.  A header cut off by a
-    // time-out, a broken connection or an oversized line is a failure.
+    const std::string refused = "Error: " + host + " refused the request";
+    // The header, up to its blank line; nullptr then, else what went wrong.  A header cut off,
+    // by the close as much as by a time-out or a broken connection, is a reply that broke off
+    // (no body can follow a header that never ended); too many lines, or one too long, is a
+    // broken answer.
     std::vector<HeaderField> fields;
-    bool inField = false;  // the last line was a field, which a continuation line extends
-    for (int lines = 0;; ++lines) {
-        const bool fits = HeaderLine(connection, line);
-        if (StreamFailed(connection)) return fail(noAnswer);
-        if (!fits || lines >= kMaxHeaderLines) return fail(badAnswer);
-        if (line.empty()) break;
-        if (line[0] == ' ' || line[0] == '\t') {
-            // A continuation line (obsolete line folding, which old servers and proxies still
-            // send): its text joins the field before it, as one blank and the rest.  One with
-            // no field before it is skipped.
-            const std::string more = TrimBlanks(line);
-            if (inField && !more.empty()) {
-                std::string& value = fields.back().value;
-                value = value.empty() ? more : value + " " + more;
+    std::string line;
+    auto readHeader = [&]() -> const std::string* {
+        fields.clear();
+        bool inField = false;  // the last line was a field, which a continuation line extends
+        for (int lines = 0;; ++lines) {
+            const LineEnd end = ReplyLine(connection, line);
+            if (StreamFailed(connection) || end == LineEnd::StreamEnd) return &noAnswer;
+            if (end == LineEnd::TooLong || lines >= kMaxHeaderLines) return &badAnswer;
+            if (line.empty()) return nullptr;
+            if (line[0] == ' ' || line[0] == '\t') {
+                // A continuation line (obsolete line folding, which old servers and proxies
+                // still send): its text joins the field before it, as one blank and the rest.
+                // One with no field before it is skipped.
+                const std::string more = TrimBlanks(line);
+                if (inField && !more.empty()) {
+                    std::string& value = fields.back().value;
+                    value = value.empty() ? more : value + " " + more;
+                }
+                continue;
             }
-            continue;
+            const size_t colon = line.find(':');
+            inField = colon != std::string::npos;
+            if (!inField) continue;  // not a field: skipped like any we do not read
+            fields.push_back({line.substr(0, colon), TrimBlanks(line.substr(colon + 1))});
         }
-        const size_t colon = line.find(':');
-        inField = colon != std::string::npos;
-        if (!inField) continue;  // not a field: skipped like any we do not read
-        fields.push_back({line.substr(0, colon), TrimBlanks(line.substr(colon + 1))});
+    };
+    // The final status line must be a 2xx answer: an error page is never read as a table.
+    // Interim answers (1xx, such as 100 Continue) may come first, each with a header of its
+    // own, and are passed over; a switch of protocols (101) is no answer this client reads.
+    // Each interim answer takes its time from the one deadline, and there may be no more of
+    // them than a header has lines.
+    int status = kNoStatus;
+    for (int interim = 0;; ++interim) {
+        const bool whole = HeaderLine(connection, line);
+        if (StreamFailed(connection)) return fail(noAnswer);
+        status = whole ? StatusCode(line) : kNoStatus;
+        if (status < 100 || status > 199 || status == 101) break;
+        if (interim >= kMaxHeaderLines) return fail(badAnswer);
+        if (const std::string* why = readHeader()) return fail(*why);
     }
+    if (status < 200 || status > 299) return fail(refused);
+    if (const std::string* why = readHeader()) return fail(*why);
     BodyFraming framing;
     bool lengthSeen = false, codingSeen = false;
     std::string lastCoding;
@@ -491,13 +519,28 @@ bool BodyLine(TStream* s, std::string& line) {
 }  // namespace
 
 bool ReadTableReply(TStream* s) {
+    // Read aside: the table is taken only once its reply has ended as its framing says (all of
+    // its length, its last chunk and trailers, or the clean close), so that a reply that broke
+    // off after any number of rows changes nothing.  Rows the reply does not reach keep what
+    // they hold.
+    std::string names[10], scores[10], levels[10];
+    int rows = 0;
     bool ok = true;
-    for (int r = 0; r < 10 && ok && !Eof(s); ++r)
-        ok = BodyLine(s, HighscoreNames[r]) && BodyLine(s, HighscoreScores[r]) && BodyLine(s, HighscoreLevels[r]);
+    for (; rows < 10 && ok && !Eof(s); ++rows)
+        ok = BodyLine(s, names[rows]) && BodyLine(s, scores[rows]) && BodyLine(s, levels[rows]);
+    // Rows past the tenth are read to the end of the body and dropped, each within the line
+    // limit; a body that never ends runs into the deadline, which fails the stream.
+    std::string dropped;
+    while (ok && !Eof(s)) ok = BodyLine(s, dropped);
     // The end test itself may be what timed out or broke: that is no end of the table.
     if (!ok || StreamFailed(s)) {
         lastError = "Error: the score table arrived broken";
         return false;
+    }
+    for (int r = 0; r < rows; ++r) {
+        HighscoreNames[r] = std::move(names[r]);
+        HighscoreScores[r] = std::move(scores[r]);
+        HighscoreLevels[r] = std::move(levels[r]);
     }
     return true;
 }

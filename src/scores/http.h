@@ -46,12 +46,14 @@ private:
 
 // Reads a reply's status line and header from a connection (or any stream) and gives the
 // reply's body as a stream that ends where the service says the body ends: after the bytes
-// its Content-Length counts, after the last chunk of a chunked body (chunk sizes and trailers
-// are never body text), or else at the clean close of the connection, whatever the
-// connection does next.  Header field names are matched in any letter case, and a header
+// its Content-Length counts, after the last chunk of a chunked body and the blank line that
+// ends its trailer fields (chunk sizes and trailers are never body text), or else at the
+// clean close of the connection, whatever the connection does next.  Interim answers (1xx
+// but 101, with their headers) before the final one are passed over.  Header field names are matched in any letter case, and a header
 // line ends only at its line end, a NUL byte included.  The body stream owns the connection,
 // and its lines are capped at kMaxLineBytes.  It fails (StreamFailed) when the body breaks
-// off before its end: shorter than its length, a chunk cut off, a time-out, a reset.  Returns
+// off before its end: shorter than its length, a chunk or the trailers cut off, a time-out,
+// a reset.  Returns
 // nullptr, with LastHttpError() set and the connection freed, when the reply is not a 2xx
 // answer or its header is broken, cut off by a failure, too long, or frames its body in a
 // way that cannot be read.
@@ -60,7 +62,9 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host);
 // Reply readers, each on a body stream from OpenReplyBody.  A time-out, a broken connection,
 // a body that breaks off or an oversized line anywhere is a failure; the clean end of the
 // body is not.
-bool ReadTableReply(TStream* body);  // fills names, scores and levels
+// Fills names, scores and levels from the first ten rows, and only once the body has been
+// read to its end (later rows dropped): after a failure the table is as it was.
+bool ReadTableReply(TStream* body);
 bool ReadVersionReply(TStream* body, bool& found, std::string& version);
 
 // Form encoding: letters, digits and * - . _ unchanged, space as +, every other byte %XX.

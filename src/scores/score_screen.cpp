@@ -19,6 +19,29 @@ std::string ZeroPadded(int value) {
     return s;
 }
 
+// The score table's columns, in WriteFont units at the table's text size: the name, the
+// level and the score each start at their column.  A name or a level is cut where the next
+// column begins, so that a long one (the service and the settings file put no limit on
+// them) never covers the column after it.
+constexpr int kTableTextSize = kFontSmall;
+constexpr float kNameColumn = 16, kLevelColumn = 33, kScoreColumn = 41;
+constexpr int kGlyphCellWidth = 16;  // each glyph of the font is a 16-pixel-wide cell
+
+// The most characters of a text written at column `from` whose glyph cells all end before
+// column `to` begins.
+constexpr size_t CharactersBetween(float from, float to) {
+    const int room = int(to * kTableTextSize) - int(from * kTableTextSize) - kGlyphCellWidth;
+    return room < 0 ? 0 : size_t(room / kTableTextSize + 1);
+}
+constexpr size_t kNameCharacters = CharactersBetween(kNameColumn, kLevelColumn);
+constexpr size_t kLevelCharacters = CharactersBetween(kLevelColumn, kScoreColumn);
+static_assert(kNameCharacters == 16 && kLevelCharacters == 7);
+
+// The start of text that fits in the given number of characters, copied only that far.
+std::string CutTo(const std::string& text, size_t characters) {
+    return text.size() > characters ? text.substr(0, characters) : text;
+}
+
 struct SavedTable {
     std::string names[10], scores[10], levels[10], difficulty[10];
 };
@@ -118,9 +141,9 @@ void DrawScoreScreen() {
     for (int i = 0; i < 10; ++i) {
         if (!ScoreRowVisible(HighscoreScores[i])) continue;
         const float y = 10.5f + 1.5f * float(i);
-        WriteFont(HighscoreNames[i], 16, y, kFontSmall);
-        WriteFont(HighscoreLevels[i], 33, y, kFontSmall);
-        WriteFont(RSet(HighscoreScores[i], 8), 41, y, kFontSmall);
+        WriteFont(CutTo(HighscoreNames[i], kNameCharacters), kNameColumn, y, kTableTextSize);
+        WriteFont(CutTo(HighscoreLevels[i], kLevelCharacters), kLevelColumn, y, kTableTextSize);
+        WriteFont(RSet(HighscoreScores[i], 8), kScoreColumn, y, kTableTextSize);
     }
     if (!syncFailure.empty()) {
         SetColor(255, 96, 96);

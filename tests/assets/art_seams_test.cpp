@@ -17,17 +17,19 @@
 #include "platform/platform.h"
 #include "startup/data_values.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
 class ArtSeams : public ::testing::Test {
 protected:
+    testsupport::Handles keep;  // what a test loads, freed at its end
     static void SetUpTestSuite() {
         for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
     }
-    static TImage* Single(const std::string& file) { return LoadImage("IncBin::gfx\\" + file, 9); }
-    static TImage* Strip(const std::string& file, int w, int h, int count) {
-        return LoadAnimImage("IncBin::gfx\\" + file, w, h, 0, count, 9);
+    TImage* Single(const std::string& file) { return keep(LoadImage("IncBin::gfx\\" + file, 9)); }
+    TImage* Strip(const std::string& file, int w, int h, int count) {
+        return keep(LoadAnimImage("IncBin::gfx\\" + file, w, h, 0, count, 9));
     }
 };
 
@@ -123,7 +125,7 @@ TEST_F(ArtSeams, TheHangingHeroIsClearOfAPassingCart) {
 // ground map, and the picture paints it as the workshop's warm planks, not as a dark shaft.
 TEST_F(ArtSeams, TheLeftDropIsPaintedAsTheCorridorTheMapMakesIt) {
     TImage* level = Strip("level.png", 1024, 768, 2);
-    TPixmap* ground = LoadPixmap("IncBin::gfx\\levelground.png");
+    TPixmap* ground = keep(LoadPixmap("IncBin::gfx\\levelground.png"));
     ASSERT_NE(level, nullptr);
     ASSERT_NE(ground, nullptr);
     int open = 0, dark = 0;
@@ -142,7 +144,7 @@ TEST_F(ArtSeams, TheLeftDropIsPaintedAsTheCorridorTheMapMakesIt) {
 // same planking as a few rows above it, with no beam across.
 TEST_F(ArtSeams, NoBeamCrossesTheLeftLadder) {
     TImage* level = Strip("level.png", 1024, 768, 2);
-    TPixmap* ground = LoadPixmap("IncBin::gfx\\levelground.png");
+    TPixmap* ground = keep(LoadPixmap("IncBin::gfx\\levelground.png"));
     ASSERT_NE(level, nullptr);
     ASSERT_NE(ground, nullptr);
     int grey = 0;
@@ -490,7 +492,7 @@ TEST_F(ArtSeams, TheMapsAndTheCollisionSquareAreUnchanged) {
         uint64_t hash;
     } maps[] = {{"levelground.png", 0xbfd3e14c4026b235ull}, {"levelwalk.png", 0x52d2ca2da540bd31ull}, {"EnemyWalk3.png", 0xc6314f3123ba430cull}};
     for (const auto& m : maps) {
-        TPixmap* p = LoadPixmap(std::string("IncBin::gfx\\") + m.file);
+        TPixmap* p = keep(LoadPixmap(std::string("IncBin::gfx\\") + m.file));
         ASSERT_NE(p, nullptr) << m.file;
         uint64_t h = 1469598103934665603ull;
         for (int y = 0; y < 768; ++y)

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "startup/data.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr int kGreen = int(0xFF00FF00u), kGrey = int(0xFF808080u), kBracket = in
 
 class Maps : public ::testing::Test {
 protected:
+    testsupport::Handles keep;  // what a test loads, freed at its end
     static void SetUpTestSuite() {
         for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
         ground = LoadPixmap("IncBin::gfx\\levelground.png");
@@ -155,7 +157,7 @@ TEST_F(Maps, SpawnPointsLieOnHorizontalPathRuns) {
 }
 
 TEST_F(Maps, LevelPictureHasNoTransparentPixel) {
-    TPixmap* level = LoadPixmap("IncBin::gfx\\level.png");
+    TPixmap* level = keep(LoadPixmap("IncBin::gfx\\level.png"));
     ASSERT_NE(level, nullptr);
     ASSERT_EQ(PixmapWidth(level), 2048);
     ASSERT_EQ(PixmapHeight(level), 768);
@@ -175,8 +177,8 @@ namespace {
 // on the ladder's top end (PlayerX 429, PlayerY 291 to 300); from one of those poses his
 // sprite must touch the present, or level 3 could never be finished.
 TEST_F(Maps, TheShelfPresentIsWithinTheHerosReach) {
-    TImage* items = LoadAnimImage("IncBin::gfx\\items.png", 32, 32, 0, 5, 9);
-    TImage* hero = LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9);
+    TImage* items = keep(LoadAnimImage("IncBin::gfx\\items.png", 32, 32, 0, 5, 9));
+    TImage* hero = keep(LoadAnimImage("IncBin::gfx\\hobkin.png", 64, 64, 0, 70, 9));
     ASSERT_NE(items, nullptr);
     ASSERT_NE(hero, nullptr);
     bool reached = false;

@@ -7,16 +7,18 @@
 
 #include "platform/platform.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
 class Pictures : public ::testing::Test {
 protected:
+    testsupport::Handles keep;  // what a test loads, freed at its end
     static void SetUpTestSuite() {
         for (const EmbeddedFile& f : kEmbeddedFiles) IncbinAdd(f.name, f.data, f.size);
     }
-    static TImage* Strip(const std::string& file, int w, int h, int count) {
-        return LoadAnimImage("IncBin::gfx\\" + file, w, h, 0, count, 9);
+    TImage* Strip(const std::string& file, int w, int h, int count) {
+        return keep(LoadAnimImage("IncBin::gfx\\" + file, w, h, 0, count, 9));
     }
 };
 
@@ -61,7 +63,7 @@ TEST_F(Pictures, EveryPictureLoadsWithItsCellsAndNoMore) {
     };
     for (const auto& s : singles) {
         SCOPED_TRACE(s.file);
-        TImage* img = LoadImage(std::string("IncBin::gfx\\") + s.file, 9);
+        TImage* img = keep(LoadImage(std::string("IncBin::gfx\\") + s.file, 9));
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(ImageWidth(img), s.w);
         EXPECT_EQ(ImageHeight(img), s.h);
@@ -95,7 +97,7 @@ TEST_F(Pictures, CellsTheGameReadsHoldExactlyTheirPixels) {
         for (int y = 0; y < 64; y += 7)
             for (int x = 0; x < 64; x += 5) ASSERT_EQ(ImagePixel(hero, cell, x, y) & kRGB, Rgb(255, 0, 255)) << cell;
     // The unused collision picture: one blue 4 by 4 square.
-    TImage* sc = LoadImage("IncBin::gfx\\SantaCollision.png", 9);
+    TImage* sc = keep(LoadImage("IncBin::gfx\\SantaCollision.png", 9));
     ASSERT_NE(sc, nullptr);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -287,7 +289,7 @@ TEST_F(Pictures, StandingBodiesHaveTheirFeetOnTheLastRow) {
 // The face animation is drawn over the title picture at (175, 313): its open-eyed frame must
 // be the title's own pixels there, and the shut frame may differ only around the eyes.
 TEST_F(Pictures, FaceAnimationMatchesTheTitlePicture) {
-    TImage* title = LoadImage("IncBin::gfx\\mainmenu.png", 9);
+    TImage* title = keep(LoadImage("IncBin::gfx\\mainmenu.png", 9));
     TImage* face = Strip("menuface_anim.png", 90, 96, 2);
     ASSERT_NE(title, nullptr);
     ASSERT_NE(face, nullptr);

@@ -283,4 +283,8 @@ int CountPlays(const std::string& sound) {
     return n;
 }
 
+void FreeImage(TImage* image) { plat::DestroyImage(image); }
+void FreePixmap(TPixmap* pixmap) { plat::DestroyPixmap(pixmap); }
+void FreeSound(TSound* sound) { plat::DestroySound(sound); }
+
 }  // namespace harness

@@ -61,6 +61,8 @@
 #include <vector>
 
 struct TImage;
+struct TPixmap;
+struct TSound;
 
 namespace harness {
 
@@ -85,6 +87,15 @@ struct StopRun {
 // was given, and every such run draws the same numbers.  To vary them, call SeedRnd after
 // start-up (from a frame callback, say), or move the clock on before start-up runs.
 void Reset(int seed = 1);
+
+// Frees a picture, colour map or sound that a test loaded for itself (LoadImage,
+// LoadAnimImage, CreateImage, LoadPixmap, LoadSound), with its textures and, for a sound,
+// its place in any channel.  The game never frees a handle (it keeps them for the whole
+// run); a test does, so that a leak check sees only the game's own.  nullptr does nothing;
+// the handle must not be used again, and must not be one the game holds.
+void FreeImage(TImage* image);
+void FreePixmap(TPixmap* pixmap);
+void FreeSound(TSound* sound);
 bool Active();  // headless mode is on
 
 // Runs body (e.g. [] { GameMain(); }).  Returns 0 when it returned, 1 when a StopRun ended

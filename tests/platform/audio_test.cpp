@@ -10,10 +10,12 @@
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
 struct Audio : ::testing::Test {
+    testsupport::Handles keep;  // what a test loads, freed at its end
     static void SetUpTestSuite() {
         fixtures::Register("snd\\mono48.ogg", fixtures::SineOgg(1, 48000, 0.5, 440.0, 0.5f));
         fixtures::Register("snd\\stereo44.ogg", fixtures::SineOgg(2, 44100, 0.25, 1000.0, 0.5f));
@@ -34,8 +36,8 @@ struct Audio : ::testing::Test {
 };
 
 TEST_F(Audio, Mono48kAndStereo44kAreDecodedToTheMixerFormat) {
-    TSound* mono = LoadSound("Incbin::snd\\mono48.ogg");
-    TSound* stereo = LoadSound("Incbin::snd\\stereo44.ogg");
+    TSound* mono = keep(LoadSound("Incbin::snd\\mono48.ogg"));
+    TSound* stereo = keep(LoadSound("Incbin::snd\\stereo44.ogg"));
     ASSERT_TRUE(mono && stereo);
     // Lengths in the mixer's rate, whatever the file's rate.
     EXPECT_NEAR(plat::SoundFrames(mono), 22050, 64);
@@ -60,7 +62,7 @@ TEST_F(Audio, Mono48kAndStereo44kAreDecodedToTheMixerFormat) {
 }
 
 TEST_F(Audio, MixingAddsChannelsAtTheirVolumeSetBeforeTheFirstSample) {
-    TSound* stereo = LoadSound("Incbin::snd\\stereo44.ogg");
+    TSound* stereo = keep(LoadSound("Incbin::snd\\stereo44.ogg"));
     ASSERT_NE(stereo, nullptr);
     const auto& src = plat::SoundSamples(stereo);
     Channel a = CueSound(stereo);
@@ -80,8 +82,8 @@ TEST_F(Audio, MixingAddsChannelsAtTheirVolumeSetBeforeTheFirstSample) {
 }
 
 TEST_F(Audio, ALoopingSoundRepeatsAndAOnceSoundEnds) {
-    TSound* once = LoadSound("Incbin::snd\\short.ogg", 0);
-    TSound* loop = LoadSound("Incbin::snd\\short.ogg", 1);
+    TSound* once = keep(LoadSound("Incbin::snd\\short.ogg", 0));
+    TSound* loop = keep(LoadSound("Incbin::snd\\short.ogg", 1));
     ASSERT_TRUE(once && loop);
     const int len = plat::SoundFrames(loop);
     const auto& src = plat::SoundSamples(loop);
@@ -99,7 +101,7 @@ TEST_F(Audio, ALoopingSoundRepeatsAndAOnceSoundEnds) {
 }
 
 TEST_F(Audio, StaleAndEmptyChannelsDoNothing) {
-    TSound* once = LoadSound("Incbin::snd\\short.ogg", 0);
+    TSound* once = keep(LoadSound("Incbin::snd\\short.ogg", 0));
     ASSERT_NE(once, nullptr);
     Channel old = PlaySound(once);
     Mix(plat::SoundFrames(once) + 10);  // it has ended: the handle is stale now
@@ -127,7 +129,7 @@ TEST_F(Audio, StaleAndEmptyChannelsDoNothing) {
 }
 
 TEST_F(Audio, WithoutAnOutputSoundsAndChannelsDoNothing) {
-    TSound* once = LoadSound("Incbin::snd\\short.ogg", 0);
+    TSound* once = keep(LoadSound("Incbin::snd\\short.ogg", 0));
     ASSERT_NE(once, nullptr);
     plat::ForceSilentAudioOutput();
     EXPECT_EQ(PlaySound(once), 0);
@@ -138,7 +140,7 @@ TEST_F(Audio, WithoutAnOutputSoundsAndChannelsDoNothing) {
 }
 
 TEST_F(Audio, TheHeadlessClockPlaysChannelsAndTheLogRecordsRequests) {
-    TSound* once = LoadSound("Incbin::snd\\short.ogg", 0);  // 50 ms
+    TSound* once = keep(LoadSound("Incbin::snd\\short.ogg", 0));  // 50 ms
     ASSERT_NE(once, nullptr);
     Channel c = PlaySound(once);
     SetChannelVolume(c, 0.25f);
@@ -185,24 +187,25 @@ double Peak(const std::vector<int16_t>& v, size_t from = 0) {
 }
 
 struct StreamedAudio : ::testing::Test {
+    testsupport::Handles keep;  // what a test loads, freed at its end
     void SetUp() override { harness::Reset(); }
 
     // The embedded sounds (or only the one named), loaded with or without the loop flag, and
     // decoded whole.
-    static std::vector<GameSound> LoadGameSounds(bool loop, const std::string& only = "") {
+    std::vector<GameSound> LoadGameSounds(bool loop, const std::string& only = "") {
         std::vector<GameSound> all;
         for (const EmbeddedFile& f : kEmbeddedFiles) {
             if (std::strncmp(f.name, "snd\\", 4) != 0 || (!only.empty() && only != f.name)) continue;
             IncbinAdd(f.name, f.data, f.size);  // the game's registration, should it not have run
             GameSound g;
             g.name = f.name;
-            g.sound = LoadSound(std::string("Incbin::") + f.name, loop ? 1 : 0);
+            g.sound = keep(LoadSound(std::string("Incbin::") + f.name, loop ? 1 : 0));
             EXPECT_TRUE(g.sound && plat::DecodeOgg(f.data, f.size, g.whole, 4)) << f.name;
             all.push_back(std::move(g));
         }
         return all;
     }
-    static GameSound LoadGameSound(const std::string& name, bool loop) {
+    GameSound LoadGameSound(const std::string& name, bool loop) {
         std::vector<GameSound> one = LoadGameSounds(loop, name);
         EXPECT_EQ(one.size(), 1u) << name;
         return one.empty() ? GameSound{} : one[0];

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "startup/embedded.h"
 #include "startup/globals.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ protected:
 };
 
 TEST_F(DamagedSounds, AnEffectWhoseAudioDoesNotDecodeIsToldByNameAndPlaysAsSilence) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     const EmbeddedFile& real = Embedded("snd\\DeadSND.ogg");
     const Bytes good(real.data, real.data + real.size);
     const std::vector<Page> pages = Pages(good);
@@ -176,7 +178,7 @@ TEST_F(DamagedSounds, AnEffectWhoseAudioDoesNotDecodeIsToldByNameAndPlaysAsSilen
     };
     Register("snd\\clean-copy.ogg", good);
     testing::internal::CaptureStderr();
-    TSound* clean = LoadSound("Incbin::snd\\clean-copy.ogg", 0);
+    TSound* clean = keep(LoadSound("Incbin::snd\\clean-copy.ogg", 0));
     ASSERT_NE(clean, nullptr);
     EXPECT_EQ(PlaySound(clean) != 0, true);
     EXPECT_GT(plat::SoundFrames(clean), 10000);
@@ -185,7 +187,7 @@ TEST_F(DamagedSounds, AnEffectWhoseAudioDoesNotDecodeIsToldByNameAndPlaysAsSilen
         SCOPED_TRACE(cases[i].what);
         const std::string name = "snd\\damaged-" + std::to_string(i) + ".ogg";
         Register(name, cases[i].make());
-        TSound* sound = LoadSound("Incbin::" + name, 0);
+        TSound* sound = keep(LoadSound("Incbin::" + name, 0));
         ASSERT_NE(sound, nullptr) << "its headers are sound: it loads";
         testing::internal::CaptureStderr();
         PlaySound(sound);
@@ -351,6 +353,7 @@ long PeakOfALoad(const std::string& name, bool& loaded) {
 }
 
 TEST(DamagedPictures, AHeaderClaimingHugeSizesCostsOnlyTheRowsThatCome) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     // Rows of many colours (the 257th colour makes a picture of whole pixels at once).
     const auto colourful = [](Bytes& line, size_t y) {
         for (size_t i = 1; i < line.size(); ++i) line[i] = static_cast<unsigned char>(i * 7 + y * 13 + i / 3);
@@ -396,10 +399,10 @@ TEST(DamagedPictures, AHeaderClaimingHugeSizesCostsOnlyTheRowsThatCome) {
     }
     // The largest picture the game has, and one at the limit, still load.
     Register("gfx\\at-the-limit.png", ClaimingPng(4096, 8, 8, 2, false, 8, colourful));
-    TPixmap* limit = LoadPixmap("IncBin::gfx\\at-the-limit.png");
+    TPixmap* limit = keep(LoadPixmap("IncBin::gfx\\at-the-limit.png"));
     ASSERT_NE(limit, nullptr);
     EXPECT_EQ(PixmapWidth(limit), 4096);
-    EXPECT_NE(LoadPixmap("IncBin::gfx\\level.png"), nullptr);
+    EXPECT_NE(keep(LoadPixmap("IncBin::gfx\\level.png")), nullptr);
 }
 
 // At start-up: a picture whose header claims more than the game can use ends the program

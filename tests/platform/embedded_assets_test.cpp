@@ -9,6 +9,7 @@
 #include "harness/harness.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -19,14 +20,15 @@ struct EmbeddedAssets : ::testing::Test {
 };
 
 TEST_F(EmbeddedAssets, EveryPictureDecodesAndTheLevelDrawsPixelForPixel) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     harness::Reset();
     for (const EmbeddedFile& f : kEmbeddedFiles) {
         if (std::strncmp(f.name, "gfx\\", 4) != 0) continue;
-        TPixmap* pm = LoadPixmap(std::string("IncBin::") + f.name);
+        TPixmap* pm = keep(LoadPixmap(std::string("IncBin::") + f.name));
         ASSERT_NE(pm, nullptr) << f.name;
         EXPECT_GT(PixmapWidth(pm) * PixmapHeight(pm), 0) << f.name;
     }
-    TImage* level = LoadAnimImage("IncBin::gfx\\level.png", 1024, 768, 0, 2, 9);
+    TImage* level = keep(LoadAnimImage("IncBin::gfx\\level.png", 1024, 768, 0, 2, 9));
     ASSERT_NE(level, nullptr);
     ASSERT_TRUE(Graphics(1024, 768));
     SetBlend(ALPHABLEND);

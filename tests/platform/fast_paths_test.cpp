@@ -12,6 +12,7 @@
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "startup/embedded.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ struct Reference {
 };
 
 TEST(FastPaths, MaskedPicturesDrawTheSamePixelsAsSdlBlendingAtEveryEdge) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\holey.png", fixtures::RgbPng(40, 24, HoleyPixels()));
     harness::Reset();
     ASSERT_TRUE(Graphics(1024, 768));
-    TImage* img = LoadAnimImage("IncBin::gfx\\holey.png", 20, 24, 0, 2, 9);
+    TImage* img = keep(LoadAnimImage("IncBin::gfx\\holey.png", 20, 24, 0, 2, 9));
     ASSERT_NE(img, nullptr);
     Reference ref;
     // A striped background, so that what the transparent pixels leave shows.
@@ -99,7 +101,7 @@ TEST(FastPaths, MaskedPicturesDrawTheSamePixelsAsSdlBlendingAtEveryEdge) {
     EXPECT_EQ(differing, 0);
 
     // A grabbed cell that is grabbed again draws its new pixels.
-    TImage* grab = CreateImage(8, 8, 1, MASKEDIMAGE);
+    TImage* grab = keep(CreateImage(8, 8, 1, MASKEDIMAGE));
     GrabImage(grab, 100, 50);
     DrawImage(grab, 700, 400);
     EXPECT_EQ(GrabPixel(700, 400), GrabPixel(100, 50));
@@ -126,14 +128,15 @@ std::vector<uint32_t> ScreenPixels(bool withHole) {
 // fully opaque whole-screen picture drawn next replaces it; whatever comes after the clear,
 // the target must hold what clearing first and then drawing gives.
 TEST(FastPaths, AfterAClearEveryDrawAndReadSeesTheClearedTarget) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\screen.png", fixtures::RgbPng(1024, 768, ScreenPixels(false)));
     fixtures::Register("gfx\\screenhole.png", fixtures::RgbPng(1024, 768, ScreenPixels(true)));
     fixtures::Register("gfx\\holey3.png", fixtures::RgbPng(40, 24, HoleyPixels()));
     harness::Reset();
     ASSERT_TRUE(Graphics(1024, 768));
-    TImage* screen = LoadImage("IncBin::gfx\\screen.png");
-    TImage* screenHole = LoadImage("IncBin::gfx\\screenhole.png");
-    TImage* holey = LoadAnimImage("IncBin::gfx\\holey3.png", 20, 24, 0, 2, 9);
+    TImage* screen = keep(LoadImage("IncBin::gfx\\screen.png"));
+    TImage* screenHole = keep(LoadImage("IncBin::gfx\\screenhole.png"));
+    TImage* holey = keep(LoadAnimImage("IncBin::gfx\\holey3.png", 20, 24, 0, 2, 9));
     ASSERT_TRUE(screen && screenHole && holey);
 
     struct Case {
@@ -214,17 +217,18 @@ TEST(FastPaths, AfterAClearEveryDrawAndReadSeesTheClearedTarget) {
                     ADD_FAILURE() << c.name << ": pixel " << x << "," << y;
         EXPECT_EQ(differing, 0) << c.name;
         EXPECT_EQ(static_cast<uint32_t>(GrabPixel(500, 400)), ref.Pixel(500, 400)) << c.name;
-        TImage* grab = CreateImage(4, 4, 1, 0);
+        TImage* grab = keep(CreateImage(4, 4, 1, 0));
         GrabImage(grab, 1020, 764);
         EXPECT_EQ(grab->cells[0][15], ref.Pixel(1023, 767)) << c.name;
     }
 }
 
 TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\holey2.png", fixtures::RgbPng(40, 24, HoleyPixels()));
     harness::Reset();
     ASSERT_TRUE(Graphics(1024, 768));
-    TImage* img = LoadImage("IncBin::gfx\\holey2.png");
+    TImage* img = keep(LoadImage("IncBin::gfx\\holey2.png"));
     SetColor(200, 100, 50);
     DrawRect(0, 0, 64, 64);
     harness::SetDrawingSkipped(true);
@@ -249,6 +253,7 @@ TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {
 }
 
 TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItFails) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\ahead.png", fixtures::RgbPng(40, 24, HoleyPixels()));
     fixtures::Register("snd\\ahead48.ogg", fixtures::SineOgg(1, 48000, 0.3, 330.0, 0.4f));
     fixtures::Register("snd\\ahead44.ogg", fixtures::SineOgg(2, 44100, 0.2, 550.0, 0.4f));
@@ -266,15 +271,15 @@ TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItF
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "libpng error: truncated PNG data\n");
     EXPECT_EQ(LoadSound("IncBin::snd\\broken.ogg", 0), nullptr);
     EXPECT_EQ(plat::CurrentAudioOutput(), plat::AudioOutput::NotStarted);
-    TSound* first48 = LoadSound("IncBin::snd\\ahead48.ogg", 0);
+    TSound* first48 = keep(LoadSound("IncBin::snd\\ahead48.ogg", 0));
     EXPECT_EQ(plat::CurrentAudioOutput(), plat::AudioOutput::Virtual);
-    TSound* first44 = LoadSound("IncBin::snd\\ahead44.ogg", 1);
-    TImage* firstPic = LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9);
-    TPixmap* firstMap = LoadPixmap("IncBin::gfx\\ahead.png");  // taken once: this one decodes itself
+    TSound* first44 = keep(LoadSound("IncBin::snd\\ahead44.ogg", 1));
+    TImage* firstPic = keep(LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9));
+    TPixmap* firstMap = keep(LoadPixmap("IncBin::gfx\\ahead.png"));  // taken once: this one decodes itself
     // The same files loaded again are decoded at the load.
-    TSound* again48 = LoadSound("IncBin::snd\\ahead48.ogg", 0);
-    TSound* again44 = LoadSound("IncBin::snd\\ahead44.ogg", 1);
-    TImage* againPic = LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9);
+    TSound* again48 = keep(LoadSound("IncBin::snd\\ahead48.ogg", 0));
+    TSound* again44 = keep(LoadSound("IncBin::snd\\ahead44.ogg", 1));
+    TImage* againPic = keep(LoadAnimImage("IncBin::gfx\\ahead.png", 20, 24, 0, 2, 9));
     ASSERT_TRUE(first48 && first44 && firstPic && firstMap && again48 && again44 && againPic);
     EXPECT_GT(plat::SoundFrames(first48), 13000);
     EXPECT_EQ(plat::SoundSamples(first48), plat::SoundSamples(again48));
@@ -292,6 +297,7 @@ TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItF
 // shown, and an effect asked for sooner is decoded there; whichever way, its samples are
 // those of a whole decode.
 TEST(FastPaths, EffectsAreDecodedOnceTheFirstPictureIsShownOrWhenNeededSooner) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     const std::vector<unsigned char> soon = fixtures::SineOgg(1, 48000, 0.25, 330.0, 0.4f);
     const std::vector<unsigned char> later = fixtures::SineOgg(2, 44100, 0.2, 550.0, 0.4f);
     fixtures::Register("snd\\soon.ogg", soon);
@@ -305,9 +311,9 @@ TEST(FastPaths, EffectsAreDecodedOnceTheFirstPictureIsShownOrWhenNeededSooner) {
     harness::Reset();
     PrefetchEmbeddedFiles();
     EXPECT_EQ(LoadSound("IncBin::snd\\notasound.ogg", 0), nullptr);
-    TSound* music = LoadSound(std::string("IncBin::") + tune->name, 1);
-    TSound* first = LoadSound("IncBin::snd\\soon.ogg", 0);
-    TSound* second = LoadSound("IncBin::snd\\later.ogg", 0);
+    TSound* music = keep(LoadSound(std::string("IncBin::") + tune->name, 1));
+    TSound* first = keep(LoadSound("IncBin::snd\\soon.ogg", 0));
+    TSound* second = keep(LoadSound("IncBin::snd\\later.ogg", 0));
     ASSERT_TRUE(music && first && second);
     EXPECT_TRUE(plat::SoundStreamed(music));
     plat::FinishPrefetch();  // no worker runs from here on: the counts below stay put

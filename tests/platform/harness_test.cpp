@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "app/app.h"
 #include "startup/startup.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ void RegisterSprite() {
 }
 
 TEST(Harness, DrawsPicturesWithMaskTintAndAlphaIntoThePersistentTarget) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     RegisterSprite();
     harness::Reset();
-    TImage* img = LoadAnimImage("IncBin::gfx\\sprite.png", 2, 2, 0, 2, 9);
+    TImage* img = keep(LoadAnimImage("IncBin::gfx\\sprite.png", 2, 2, 0, 2, 9));
     ASSERT_NE(img, nullptr);
     ASSERT_TRUE(Graphics(1024, 768));
     SetColor(10, 20, 30);
@@ -70,22 +72,23 @@ TEST(Harness, DrawsPicturesWithMaskTintAndAlphaIntoThePersistentTarget) {
 }
 
 TEST(Harness, GrabImageAndScreenshotsReadTheTarget) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     RegisterSprite();
     harness::Reset();
-    TImage* img = LoadAnimImage("IncBin::gfx\\sprite.png", 2, 2, 0, 2, 9);
+    TImage* img = keep(LoadAnimImage("IncBin::gfx\\sprite.png", 2, 2, 0, 2, 9));
     ASSERT_TRUE(Graphics(1024, 768));
     // A wide picture clipped at the right edge keeps its visible columns in place.
     std::vector<uint32_t> wide(64 * 3);
     for (int i = 0; i < 64 * 3; ++i) wide[static_cast<size_t>(i)] = 0x010000u * static_cast<uint32_t>(i % 64 + 1) | 0x40;
     fixtures::Register("gfx\\wide.png", fixtures::RgbPng(64, 3, wide));
-    TImage* w = LoadImage("IncBin::gfx\\wide.png");
+    TImage* w = keep(LoadImage("IncBin::gfx\\wide.png"));
     ASSERT_NE(w, nullptr);
     DrawImage(w, 970, 300);
     DrawImage(w, -24, 310);
     for (int x : {970, 1000, 1023}) EXPECT_EQ(GrabPixel(x, 301), ImagePixel(w, 0, x - 970, 1)) << x;
     for (int x : {0, 20, 39}) EXPECT_EQ(GrabPixel(x, 311), ImagePixel(w, 0, x + 24, 1)) << x;
     DrawImage(img, 1022, 0, 0);
-    TImage* grab = CreateImage(4, 2, 1, MASKEDIMAGE);
+    TImage* grab = keep(CreateImage(4, 2, 1, MASKEDIMAGE));
     GrabImage(grab, 1022, 0);  // half of it lies off the target: black there
     EXPECT_EQ(static_cast<uint32_t>(ImagePixel(grab, 0, 0, 0)), 0xFFFF0000u);
     EXPECT_FALSE(ImagePixelOpaque(grab, 0, 1, 0));
@@ -98,7 +101,7 @@ TEST(Harness, GrabImageAndScreenshotsReadTheTarget) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     fixtures::Register("gfx\\shot.png", bytes);
-    TPixmap* shot = LoadPixmap("IncBin::gfx\\shot.png");
+    TPixmap* shot = keep(LoadPixmap("IncBin::gfx\\shot.png"));
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(PixmapWidth(shot), 1024);
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(shot, 500, 501)), 0xFFFF0000u);

@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Registered : ::testing::Test {
 };
 
 TEST_F(Registered, LoadNamesMatchTheSourceInAnyCaseAndTheNameExactly) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     struct Case {
         const char* load;
         bool found;
@@ -44,20 +46,22 @@ TEST_F(Registered, LoadNamesMatchTheSourceInAnyCaseAndTheNameExactly) {
         {"IncBin::gfx\\Strip.png", false}, {"IncBin::gfx/strip.png", false}, {"gfx\\strip.png", false},
         {"zip::gfx\\strip.png", false},    {"IncBin::", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(LoadImage(c.load) != nullptr, c.found) << c.load;
+    for (const Case& c : cases) EXPECT_EQ(keep(LoadImage(c.load)) != nullptr, c.found) << c.load;
 }
 
 TEST_F(Registered, ASecondRegistrationIsRefusedAndTheFirstStays) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     static const unsigned char junk[] = {1, 2, 3};
     EXPECT_EQ(IncbinAdd("gfx\\strip.png", junk, sizeof junk), 0);
-    TImage* img = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6);
+    TImage* img = keep(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6));
     ASSERT_NE(img, nullptr);  // still the picture, not the junk
     static const unsigned char more[] = {4};
     EXPECT_EQ(IncbinAdd("gfx\\other-name.bin", more, 1), 1);
 }
 
 TEST_F(Registered, StripsAreCutRowMajorAndAskingForTooManyCellsYieldsNothing) {
-    TImage* img = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, 9);
+    testsupport::Handles keep;  // what this test loads, freed at its end
+    TImage* img = keep(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, 9));
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(ImageFrames(img), 6);
     EXPECT_EQ(ImageWidth(img), 4);
@@ -71,24 +75,25 @@ TEST_F(Registered, StripsAreCutRowMajorAndAskingForTooManyCellsYieldsNothing) {
     EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 7, 9), nullptr);
     EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 2, 5, 9), nullptr);
     // A strip may take fewer cells than the picture holds (a 5 x 5 cell leaves a margin).
-    TImage* part = LoadAnimImage("IncBin::gfx\\strip.png", 5, 5, 0, 2, 9);
+    TImage* part = keep(LoadAnimImage("IncBin::gfx\\strip.png", 5, 5, 0, 2, 9));
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(ImageFrames(part), 2);
     EXPECT_EQ(LoadAnimImage("IncBin::gfx\\strip.png", 5, 5, 0, 3, 9), nullptr);
     // Unmasked pictures keep black opaque.
-    TImage* plain = LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, DYNAMICIMAGE);
+    TImage* plain = keep(LoadAnimImage("IncBin::gfx\\strip.png", 4, 4, 0, 6, DYNAMICIMAGE));
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(ImagePixelOpaque(plain, 0, 0, 0));
 }
 
 TEST_F(Registered, PngDecodingExpandsPalettesCutsSixteenBitsAndIgnoresGamma) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\palette.png",
                        fixtures::PalettePng(2, 1, {1, 0}, {0x000000, 0x8142FB}));
     fixtures::Register("gfx\\deep.png", fixtures::Rgb16Png(1, 1, {0x12FF, 0xAB00, 0x0101}));
     fixtures::Register("gfx\\gamma.png", fixtures::RgbPng(1, 1, {0x408020}, true));
-    TPixmap* pal = LoadPixmap("IncBin::gfx\\palette.png");
-    TPixmap* deep = LoadPixmap("IncBin::gfx\\deep.png");
-    TPixmap* gamma = LoadPixmap("IncBin::gfx\\gamma.png");
+    TPixmap* pal = keep(LoadPixmap("IncBin::gfx\\palette.png"));
+    TPixmap* deep = keep(LoadPixmap("IncBin::gfx\\deep.png"));
+    TPixmap* gamma = keep(LoadPixmap("IncBin::gfx\\gamma.png"));
     ASSERT_TRUE(pal && deep && gamma);
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pal, 0, 0)), 0xFF8142FBu);
     EXPECT_EQ(static_cast<uint32_t>(ReadPixel(pal, 1, 0)), 0xFF000000u);
@@ -100,6 +105,7 @@ TEST_F(Registered, PngDecodingExpandsPalettesCutsSixteenBitsAndIgnoresGamma) {
 // changes over at its 257th colour, part way down.  Either way every pixel reads back as it
 // was written, as a pixmap, a whole image and the cells of a strip.
 TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     struct Case {
         const char* name;
         int colours;
@@ -115,9 +121,9 @@ TEST_F(Registered, PicturesOfFewAndManyColoursReadBackExactly) {
         for (int i = 0; i < w * h; ++i) px[i] = (uint32_t(i % c.colours) * 0x9E3779u) & 0xFFFFFFu;
         fixtures::Register(c.name, fixtures::RgbPng(w, h, px, false, c.interlaced));
         const std::string load = std::string("IncBin::") + c.name;
-        TPixmap* map = LoadPixmap(load);
-        TImage* whole = LoadImage(load, 9);
-        TImage* strip = LoadAnimImage(load, 20, 15, 0, 4, 9);
+        TPixmap* map = keep(LoadPixmap(load));
+        TImage* whole = keep(LoadImage(load, 9));
+        TImage* strip = keep(LoadAnimImage(load, 20, 15, 0, 4, 9));
         ASSERT_TRUE(map && whole && strip);
         int wrong = 0;
         for (int y = 0; y < h; ++y)
@@ -178,6 +184,7 @@ TEST_F(Registered, PalettePicturesOfEveryDepthDecodeAsTheSamePixelsStoredAsRgb) 
 // A picture wider than the screen (the level picture is two screens side by side) reads back
 // the same, whether its cells are whole screens, straddle the screens' border or are one cell.
 TEST_F(Registered, PicturesWiderThanTheScreenReadBackExactly) {
+    testsupport::Handles keep;  // what this test loads, freed at its end
     constexpr int w = 2100, h = 3;
     for (int colours : {5, 5000}) {
         SCOPED_TRACE(colours);
@@ -188,10 +195,10 @@ TEST_F(Registered, PicturesWiderThanTheScreenReadBackExactly) {
         const std::string name = "gfx\\wide" + std::to_string(colours) + ".png";
         fixtures::Register(name, fixtures::RgbPng(w, h, px));
         const std::string load = "IncBin::" + name;
-        TPixmap* map = LoadPixmap(load);
-        TImage* whole = LoadImage(load, 9);
-        TImage* screens = LoadAnimImage(load, 1024, h, 0, 2, 9);
-        TImage* straddling = LoadAnimImage(load, 700, h, 0, 3, 9);
+        TPixmap* map = keep(LoadPixmap(load));
+        TImage* whole = keep(LoadImage(load, 9));
+        TImage* screens = keep(LoadAnimImage(load, 1024, h, 0, 2, 9));
+        TImage* straddling = keep(LoadAnimImage(load, 700, h, 0, 3, 9));
         ASSERT_TRUE(map && whole && screens && straddling);
         int wrong = 0;
         for (int y = 0; y < h; ++y)
@@ -237,7 +244,8 @@ TEST_F(Registered, ADamagedPictureYieldsNothing) {
 }
 
 TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
-    TPixmap* pm = LoadPixmap("IncBin::gfx\\strip.png");
+    testsupport::Handles keep;  // what this test loads, freed at its end
+    TPixmap* pm = keep(LoadPixmap("IncBin::gfx\\strip.png"));
     ASSERT_NE(pm, nullptr);
     EXPECT_EQ(PixmapWidth(pm), 12);
     EXPECT_EQ(PixmapHeight(pm), 8);
@@ -252,8 +260,9 @@ TEST_F(Registered, ReadPixelGivesArgbAndClampsReadsPastTheEdges) {
 }
 
 TEST_F(Registered, ImagesCollideOnOpaquePixelsInLevelCoordinates) {
-    TImage* edge = LoadImage("IncBin::gfx\\edge.png", 9);
-    TImage* full = LoadImage("IncBin::gfx\\full.png", 9);
+    testsupport::Handles keep;  // what this test loads, freed at its end
+    TImage* edge = keep(LoadImage("IncBin::gfx\\edge.png", 9));
+    TImage* full = keep(LoadImage("IncBin::gfx\\full.png", 9));
     ASSERT_TRUE(edge && full);
     struct Case {
         int ex, ey, fx, fy;

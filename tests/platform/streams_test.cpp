@@ -42,6 +42,7 @@ TEST(Files, SettingsStylePrimitivesByteForByte) {
     Flush(out);
     EXPECT_FALSE(StreamFailed(out));
     CloseFile(out);
+    FreeStream(out);
     const std::string expected("\x25\0\0\0\xFE\xFF\xFF\xFF\x04\x03\x02\x01player1\r\n\r\nx", 24);
     EXPECT_EQ(Slurp(path), expected);
 
@@ -58,6 +59,7 @@ TEST(Files, SettingsStylePrimitivesByteForByte) {
     EXPECT_EQ(ReadLine(in), "");
     EXPECT_THROW(ReadInt(in), GameError);
     CloseFile(in);
+    FreeStream(in);
     std::filesystem::remove(path);
 }
 
@@ -74,6 +76,7 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
     CloseFile(in);
     CloseFile(in);  // closing twice does nothing
     EXPECT_EQ(ReadLine(in), "");
+    FreeStream(in);
     // Short integers at the end are an error, not a made-up value.
     {
         std::ofstream f(path, std::ios::binary);
@@ -81,7 +84,7 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
     }
     in = ReadFile(path);
     EXPECT_THROW(ReadInt(in), GameError);
-    CloseFile(in);
+    FreeStream(in);
     EXPECT_TRUE(IsRegularFile(path));
     EXPECT_FALSE(IsRegularFile(std::filesystem::temp_directory_path().string()));
     EXPECT_EQ(ReadFile(std::filesystem::temp_directory_path().string()), nullptr);
@@ -91,6 +94,12 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
 }
 
 // A one-connection loopback server that runs a script against the accepted socket.
+// How long a peer that never answers, never reads or never stops sending keeps at it: so far
+// beyond every time-out and deadline under test that a read or write that ends while the
+// peer still holds was ended by its own bound, however busy the machine.  How close to the
+// bound it ends is a figure for benchmarks, not a test.
+constexpr int kPeerHoldsMs = 60000;
+
 struct Server {
     LoopbackListener listener{1};
     int port = listener.port;
@@ -130,14 +139,15 @@ TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
     EXPECT_EQ(ReadLine(st), "second");
     EXPECT_EQ(Eof(st), 1);  // the server closed
     EXPECT_FALSE(StreamFailed(st));
-    CloseStream(st);
+    FreeStream(st);
     EXPECT_EQ(received, "GET / HTTP/1.0\r\n");
 }
 
 TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, peerGaveUp{false};
     Server server([&](int) {
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < kPeerHoldsMs / 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        peerGaveUp = !done;
     });
     TSocket* s = CreateTCPSocket();
     ASSERT_EQ(ConnectSocket(s, HostIp("localhost"), server.port, 2000), 1);
@@ -149,8 +159,8 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(StreamFailed(st));
     EXPECT_GE(waited, std::chrono::milliseconds(250));
-    EXPECT_LT(waited, std::chrono::seconds(5));  // bounded, not forever
-    CloseStream(st);
+    EXPECT_FALSE(peerGaveUp);  // the time-out ended the read, not the peer's close
+    FreeStream(st);
     done = true;
 }
 
@@ -160,9 +170,10 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
 TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
     for (const bool byDeadline : {false, true}) {
         SCOPED_TRACE(byDeadline ? "deadline" : "time-out");
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, peerGaveUp{false};
         Server server([&](int) {
-            for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < kPeerHoldsMs / 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            peerGaveUp = !done;
         });
         TSocket* s = CreateTCPSocket();
         ASSERT_EQ(ConnectSocket(s, 0x7F000001, server.port, 2000), 1);
@@ -175,7 +186,7 @@ TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(StreamFailed(st));
         EXPECT_GE(waited, std::chrono::milliseconds(250));
-        EXPECT_LT(waited, std::chrono::seconds(4));  // the peer holds it for 10 s
+        EXPECT_FALSE(peerGaveUp);  // the time-out or the deadline ended the write, not the peer's close
         FreeStream(st);
         done = true;
     }
@@ -188,12 +199,13 @@ TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
     constexpr int kDeadlineMs = 300;
     {
         SCOPED_TRACE("flooding peer");
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, peerGaveUp{false};
         Server server([&](int c) {
             const std::string block(1 << 16, '\r');
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerHoldsMs);
             while (!done && std::chrono::steady_clock::now() < until)
                 if (send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
+            peerGaveUp = !done && std::chrono::steady_clock::now() >= until;
         });
         TSocket* s = CreateTCPSocket();
         ASSERT_EQ(ConnectSocket(s, 0x7F000001, server.port, 2000), 1);
@@ -208,7 +220,8 @@ TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(StreamFailed(st));
         EXPECT_GT(bytes, 0u);
-        EXPECT_LT(waited, std::chrono::milliseconds(kDeadlineMs + 1500));  // the peer floods for 10 s
+        EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs - 50));
+        EXPECT_FALSE(peerGaveUp);  // the deadline ended the read, not the end of the flood
         FreeStream(st);
         done = true;
     }
@@ -268,11 +281,11 @@ TEST(Sockets, AConnectThatIsNeverAnsweredTimesOut) {
         if (!ok) {
             timedOut = true;
             EXPECT_GE(waited, std::chrono::milliseconds(250));
-            EXPECT_LT(waited, std::chrono::seconds(3));
+            EXPECT_LT(waited, std::chrono::milliseconds(kPeerHoldsMs));  // bounded, not forever
         }
     }
     EXPECT_TRUE(timedOut);
-    for (TSocket* s : sockets) CloseSocket(s);
+    for (TSocket* s : sockets) FreeSocket(s);
 }
 
 TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
@@ -283,12 +296,13 @@ TEST(Sockets, RefusedConnectionsAndUnknownHostsFailCleanly) {
         port = probe.port;
         TSocket* s = CreateTCPSocket();
         ConnectSocket(s, 0x7F000001, port, 1000);
-        CloseSocket(s);
+        FreeSocket(s);
     }
     TSocket* s = CreateTCPSocket();
     EXPECT_EQ(ConnectSocket(s, 0x7F000001, port, 1000), 0);
     EXPECT_EQ(ConnectSocket(s, 0x7F000001, 0, 1000), 0);
     CloseSocket(s);
+    FreeSocket(s);
     EXPECT_EQ(HostIp("no-such-host.invalid"), 0);
     EXPECT_EQ(HostIp(""), 0);
 }

@@ -181,6 +181,10 @@ TEST(ReplyReaders, CapLinesAndRefuseBadStatus) {
     };
     const std::vector<Case> cases = {
         {"HTTP/1.0 200 OK\r\nX: y\r\n\r\nbody\n", true},
+        // A header that never reached its blank line broke off, whatever it framed.
+        {"HTTP/1.1 200 OK\r\nServer: x", false},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", false},
+        {"HTTP/1.0 200 OK\r\n", false},
         {"HTTP/1.1 204 No Content\n\n", true},
         {"HTTP/1.0 404 Not Found\r\n\r\n", false},
         {"HTTP/1.0 2000 OK\r\n\r\n", false},
@@ -264,8 +268,6 @@ TEST(ReplyReaders, TheBodyEndsByItsLengthItsChunksOrTheClose) {
         {"a continuation line with no field before it is skipped",
          "HTTP/1.1 200 OK\r\n chunked\r\n   \r\nX: y\r\n\r\nab\n", {"ab"}, false},
         {"no content, whatever follows", "HTTP/1.1 204 No Content\r\nConnection: keep-alive\r\n\r\nrow\n", {}, false},
-        {"header cut off by the close", "HTTP/1.1 200 OK\r\nServer: x", {}, false},
-        {"header cut off, length unmet", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -116,18 +116,36 @@ void ScoreService::HoldSilent(int fd, int seconds) {
 }
 
 void ScoreService::Misbehave(int fd, const std::string& answer, const Misbehaviour& m) {
+    if (m.fault == Fault::Scripted) {
+        switch (m.then) {
+            case Then::Close: SendAll(fd, m.script); ::shutdown(fd, SHUT_WR); break;
+            case Then::Reset: {
+                SendAll(fd, m.script);
+                linger l{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                break;
+            }
+            case Then::Stall:
+                if (SendAll(fd, m.script)) HoldSilent(fd, 30);
+                break;
+            case Then::Flood: Flood(fd, m.script, m.floodText.empty() ? std::string(1, m.floodByte) : m.floodText); break;
+        }
+        ::close(fd);
+        return;
+    }
+    const std::string floodUnit(1, m.floodByte);
     switch (m.fault) {
         case Fault::FloodHeader:
-            Flood(fd, "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n", m.floodByte);
+            Flood(fd, "HTTP/1.0 200 OK\r\nContent-type: text/plain\r\n", floodUnit);
             ::close(fd);
             return;
-        case Fault::FloodBody: Flood(fd, "HTTP/1.0 200 OK\r\n\r\n", m.floodByte); ::close(fd); return;
+        case Fault::FloodBody: Flood(fd, "HTTP/1.0 200 OK\r\n\r\n", floodUnit); ::close(fd); return;
         case Fault::FloodLength:
-            Flood(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", m.floodByte);
+            Flood(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n", floodUnit);
             ::close(fd);
             return;
         case Fault::FloodChunkSize:
-            Flood(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", m.floodByte);
+            Flood(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", floodUnit);
             ::close(fd);
             return;
         default: break;
@@ -298,9 +316,13 @@ bool ClientGone(int fd, int waitMs) {
 
 }  // namespace
 
-void ScoreService::Flood(int fd, const std::string& prefix, char byte) {
-    if (!SendAll(fd, prefix)) return;
-    const std::string block(64 * 1024, byte);
+void ScoreService::Flood(int fd, const std::string& prefix, const std::string& unit) {
+    if (!SendAll(fd, prefix) || unit.empty()) return;
+    // Whole units in a block, sent on from where the last send stopped: the units follow one
+    // another unbroken however the sends are cut.
+    std::string block;
+    while (block.size() < 64 * 1024) block += unit;
+    size_t at = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!stop_ && std::chrono::steady_clock::now() < until) {
         pollfd p{fd, POLLOUT, 0};
@@ -309,7 +331,8 @@ void ScoreService::Flood(int fd, const std::string& prefix, char byte) {
             continue;
         }
         size_t sent = 0;
-        if (!SendSome(fd, block.data(), block.size(), sent) || ClientGone(fd, 0)) return;
+        if (!SendSome(fd, block.data() + at, block.size() - at, sent) || ClientGone(fd, 0)) return;
+        at = (at + sent) % block.size();
     }
 }
 
@@ -345,7 +368,7 @@ void ScoreService::ServeRandomly(int fd, const std::string& answer, Request kind
 
     // Bodies to send: chunks of random sizes with extensions now and then.
     std::string framed;
-    size_t lastChunkLine = 0;  // a chunked body is read up to the LF of its last chunk's size line
+    size_t lastChunkLine = 0;  // where the last chunk's size line ends
     if (framing == Close || framing == Length) framed = body;
     else {
         static const char digits[] = "0123456789abcdef";
@@ -402,13 +425,12 @@ void ScoreService::ServeRandomly(int fd, const std::string& answer, Request kind
     const std::string reply = head + framed;
     // What the client must read: the header for a post (its body is never read); for the
     // version check, up to the line of this game's version (the last of the body), after which
-    // it reads no more; for the table, the body up to its length or its last chunk's size line,
-    // or all of it and the close.
+    // it reads no more; for the table, the whole reply: up to its length, the blank line after
+    // its last chunk's trailers, or all of it and the close.
     const bool chunked = framing != Close && framing != Length;
-    const size_t needed = kind == Request::ScorePost      ? head.size()
-                          : !chunked                      ? reply.size()
-                          : kind == Request::VersionCheck ? head.size() + lastChunkLine - 5  // "\r\n0\r\n"
-                                                          : head.size() + lastChunkLine;
+    const size_t needed = kind == Request::ScorePost                ? head.size()
+                          : !chunked || kind == Request::TableFetch ? reply.size()
+                                                                    : head.size() + lastChunkLine - 5;  // "\r\n0\r\n"
     // Where a fault begins: before the client has all it needs (a cut, once the body began).
     const size_t from = sending == CutShort ? head.size() + size_t(pick(std::max(1, int(needed - head.size()))))
                                             : size_t(pick(std::max(1, int(needed))));
@@ -454,7 +476,7 @@ void ScoreService::ServeRandomly(int fd, const std::string& answer, Request kind
         case Stall:
             if (SendAll(fd, reply.substr(0, from))) HoldSilent(fd, 30);
             break;
-        case FloodBytes: Flood(fd, reply.substr(0, from), floodByte); break;
+        case FloodBytes: Flood(fd, reply.substr(0, from), std::string(1, floodByte)); break;
         case Reset: {
             SendAll(fd, reply.substr(0, from));
             linger l{1, 0};

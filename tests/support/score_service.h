@@ -7,7 +7,7 @@
 // length, put a NUL inside a header line, stop reading the request, answer with an error,
 // flood the connection with bytes without end (in the status line or header, in a chunk size
 // line, in a body framed by the close or after a huge length), or fold its Transfer-Encoding
-// onto a continuation line.  Seeded, it misbehaves at random (see SetRandomPeer).  Every raw
+// onto a continuation line; or send a scripted reply, then close, reset, stall or flood.  Seeded, it misbehaves at random (see SetRandomPeer).  Every raw
 // request is kept for byte-exact checks (up to a limit, when one is set).
 #pragma once
 #include <atomic>
@@ -55,6 +55,14 @@ public:
         FloodLength,     // a body after "Content-Length: 1000000000"
         FloodChunkSize,  // a chunked body whose first chunk size line never ends
         FoldedChunked,   // "Transfer-Encoding:" and " chunked" on a continuation line, then chunks
+        Scripted,        // exactly the bytes of `script`, then what `then` says
+    };
+    // What a scripted reply does once its bytes are sent.
+    enum class Then {
+        Close,  // a clean close
+        Reset,  // a reset connection
+        Stall,  // silence with the connection open, until the client closes it
+        Flood,  // floodText (or floodByte, when it is empty) again and again until the client closes
     };
     struct Misbehaviour {
         Fault fault = Fault::None;
@@ -62,6 +70,9 @@ public:
         int afterLines = 0;  // counted from the status line: 0 faults before the first byte
         int dripMs = 300;
         char floodByte = '\r';
+        std::string script{};  // Scripted only
+        Then then = Then::Close;
+        std::string floodText{};
     };
     void SetMisbehaviour(const Misbehaviour& m);
     static Request KindOf(const std::string& request);
@@ -119,8 +130,8 @@ private:
     void Misbehave(int fd, const std::string& answer, const Misbehaviour& m);
     // Holds the connection open without a byte until the client closes it (bounded).
     void HoldSilent(int fd, int seconds);
-    // Sends prefix, then byte without end until the client closes (bounded).
-    void Flood(int fd, const std::string& prefix, char byte);
+    // Sends prefix, then unit again and again without end until the client closes (bounded).
+    void Flood(int fd, const std::string& prefix, const std::string& unit);
     // Sends bytes one at a time, everyMs apart, until done or the client closes.
     void DripFrom(int fd, const std::string& bytes, size_t from, int everyMs);
     void ServeRandomly(int fd, const std::string& answer, Request kind, uint64_t seed, int limitMs);
