@@ -34,6 +34,12 @@ trap cleanup EXIT
 
 fail() { echo "$*" >&2; [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2; exit 1; }
 in_time() { [ "$SECONDS" -lt "$deadline" ]; }
+# What a game that does not end is doing: its state and, where gdb is at hand, its threads.
+show_stuck() {
+  ps -o pid,stat,wchan:32,etime,cmd -p "$game_pid" >&2 || true
+  command -v gdb >/dev/null && gdb -p "$game_pid" -batch -ex "thread apply all bt 25" 2>/dev/null |
+    grep -E '^(#|Thread)' >&2 || true
+}
 
 start_private_xvfb || fail "no private X server"
 
@@ -127,7 +133,7 @@ end_by() {
   sent=$(date +%s%N)
   kill -s "$sig" "$game_pid"
   while kill -0 "$game_pid" 2>/dev/null; do
-    in_time && [ $(( $(date +%s%N) - sent )) -lt 30000000000 ] || fail "$what: the game did not end on $sig"
+    in_time && [ $(( $(date +%s%N) - sent )) -lt 30000000000 ] || { show_stuck; fail "$what: the game did not end on $sig"; }
     sleep 0.01
   done
   ended=$(date +%s%N)
