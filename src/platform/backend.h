@@ -133,6 +133,9 @@ Backend& TheWindowBackend();
 Display& CurrentDisplay();
 // Closes the current display (and its window): no display afterwards.
 void CloseDisplay();
+// Before the program ends: finishes what the window's renderer still draws and closes the
+// real window (the open one and one made ahead); a headless surface is left as it is.
+void CloseWindowsForExit();
 // The drawing state as a fresh display has it (white, opaque, masked blending) and the
 // frame pacing started again.
 void ResetDrawingState();

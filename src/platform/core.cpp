@@ -41,6 +41,7 @@ int RunApplication(int (*entry)()) {
     std::fflush(stdout);
     plat::FinishPrefetch();
     plat::ShutdownAudio();
+    plat::CloseWindowsForExit();
     if (SDL_WasInit(0)) SDL_Quit();
     plat::EndByLeaveSignal();
     return status;

@@ -144,6 +144,25 @@ void plat::CloseDisplay() {
     ++generation;
 }
 
+void plat::CloseWindowsForExit() {
+    for (plat::Display* d : {&disp, &prepared}) {
+        if (!d->window) continue;  // a surface in memory has nothing to wait for
+        // Mesa's software rasteriser deadlocks when its threads are torn down (as SDL_Quit
+        // closes the X display) while a scene is still being rasterised: seen on the way out
+        // after a signal, with one rasterising thread gone and the rest waiting for it.  So
+        // the drawing is finished first, then the texture, renderer and window go in order.
+        if (d->renderer) {
+            SDL_RenderFlush(d->renderer);
+            if (SDL_GL_GetCurrentWindow() == d->window) {
+                using FinishFn = void (*)();
+                if (auto finish = reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish"))) finish();
+            }
+        }
+        DestroyDisplay(*d);
+        ++generation;
+    }
+}
+
 void plat::ResetDrawingState() {
     colR = colG = colB = 255;
     drawAlpha = 1.0f;

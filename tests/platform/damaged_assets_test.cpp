@@ -231,8 +231,9 @@ TEST_F(DamagedSounds, ATuneThatBreaksOffWhileItStreamsIsToldByNameOnce) {
         for (int64_t done = 0; done < 2 * frames + 8192; done += 4096) plat::MixAudio(out.data(), 4096);
         StopChannel(ch);
     };
+    testsupport::Handles keep;  // what this test loads, freed at its end
     Register("snd\\tune-clean-copy.ogg", good);
-    TSound* clean = LoadSound("Incbin::snd\\tune-clean-copy.ogg", 1);
+    TSound* clean = keep(LoadSound("Incbin::snd\\tune-clean-copy.ogg", 1));
     ASSERT_NE(clean, nullptr);
     ASSERT_TRUE(plat::SoundStreamed(clean));
     testing::internal::CaptureStderr();
@@ -242,7 +243,7 @@ TEST_F(DamagedSounds, ATuneThatBreaksOffWhileItStreamsIsToldByNameOnce) {
         SCOPED_TRACE(cases[i].what);
         const std::string name = "snd\\tune-broken-" + std::to_string(i) + ".ogg";
         Register(name, cases[i].make());
-        TSound* tune = LoadSound("Incbin::" + name, 1);
+        TSound* tune = keep(LoadSound("Incbin::" + name, 1));
         ASSERT_NE(tune, nullptr) << "its headers are sound: it loads";
         testing::internal::CaptureStderr();
         playThrough(tune);

@@ -13,6 +13,7 @@
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
+#include "support/old_table.h"
 #include "support/score_service.h"
 
 namespace {
@@ -87,14 +88,7 @@ protected:
         ScoreWaitTimeLimitMs = savedWaitLimit;
         harness::SetFrameCallback(nullptr);
     }
-    static void SeedOldTable() {
-        for (int i = 0; i < 10; ++i) {
-            HighscoreNames[i] = "old" + std::to_string(i);
-            HighscoreScores[i] = std::to_string(900 - i);
-            HighscoreLevels[i] = "2";
-            HighscoreDifficulty[i] = "d";
-        }
-    }
+    static void SeedOldTable() { testsupport::SeedOldTable(); }
     static std::string TableNow() {
         std::string t;
         for (int i = 0; i < 10; ++i) t += HighscoreNames[i] + "/" + HighscoreScores[i] + "/" + HighscoreLevels[i] + " ";
@@ -102,7 +96,7 @@ protected:
     }
     static std::string OldTable() {
         std::string t;
-        for (int i = 0; i < 10; ++i) t += "old" + std::to_string(i) + "/" + std::to_string(900 - i) + "/2 ";
+        for (int i = 0; i < 10; ++i) t += testsupport::OldName(i) + "/" + testsupport::OldScore(i) + "/2 ";
         return t;
     }
     static std::string ServiceTable() {

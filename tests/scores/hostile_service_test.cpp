@@ -15,6 +15,7 @@
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
+#include "support/old_table.h"
 #include "support/score_service.h"
 
 namespace {
@@ -62,21 +63,8 @@ protected:
         Playername = savedName;
         harness::SetNetworkWaitCallback(nullptr);
     }
-    static void SeedOldTable() {
-        for (int i = 0; i < 10; ++i) {
-            HighscoreNames[i] = "old" + std::to_string(i);
-            HighscoreScores[i] = std::to_string(900 - i);
-            HighscoreLevels[i] = "2";
-            HighscoreDifficulty[i] = "d";
-        }
-    }
-    static bool OldTableKept() {
-        for (int i = 0; i < 10; ++i)
-            if (HighscoreNames[i] != "old" + std::to_string(i) || HighscoreScores[i] != std::to_string(900 - i) ||
-                HighscoreLevels[i] != "2" || HighscoreDifficulty[i] != "d")
-                return false;
-        return true;
-    }
+    static void SeedOldTable() { testsupport::SeedOldTable(); }
+    static bool OldTableKept() { return testsupport::OldTableKept(); }
     // The service's table after the post: snowy first, then the posted score.
     static bool ServiceTableShown() {
         bool rest = true;

@@ -13,6 +13,7 @@
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
+#include "support/old_table.h"
 #include "support/score_service.h"
 
 namespace {
@@ -56,21 +57,9 @@ protected:
         Score = 1250;
         Level = 4;
         PersonalHighScore = 123456789;
-        for (int i = 0; i < 10; ++i) {
-            HighscoreNames[i] = "old" + std::to_string(i);
-            HighscoreScores[i] = std::to_string(900 - i);
-            HighscoreLevels[i] = "2";
-            HighscoreDifficulty[i] = "d";
-        }
+        SeedOldTable();
     }
-    void SeedOldTable() {
-        for (int i = 0; i < 10; ++i) {
-            HighscoreNames[i] = "old" + std::to_string(i);
-            HighscoreScores[i] = std::to_string(900 - i);
-            HighscoreLevels[i] = "2";
-            HighscoreDifficulty[i] = "d";
-        }
-    }
+    static void SeedOldTable() { testsupport::SeedOldTable(); }
     // Saves the settings into a fresh home folder and loads them back, so that a check of
     // the table afterwards checks what the file holds.
     void SaveAndReload() {
