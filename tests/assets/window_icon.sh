@@ -6,37 +6,11 @@
 #   tests/assets/window_icon.sh SOURCE_DIR GAME WINDOW_ICON_CPP
 set -euo pipefail
 src=$1 game=$2 painted=$3
-for tool in xdotool xprop; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./build.sh installs it)" >&2; exit 1; }
-done
 [ -s "$painted" ] || { echo "FAIL: no painted window icon at $painted" >&2; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-    . "$src/tests/support/private_xvfb.sh"
-    start_private_xvfb
-fi
-home=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-    rm -rf "$home"
-    if [ -n "${XVFB_PID:-}" ]; then stop_private_xvfb; fi
-}
-trap cleanup EXIT
-
-HOME=$home SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
-pid=$!
-deadline=$((SECONDS + ${QUILLFEN_WINDOW_TIMEOUT:-120}))
-icon=
-while [ -z "$icon" ]; do
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the game ended before its window showed" >&2; exit 1; }
-    [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: no window of the game with an icon within the time" >&2; exit 1; }
-    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
-        # The numbers only: width, height, then one ARGB value a pixel.
-        icon=$(xprop -id "$w" -notype 32c _NET_WM_ICON 2>/dev/null | sed -n 's/^_NET_WM_ICON = //p')
-        [ -n "$icon" ] && break
-    done
-    [ -n "$icon" ] || sleep 0.1
-done
+. "$src/tests/support/game_window.sh"
+start_game_window "$src" "$game"
+# The numbers only: width, height, then one ARGB value a pixel.
+icon=$(window_property "with an icon" _NET_WM_ICON -notype 32c _NET_WM_ICON)
 
 # The painted picture's bytes (r, g, b, a a pixel) as the ARGB values X keeps, after its size.
 wanted=$(sed -n 's/^const int kWindowIconSide = \([0-9]*\);/\1/p' "$painted")

@@ -5,35 +5,9 @@
 #   tests/package/window_class.sh SOURCE_DIR GAME DESKTOP_ENTRY
 set -euo pipefail
 src=$1 game=$2 entry=$3
-for tool in xdotool xprop; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./build.sh installs it)" >&2; exit 1; }
-done
-if [ -z "${DISPLAY:-}" ]; then
-    . "$src/tests/support/private_xvfb.sh"
-    start_private_xvfb
-fi
-home=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-    rm -rf "$home"
-    if [ -n "${XVFB_PID:-}" ]; then stop_private_xvfb; fi
-}
-trap cleanup EXIT
-
-HOME=$home SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 &
-pid=$!
-deadline=$((SECONDS + ${QUILLFEN_WINDOW_TIMEOUT:-120}))
-class=
-while [ -z "$class" ]; do
-    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the game ended before its window showed" >&2; exit 1; }
-    [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: no window of the game within the time" >&2; exit 1; }
-    for w in $(xdotool search --pid "$pid" 2>/dev/null || true); do
-        class=$(xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p')
-        [ -n "$class" ] && break
-    done
-    [ -n "$class" ] || sleep 0.1
-done
+. "$src/tests/support/game_window.sh"
+start_game_window "$src" "$game"
+class=$(window_property "" 'WM_CLASS(STRING)' WM_CLASS)
 wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
 echo "window class: $class; the entry's StartupWMClass: $wanted"
 # WM_CLASS holds the instance name and the class name; a task bar matches either.
