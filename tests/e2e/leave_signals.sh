@@ -43,30 +43,9 @@ show_stuck() {
 
 start_private_xvfb || fail "no private X server"
 
-# Parts of the 1024 by 768 game screen (WxH+X+Y, the window at the top left) that tell the
-# screens apart.
-name_area=288x20+736+400     # the name in the name entry
-menu_area=400x260+566+490    # the main menu's button panel
-box_area=300x150+400+300     # the middle of a message box
-story_area=500x300+450+180   # the story text
-status_area=1024x20+0+0      # the game's status line
+# shellcheck source=../support/screen_reading.sh
+. "$here/../support/screen_reading.sh"
 
-area() { import -window "$win" -crop "$1" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-colours() { import -window "$win" -crop "$1" +repage png:- 2>/dev/null | convert png:- -format %k info: 2>/dev/null || echo 0; }
-alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended early (waiting for $1)"; }
-# wait_changed WHAT GEOMETRY BEFORE: until that part differs from BEFORE and reads the same
-# twice in a row; prints it.
-wait_changed() {
-  local last= now
-  while in_time; do
-    alive "$1"
-    now=$(area "$2")
-    if [ "$now" != "$3" ] && [ "$now" = "$last" ]; then echo "$now"; return; fi
-    last=$now
-    sleep 0.05
-  done
-  fail "timed out waiting for $1"
-}
 key() { xdotool key --window "$win" "$1"; }
 
 # start_game [ignored signal]: the game on a fresh HOME, up to its name prompt.
@@ -81,11 +60,13 @@ start_game() {
   fi
   game_pid=$!
   win=
+  capture=
   while [ -z "$win" ]; do
     in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
     sleep 0.05
     win=$(xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
   done
+  capture=$win
   xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
   while [ "$(colours "$name_area")" -le 2 ]; do
