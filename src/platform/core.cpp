@@ -4,8 +4,9 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,11 @@ int MilliSecs() { return static_cast<int>(static_cast<uint32_t>(plat::ActiveBack
 void Delay(int milliseconds) {
     if (milliseconds > 0) plat::ActiveBackend().Wait(milliseconds);
     plat::ActOnLeaveSignal();
+}
+
+int64_t plat::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string CurrentDate() {

@@ -22,6 +22,9 @@
 
 namespace plat {
 
+// Milliseconds of the monotonic clock, for real-time waits and deadlines (core.cpp).
+int64_t SteadyMs();
+
 // ---- the desktop ending the game (leave_signals.cpp) ----
 // Takes SIGTERM, SIGINT and SIGHUP from now on, except those that are ignored now.
 void InstallLeaveSignals();

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -34,11 +33,6 @@ constexpr int kLeaveSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // whichever thread the signal came to; lock-free, so the handler may touch it.
 std::atomic<int> noted{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A pipe the handler writes one byte to, so that a sleep waiting on its read end wakes at
 // once.  Both ends non-blocking; -1 until the handlers are installed.
@@ -103,10 +97,10 @@ bool plat::SleepUnlessLeaving(int64_t ms) {
         }
         return LeaveSignalNoted() == 0;
     }
-    const int64_t end = SteadyMs() + ms;
+    const int64_t end = plat::SteadyMs() + ms;
     for (;;) {
         if (LeaveSignalNoted() != 0) return false;
-        const int64_t left = end - SteadyMs();
+        const int64_t left = end - plat::SteadyMs();
         if (left <= 0) return true;
         pollfd p{wakeRead, POLLIN, 0};
         // The byte stays in the pipe: every later sleep wakes at once too.

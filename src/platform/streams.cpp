@@ -121,11 +121,6 @@ struct FileStream : TStream {
     }
 };
 
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A wait on the network takes in the window's events this often, so that the window keeps
 // answering the window system (and a close request is kept) while the game waits.
 constexpr int kEventSliceMs = 20;
@@ -134,7 +129,7 @@ constexpr int kEventSliceMs = 20;
 int64_t lastIntakeMs = 0;
 
 void TakeInEvents() {
-    lastIntakeMs = NowMs();
+    lastIntakeMs = plat::SteadyMs();
     plat::ActiveBackend().WaitingOnNetwork();  // what a test injects here comes in now
     PollSystem();
 }
@@ -145,7 +140,7 @@ void TakeInEvents() {
 // Between two pieces of network work that did not have to wait, such as slices of a long
 // request going out as fast as the peer reads them: the events are still taken in on time.
 void TakeInEventsWhenDue() {
-    if (NowMs() - lastIntakeMs >= kEventSliceMs) TakeInEvents();
+    if (plat::SteadyMs() - lastIntakeMs >= kEventSliceMs) TakeInEvents();
 }
 
 namespace {
@@ -155,16 +150,16 @@ namespace {
 // a peer that always has bytes waiting (or always takes them) is held to the deadline as
 // one that sends nothing.
 bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
-    const int64_t end = std::min(NowMs() + std::max(timeoutMs, 0), deadline);
+    const int64_t end = std::min(plat::SteadyMs() + std::max(timeoutMs, 0), deadline);
     for (;;) {
         TakeInEventsWhenDue();
-        if (NowMs() >= deadline) return false;
+        if (plat::SteadyMs() >= deadline) return false;
         pollfd p{fd, events, 0};
-        const int64_t left = end - NowMs();
+        const int64_t left = end - plat::SteadyMs();
         const int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kEventSliceMs)));
-        if (r > 0) return NowMs() < deadline;
+        if (r > 0) return plat::SteadyMs() < deadline;
         if (r < 0 && errno != EINTR) return false;
-        if (NowMs() >= end) return false;
+        if (plat::SteadyMs() >= end) return false;
         TakeInEvents();
     }
 }
@@ -227,7 +222,7 @@ struct SocketStream : TStream {
         while (sent < out.size() && !failed) {
             TakeInEventsWhenDue();
             // A peer that takes every byte at once is held to the deadline all the same.
-            if (NowMs() >= socket->deadline) {
+            if (plat::SteadyMs() >= socket->deadline) {
                 failed = true;
                 break;
             }
@@ -698,14 +693,14 @@ int HostIp(const std::string& host, int timeoutMs) {
     } catch (const std::system_error&) {
         return 0;
     }
-    const int64_t end = NowMs() + std::max(timeoutMs, 0);
+    const int64_t end = plat::SteadyMs() + std::max(timeoutMs, 0);
     std::unique_lock<std::mutex> lock(lookup->mutex);
     for (;;) {
-        const int64_t left = end - NowMs();
+        const int64_t left = end - plat::SteadyMs();
         lookup->done.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(left, 0, kEventSliceMs)),
                               [&] { return lookup->finished; });
         if (lookup->finished) return lookup->ip;
-        if (NowMs() >= end) return 0;
+        if (plat::SteadyMs() >= end) return 0;
         lock.unlock();
         TakeInEvents();
         lock.lock();
@@ -749,7 +744,7 @@ void SetSocketTimeout(TSocket* socket, int waitTimeoutMs) {
 }
 
 void SetSocketDeadline(TSocket* socket, int msFromNow) {
-    if (socket) socket->deadline = NowMs() + std::max(msFromNow, 0);
+    if (socket) socket->deadline = plat::SteadyMs() + std::max(msFromNow, 0);
 }
 
 TStream* CreateSocketStream(TSocket* socket, int autoClose) {

@@ -10,8 +10,8 @@ namespace {
 // Shown under the table after a sync that failed, until the screen closes.
 std::string syncFailure;
 
-// The most characters a line across the screen can show (the font's glyphs are 15 px apart).
-constexpr size_t kColumns = kScreenWidth / 15 + 1;
+// The most characters a line across the screen can show in the small print.
+constexpr size_t kColumns = kScreenWidth / kFontSmall + 1;
 
 std::string ZeroPadded(int value) {
     std::string s = std::to_string(value);
@@ -25,12 +25,11 @@ std::string ZeroPadded(int value) {
 // them) never covers the column after it.
 constexpr int kTableTextSize = kFontSmall;
 constexpr float kNameColumn = 16, kLevelColumn = 33, kScoreColumn = 41;
-constexpr int kGlyphCellWidth = 16;  // each glyph of the font is a 16-pixel-wide cell
 
 // The most characters of a text written at column `from` whose glyph cells all end before
 // column `to` begins.
 constexpr size_t CharactersBetween(float from, float to) {
-    const int room = int(to * kTableTextSize) - int(from * kTableTextSize) - kGlyphCellWidth;
+    const int room = int(to * kTableTextSize) - int(from * kTableTextSize) - kFontGlyphWidth;
     return room < 0 ? 0 : size_t(room / kTableTextSize + 1);
 }
 constexpr size_t kNameCharacters = CharactersBetween(kNameColumn, kLevelColumn);

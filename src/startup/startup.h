@@ -24,6 +24,8 @@ int FindGround(int x, int y);
 constexpr int kFontSmall = 15, kFontLarge = 16;
 // The character of each cell of the font picture, in order; the last, a space, is never
 // drawn, and a character not in it is drawn as '?'.
+// Each glyph is a cell this many pixels wide, whatever the step between characters.
+constexpr int kFontGlyphWidth = 16;
 inline constexpr char kFontGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz?!-,.:;'()<>/+@{} ";
 void WriteFont(const std::string& text, float x, float y, int size);
 void CentreText(const std::string& text, float row, int size);

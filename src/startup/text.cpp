@@ -8,7 +8,7 @@ namespace {
 const char* const kGlyphs = kFontGlyphs;
 constexpr int kQuestionGlyph = 62;
 constexpr int kSpaceGlyph = 79;
-constexpr int kGlyphWidth = 16;
+constexpr int kGlyphWidth = kFontGlyphWidth;
 
 int GlyphOf(char ch) {
     if (ch == '\0') return kQuestionGlyph;
