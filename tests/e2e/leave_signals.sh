@@ -85,27 +85,19 @@ type_name() {
     name=$(wait_changed "the name entry to take '$k'" "$name_area" "$name")
   done
 }
-to_menu() {
+# press KEY WHAT GEOMETRY: presses KEY and waits until that part of the screen has changed.
+press() {
   local before
-  before=$(area "$menu_area")
-  key Return
-  wait_changed "the main menu" "$menu_area" "$before" >/dev/null
+  before=$(area "$3")
+  key "$1"
+  wait_changed "$2" "$3" "$before" >/dev/null
 }
+to_menu() { press Return "the main menu" "$menu_area"; }
 to_story() {
-  local before
-  before=$(area "$box_area")
-  key Return
-  wait_changed "the difficulty box" "$box_area" "$before" >/dev/null
-  before=$(area "$story_area")
-  key Control_L
-  wait_changed "the story screen" "$story_area" "$before" >/dev/null
+  press Return "the difficulty box" "$box_area"
+  press Control_L "the story screen" "$story_area"
 }
-to_play() {
-  local before
-  before=$(area "$status_area")
-  key space
-  wait_changed "the game" "$status_area" "$before" >/dev/null
-}
+to_play() { press space "the game" "$status_area"; }
 
 # end_by SIGNAL WHAT: sends it, waits for the game to end, checks the status and the name.
 end_by() {
