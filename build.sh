@@ -18,13 +18,13 @@ case "${1:-}" in
   *) echo "build.sh: unknown option '$1' (use --game or nothing)" >&2; exit 1 ;;
 esac
 
-# What the game needs to build and to run: the compiler and build tools; SDL2, libpng, zlib
-# and Ogg Vorbis; for the asset generator libvorbisenc (in libvorbis-dev), FreeType and the
+# What the game needs to build and to run: the compiler and build tools; SDL2, libpng, zlib,
+# Ogg Vorbis and Xlib (the window hears of a lost X server through it); for the asset generator libvorbisenc (in libvorbis-dev), FreeType and the
 # DejaVu fonts it letters with (the condensed and bold italic faces are in the extra set);
 # and Mesa's OpenGL, which the window draws through.
 GAME_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev
+  libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev libx11-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgl1-mesa-dri libglx-mesa0
 )

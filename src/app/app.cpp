@@ -74,17 +74,17 @@ int GameMain() {
 
     StartUpServices();
     LoadSettings();
-    try {
-        // (The length first: a stored name may be huge, and is then no copy's worth.)
-        if (Playername.size() == 7 && Lower(Playername) == "player1") SetPlayerName(1);
-        MainMenu();
-    } catch (const LeaveSignal&) {
-        // The desktop ends the game (a log-out, Ctrl+C, the terminal closed): saved as
-        // leaving the main menu saves, on whatever screen it came.  A signal that comes
-        // before the settings are loaded saves nothing: there is nothing of this run's yet.
-        SaveSettings();
-        throw;
-    }
+    // From here on the settings are this run's: the desktop ending the game (a log-out,
+    // Ctrl+C, the terminal closed) or its display going saves them as leaving the main menu
+    // does, on whatever screen that finds the game.  Start-up takes in no events, so a signal
+    // that comes before this is acted on after it; only a display that stops answering during
+    // start-up ends the game before, with nothing saved (nothing of this run's is there yet).
+    SetLeaveSave(SaveSettingsOnLeaving);
+    // (The length first: a stored name may be huge, and is then no copy's worth.)
+    if (Playername.size() == 7 && Lower(Playername) == "player1") SetPlayerName(1);
+    MainMenu();
+    // The one save of a run that ends by the menu.
+    SetLeaveSave(nullptr);
     SaveSettings();
     return 0;
 }

@@ -72,6 +72,7 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
                          driver.c_str());
             return false;
         }
+        if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) plat::WatchX11Connection();
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -163,6 +164,7 @@ int SdlButton(Uint8 b) {
 
 void PumpSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const plat::DisplayCall inDisplay;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) plat::HandleSdlEvent(ev);
 }
@@ -176,9 +178,13 @@ public:
     bool RefusesDisplays() override { return false; }
     bool OpensAhead() override { return true; }
     bool OpenDisplay(plat::Display& d, bool& wantVsync) override {
+        const plat::DisplayCall inDisplay;
         return OpenWindow(d, d.width, d.height, d.fullscreen, wantVsync);
     }
-    void Present(const plat::Display& d) override { PresentIfOpen(d); }
+    void Present(const plat::Display& d) override {
+        const plat::DisplayCall inDisplay;
+        PresentIfOpen(d);
+    }
     void FrameDone() override { PumpSdlEvents(); }
 
     void Pump() override { PumpSdlEvents(); }

@@ -29,9 +29,10 @@ int RunApplication(int (*entry)()) {
     int status = 0;
     try {
         entry();
-    } catch (const LeaveSignal&) {
-        // The settings are saved (start-up saw to it, when it had loaded them); what is
-        // left is the same end as ever, and then the signal's own.
+    } catch (const LeaveSignal& leave) {
+        // The save is made where the leave was acted on.  A display that is gone has
+        // nothing left to close: the end is at once.
+        if (leave.signal == 0) plat::EndOfLeave();
     } catch (const GameError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 255;
@@ -42,9 +43,13 @@ int RunApplication(int (*entry)()) {
     std::fflush(stdout);
     plat::FinishPrefetch();
     plat::ShutdownAudio();
-    plat::CloseWindowsForExit();
-    if (SDL_WasInit(0)) SDL_Quit();
-    plat::EndByLeaveSignal();
+    {
+        const plat::DisplayCall inDisplay;
+        plat::CloseWindowsForExit();
+        if (SDL_WasInit(0)) SDL_Quit();
+    }
+    // Ended from outside meanwhile: by that signal (or status 1 when the display went first).
+    if (plat::Leaving()) plat::EndOfLeave();
     return status;
 }
 

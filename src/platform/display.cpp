@@ -140,11 +140,13 @@ plat::Display& plat::CurrentDisplay() { return disp; }
 const std::string& plat::AppTitle() { return appTitle; }
 
 void plat::CloseDisplay() {
+    const DisplayCall inDisplay;
     DestroyDisplay(disp);
     ++generation;
 }
 
 void plat::CloseWindowsForExit() {
+    const DisplayCall inDisplay;
     for (plat::Display* d : {&disp, &prepared}) {
         if (!d->window) continue;  // a surface in memory has nothing to wait for
         // Mesa's software rasteriser deadlocks when its threads are torn down (as SDL_Quit
@@ -174,6 +176,7 @@ void plat::ResetDrawingState() {
 bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     plat::Backend& backend = plat::ActiveBackend();
     if (width <= 0 || height <= 0 || backend.RefusesDisplays()) return false;
+    const plat::DisplayCall inDisplay;  // a window opened, and the one before it closed
     const bool fullscreen = depth != 0;
     plat::Display next;
     next.width = width;
@@ -210,6 +213,7 @@ bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
 void PrepareGraphics(int width, int height, int depth) {
     plat::Backend& backend = plat::ActiveBackend();
     if (prepared.renderer || width <= 0 || height <= 0 || !backend.OpensAhead() || backend.RefusesDisplays()) return;
+    const plat::DisplayCall inDisplay;
     prepared.width = width;
     prepared.height = height;
     prepared.fullscreen = depth != 0;
@@ -221,6 +225,7 @@ bool GraphicsOpen() { return disp.renderer != nullptr; }
 
 void SetAppTitle(const std::string& title) {
     appTitle = title;
+    const plat::DisplayCall inDisplay;
     if (disp.window) SDL_SetWindowTitle(disp.window, title.c_str());
     if (prepared.window) SDL_SetWindowTitle(prepared.window, title.c_str());
 }
@@ -242,6 +247,7 @@ void Flip(int sync) {
                 const double perFrame = static_cast<double>(plat::MsBetween(vsyncTrialStart, now)) / (kVsyncTrialLength - 1);
                 if (perFrame < 15.0 || perFrame > 18.5) {
                     vsyncActive = false;
+                    const plat::DisplayCall inDisplay;
                     SDL_RenderSetVSync(disp.renderer, 0);
                     pacer.Reset();
                 }

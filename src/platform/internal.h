@@ -25,16 +25,50 @@ namespace plat {
 // Milliseconds of the monotonic clock, for real-time waits and deadlines (core.cpp).
 int64_t SteadyMs();
 
-// ---- the desktop ending the game (leave_signals.cpp) ----
-// Takes SIGTERM, SIGINT and SIGHUP from now on, except those that are ignored now.
+// ---- the game made to end from outside (leaving.cpp) ----
+// Takes SIGTERM, SIGINT and SIGHUP from now on, except those that are ignored now, and
+// starts the leave watch; the calling thread is the main thread from now on.  Once.
 void InstallLeaveSignals();
-// Throws LeaveSignal when one of them has come.
+// True once a leave signal came or the display was lost.
+bool Leaving();
+// On the main thread's event intake and waits: once Leaving, makes the leave's save (when
+// it has not run) and throws LeaveSignal.
 void ActOnLeaveSignal();
-// Sleeps ms of real time, waking at once when one of them comes: false then.
+// Makes the save registered with SetLeaveSave, unless it ran already or none is registered.
+// Only the thread that holds the game's state calls it: the main thread, or the leave
+// watch once it has taken the state over.
+void RunLeaveSave();
+// Ends the process as the first leave asks: by that signal, with the system's own action
+// for it, or with status 1 when the display was lost first.
+[[noreturn]] void EndOfLeave();
+// The display connection is broken (called from the display's error handler, on whichever
+// thread met it): saves and ends from here on the main thread; any other thread stops here
+// for good and leaves the end to the main thread or the watch.
+[[noreturn]] void LeaveForLostDisplay();
+// Sleeps ms of real time, waking at once when a leave is noted: false then.
 bool SleepUnlessLeaving(int64_t ms);
-// Ends the process by the signal that came, with the system's own action for it (nothing
-// when none came).
-void EndByLeaveSignal();
+
+// Made on the main thread around every call that may wait on the display server (a
+// present, taking in the window's events, opening and closing a window, SDL's end): while
+// one runs the game's code is suspended there and its state is at rest, so the leave watch
+// may take the state over and act for a main thread that a stopped display holds.  When it
+// did, the main thread never returns from the call into the game: it stops here for good.
+// Nested calls count as the outermost one; on other threads it does nothing.
+class DisplayCall {
+public:
+    DisplayCall();
+    ~DisplayCall();
+    DisplayCall(const DisplayCall&) = delete;
+    DisplayCall& operator=(const DisplayCall&) = delete;
+
+private:
+    bool counted_;
+};
+
+// ---- the X11 display connection (x11_connection.cpp) ----
+// From now on a broken connection to the X server (the server ended, as at a log-out) saves
+// and ends the game as a leave signal does, with Xlib's own message and status 1.
+void WatchX11Connection();
 
 // An allocator whose value-less construction leaves the element as it is (default
 // initialisation) instead of zeroing it: a buffer that is sized and then written whole

@@ -26,21 +26,29 @@ struct GameError : std::runtime_error {
 // Runs entry() as the program: ignores SIGPIPE, catches GameError (message on stderr,
 // status 255), returns the process exit status (0 when entry returns).  It also takes
 // SIGTERM, SIGINT and SIGHUP (each unless it was ignored when the program started) as the
-// desktop asking the game to end: see LeaveSignal.  When one came, it closes the sound and
-// the window as ever and then ends the process by that same signal, instead of returning.
+// desktop asking the game to end, and a broken display connection likewise: see
+// LeaveSignal.  When one came, the save registered with SetLeaveSave is made and the
+// process ends by that same signal (after closing the sound and the window as ever), or
+// with status 1 when the display went first, instead of returning.
 int RunApplication(int (*entry)());
 
 // Thrown by the platform's event intake and its waits (every KeyHit, KeyDown, MouseHit,
 // AppTerminate, FlushKeys, Flip, Delay, and the waits on the network) once SIGTERM, SIGINT
-// or SIGHUP has come under RunApplication, and by every one of them after that.  It unwinds
-// whatever runs (a game in progress is abandoned) to whoever saves before the program ends
-// (start-up), and on to RunApplication.  Deliberately not a std::exception, so that no
-// error handling on the way takes it for an error.
+// or SIGHUP has come under RunApplication (or the display was lost), and by every one of
+// them after that, once the save registered with SetLeaveSave is made.  It unwinds
+// whatever runs (a game in progress is abandoned) to RunApplication.  Deliberately not a
+// std::exception, so that no error handling on the way takes it for an error.
 struct LeaveSignal {
-    int signal;
+    int signal;  // 0 when the display was lost first
 };
 // The signal that asked the program to end, 0 while none has.
 int LeaveSignalNoted();
+// The save to make when the program is made to end from outside (a leave signal, the
+// display lost), on whatever screen it stands; nullptr for none.  It runs at most once,
+// from the thread that holds the game's state then (the main thread, or the thread acting
+// for a main thread that a stopped display holds), with the game's code suspended where it
+// stands: at an event intake or wait, or inside a display call.
+void SetLeaveSave(void (*save)());
 
 // ---------------------------------------------------------------------------------------
 // Embedded files.  Load names are "IncBin::" + registered name; the part before "::" is

@@ -17,9 +17,10 @@ int ScanNameKey() {
     return 0;
 }
 
-}  // namespace
-
-namespace {
+// The name as the entry leaves it, however it ends: erased to nothing, it is "noname".
+void KeepTypedName() {
+    if (Playername.empty()) Playername = "noname";
+}
 
 void EditPlayerName(int warn) {
     for (;;) {
@@ -74,16 +75,14 @@ void EditPlayerName(int warn) {
 void SetPlayerName(int warn) {
     FlushKeys();
     PlaySfx(DingSND);
-    try {
+    {
+        // Ended from outside mid-edit: the name typed so far is kept, as ending the editing
+        // keeps it.
+        const LeaveSaveFix keepTheName(KeepTypedName);
         EditPlayerName(warn);
-    } catch (const LeaveSignal&) {
-        // The desktop ends the game mid-edit: the name typed so far is kept, as ending the
-        // editing would keep it.
-        if (Playername.empty()) Playername = "noname";
-        throw;
     }
     PlaySfx(DingSND);
-    if (Playername.empty()) Playername = "noname";
+    KeepTypedName();
     Delay(150);
     FlushKeys();
 }

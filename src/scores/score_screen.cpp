@@ -174,22 +174,19 @@ void ShowScores(int sync) {
             newkey = 0;
             sync = 0;
             const SavedTable before = SaveTable();
-            BlankScoreTable();
-            PlaySfx(teleport);
-            // One time limit for the whole sync, however slowly the service answers.  Each
-            // request runs whatever became of the one before it.
-            BeginScoreSync();
             SyncOutcome outcome;
             bool checked = false;
-            try {
+            {
+                // Ended from outside in the middle of the sync: the table we had is what is
+                // kept, not the blank one the sync begins with.
+                const LeaveSaveFix keepTheTable([&before] { RestoreTable(before); });
+                BlankScoreTable();
+                PlaySfx(teleport);
+                // One time limit for the whole sync, however slowly the service answers.
+                // Each request runs whatever became of the one before it.
+                BeginScoreSync();
                 outcome = PostAndFetch();
                 checked = CheckForUpdate();
-            } catch (const LeaveSignal&) {
-                // The desktop ends the game in the middle of the sync: the table we had is
-                // what gets saved, not the blank one the sync began with.
-                EndScoreSync();
-                RestoreTable(before);
-                throw;
             }
             EndScoreSync();
             // Never lose the table we had because the service could not be reached; a table

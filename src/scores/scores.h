@@ -1,6 +1,7 @@
 // Settings file, the HTTP form-post client, the online requests, the score screen and the
 // player-name entry (the name the scores are posted and kept under).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "startup/globals.h"
@@ -10,6 +11,28 @@
 std::string SettingsPath();
 int LoadSettings();
 int SaveSettings();
+// The save made when the game is made to end from outside (a signal from the desktop, the
+// display gone) on whatever screen it stands: the screens' fixes (LeaveSaveFix) first, then
+// SaveSettings.
+void SaveSettingsOnLeaving();
+
+// While one lives, a save on leaving makes its fix first: a screen that holds the settings
+// in a passing state not fit to keep (a table blanked for a sync, a name erased to nothing)
+// says here what is kept instead.  Made and ended on the main thread, inner ones inside
+// outer ones; the fixes are made outermost first.
+class LeaveSaveFix {
+public:
+    explicit LeaveSaveFix(std::function<void()> fix);
+    ~LeaveSaveFix();
+    LeaveSaveFix(const LeaveSaveFix&) = delete;
+    LeaveSaveFix& operator=(const LeaveSaveFix&) = delete;
+
+private:
+    friend void SaveSettingsOnLeaving();
+    std::function<void()> fix_;
+    LeaveSaveFix* outer_;
+};
+
 void ShowScores(int sync);
 int Check4Update();
 // The player-name editor (warn 1 adds the first run's note on "player1"); the score screen

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 #include "scores/scores.h"
 #include "startup/startup.h"
@@ -249,4 +250,27 @@ int SaveSettings() {
     });
     if (!ok) std::fprintf(stderr, "Warning: could not save the settings to %s\n", path.c_str());
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The save when the game is made to end from outside.
+
+namespace {
+
+// The innermost fix alive; each holds the one around it.
+LeaveSaveFix* innermostFix = nullptr;
+
+}  // namespace
+
+LeaveSaveFix::LeaveSaveFix(std::function<void()> fix) : fix_(std::move(fix)), outer_(innermostFix) {
+    innermostFix = this;
+}
+
+LeaveSaveFix::~LeaveSaveFix() { innermostFix = outer_; }
+
+void SaveSettingsOnLeaving() {
+    std::vector<LeaveSaveFix*> fixes;
+    for (LeaveSaveFix* f = innermostFix; f; f = f->outer_) fixes.push_back(f);
+    for (auto f = fixes.rbegin(); f != fixes.rend(); ++f) (*f)->fix_();
+    SaveSettings();
 }

@@ -1,0 +1,283 @@
+// The game made to end from outside: the desktop's signals (SIGTERM at a log-out, a shut-down
+// or from a task manager; SIGINT for Ctrl+C in the terminal that started it; SIGHUP for that
+// terminal closed) and the display connection breaking, which on X11 is how most programs
+// learn of a log-out.
+//
+// Noting.  The signal handler only notes its signal (lock-free atomics, and a byte down a
+// pipe that the program's sleeps and the leave watch wait on).  A broken display is noted by
+// the display's error handler (x11_connection.cpp).  Whichever came first decides the end:
+// by the signal, as the shell that started the game expects (130 for Ctrl+C, 143 for
+// SIGTERM, 129 for SIGHUP), or with status 1 for the display.
+//
+// Acting, once.  The run's settings are saved by the save start-up registered
+// (SetLeaveSave; at most once a run, and only once they were loaded), then the process ends.
+// The game's state belongs to the main thread, and the main thread acts wherever it takes in
+// events or waits (ActOnLeave): it saves, then LeaveSignal unwinds whatever screen is up (a
+// game in progress is abandoned, as a close in play abandons it) to RunApplication, which
+// closes the sound and the window and ends.
+//
+// But a display server that stopped answering holds the main thread inside a display call
+// for good, where it never gets to act.  So a display call made on the main thread
+// (DisplayCall) lends the game's state out while it runs: the game's code is suspended
+// there, and the state is at rest.  The leave watch, a thread of its own, takes the state
+// over when, after a leave was noted, the main thread has sat in one display call for
+// kStuckMs; it then saves and ends from its own thread.  Taking over is one compare-and-swap
+// of mainState from "in a display call" to "taken over"; the main thread coming back from a
+// display call swaps "in a display call" back to "running", and when it finds the state
+// taken it stops there for good (the process is about to end).  So the game's state is read
+// or written by one thread at a time, and the save runs once, from the thread that holds it.
+// The display's error handler runs on the main thread inside a display call and acts at once
+// from there (Xlib ends the program when its handler returns).
+//
+// A second signal once the first is noted ends the program at once: whoever sends it again
+// does not want to wait for the save.  Only the SIGHUP that follows a SIGTERM is taken as
+// part of the same request: ending a session sends every process of it both, one after the
+// other (systemd's session scopes), and the game that took the SIGTERM is saving then.  A
+// signal that was ignored when the program started (nohup, a background job) stays ignored.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/internal.h"
+
+namespace {
+
+constexpr int kLeaveSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// What asked the program to end first: a leave signal's number, kDisplayLost, or 0 while
+// nothing has.  Set once, by the signal handler (on whichever thread the signal came to)
+// or the display's error handler; lock-free, so the handler may touch it.
+constexpr int kDisplayLost = -1;
+std::atomic<int> firstLeave{0};
+// The leave signal that came (the first one), 0 while none has.
+std::atomic<int> noted{0};
+// Set once the SIGHUP that follows a SIGTERM has been taken as part of its request.
+std::atomic<bool> sessionHangUpTaken{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// A pipe the handlers write one byte to, so that a sleep or the leave watch waiting on its
+// read end wakes at once; the byte stays, so every later wait wakes too.  Both ends
+// non-blocking; -1 until the handlers are installed.
+int wakeRead = -1;
+int wakeWrite = -1;
+
+// The save to make before the program ends this way, set by start-up once the settings are
+// loaded (nullptr before that, and once it has run: it runs at most once).
+std::atomic<void (*)()> leaveSave{nullptr};
+
+// Where the main thread stands, for the leave watch (see the top of the file).
+enum MainState : int { kRunning, kInDisplay, kTakenOver };
+std::atomic<int> mainState{kRunning};
+// Counts the main thread's display calls (the outermost ones), so that the watch tells a
+// thread stuck in one call from one making many.
+std::atomic<uint64_t> displayCalls{0};
+// How deep the main thread is in display calls (a present that takes in events, say);
+// touched by the main thread only.
+int displayDepth = 0;
+pthread_t mainThread{};
+bool mainThreadKnown = false;
+
+// How long the main thread may sit in one display call after a leave before the watch acts
+// for it.  A display that answers never holds a call this long, and the main thread acts by
+// itself within a frame; the watch then leaves it to that.
+constexpr int64_t kStuckMs = 300;
+
+bool OnMainThread() { return mainThreadKnown && pthread_equal(pthread_self(), mainThread); }
+
+void WakeWaits() {
+    if (wakeWrite >= 0) {
+        const int savedErrno = errno;
+        const char byte = 1;
+        if (::write(wakeWrite, &byte, 1) < 0) {}  // full already: it wakes the waits all the same
+        errno = savedErrno;
+    }
+}
+
+extern "C" void NoteLeaveSignal(int sig) {
+    const int before = noted.load();
+    if (before != 0) {
+        if (before == SIGTERM && sig == SIGHUP && !sessionHangUpTaken.exchange(true)) return;
+        // Again while the first is being acted on (the save runs, say): end now, by the
+        // system's own action for it.  Both calls are async-signal-safe; the signal is
+        // blocked while its handler runs, so it is delivered as the handler returns.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    noted = sig;
+    int none = 0;
+    firstLeave.compare_exchange_strong(none, sig);
+    WakeWaits();
+}
+
+// The thread that stops where it stands: the process is ending from another one.
+[[noreturn]] void StopHereForGood() {
+    for (;;) ::pause();
+}
+
+// The main thread takes the state for itself to act from where it stands (a display error
+// handler inside a display call): false when the watch has it already.
+bool ClaimOnMainThread() {
+    int state = mainState.load();
+    while (state != kTakenOver)
+        if (mainState.compare_exchange_weak(state, kTakenOver)) return true;
+    return false;
+}
+
+// The leave watch: sleeps until a leave is noted, then acts for a main thread that sits in
+// one display call for kStuckMs.  Every signal is blocked on this thread.
+void* WatchForLeave(void*) {
+    for (;;) {
+        pollfd p{wakeRead, POLLIN, 0};
+        if (::poll(&p, 1, -1) > 0) break;
+    }
+    uint64_t call = 0;
+    int64_t since = 0;
+    for (;;) {
+        const timespec slice{0, 10 * 1000000L};
+        ::nanosleep(&slice, nullptr);
+        const int64_t now = plat::SteadyMs();
+        if (mainState.load() != kInDisplay) {
+            call = 0;
+            continue;
+        }
+        const uint64_t seen = displayCalls.load();
+        if (seen != call) {
+            call = seen;
+            since = now;
+            continue;
+        }
+        if (now - since < kStuckMs) continue;
+        int expected = kInDisplay;
+        if (mainState.compare_exchange_strong(expected, kTakenOver)) {
+            plat::RunLeaveSave();
+            plat::EndOfLeave();
+        }
+    }
+}
+
+void StartLeaveWatch() {
+    sigset_t all, before;
+    sigfillset(&all);
+    // The watch starts with every signal blocked (a new thread takes its creator's mask).
+    ::pthread_sigmask(SIG_BLOCK, &all, &before);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t watch;
+    if (::pthread_create(&watch, &attr, WatchForLeave, nullptr) != 0)
+        std::fprintf(stderr, "Warning: no leave watch (%s); a display that hangs holds the game\n",
+                     std::strerror(errno));
+    pthread_attr_destroy(&attr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+void plat::InstallLeaveSignals() {
+    if (mainThreadKnown) return;  // once a process
+    mainThread = pthread_self();
+    mainThreadKnown = true;
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+        StartLeaveWatch();
+    }
+    for (int sig : kLeaveSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: it stays so
+        struct sigaction act {};
+        act.sa_handler = NoteLeaveSignal;
+        sigemptyset(&act.sa_mask);
+        // Restarted: a write of the settings file that the signal interrupts goes on rather
+        // than fail (the save is the very thing the signal is waiting for).
+        act.sa_flags = SA_RESTART;
+        ::sigaction(sig, &act, nullptr);
+    }
+}
+
+int LeaveSignalNoted() { return noted.load(); }
+
+void SetLeaveSave(void (*save)()) { leaveSave.store(save); }
+
+bool plat::Leaving() { return firstLeave.load() != 0; }
+
+void plat::RunLeaveSave() {
+    if (void (*save)() = leaveSave.exchange(nullptr)) save();
+}
+
+void plat::ActOnLeaveSignal() {
+    if (!Leaving()) return;
+    RunLeaveSave();
+    throw LeaveSignal{std::max(firstLeave.load(), 0)};
+}
+
+void plat::EndOfLeave() {
+    const int first = firstLeave.load();
+    std::fflush(nullptr);
+    if (first > 0) {
+        std::signal(first, SIG_DFL);
+        sigset_t just;
+        sigemptyset(&just);
+        sigaddset(&just, first);
+        ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+        std::raise(first);
+    }
+    ::_exit(1);
+}
+
+void plat::LeaveForLostDisplay() {
+    int none = 0;
+    firstLeave.compare_exchange_strong(none, kDisplayLost);
+    if (!OnMainThread() || !ClaimOnMainThread()) {
+        // Not the thread whose state is to be saved, or the watch acts already: the main
+        // thread (at its next event intake or in its next display call) or the watch ends it.
+        WakeWaits();
+        StopHereForGood();
+    }
+    RunLeaveSave();
+    EndOfLeave();
+}
+
+plat::DisplayCall::DisplayCall() : counted_(OnMainThread()) {
+    if (!counted_ || displayDepth++ > 0) return;
+    displayCalls.fetch_add(1);
+    mainState.store(kInDisplay);
+}
+
+plat::DisplayCall::~DisplayCall() {
+    if (!counted_ || --displayDepth > 0) return;
+    int expected = kInDisplay;
+    if (!mainState.compare_exchange_strong(expected, kRunning)) StopHereForGood();
+}
+
+bool plat::SleepUnlessLeaving(int64_t ms) {
+    if (ms <= 0) return !Leaving();
+    if (wakeRead < 0) {
+        // No pipe to wait on: short slices, each followed by a look at the flag.
+        for (int64_t left = ms; left > 0 && !Leaving(); left -= 10) {
+            const timespec slice{0, static_cast<long>(std::min<int64_t>(left, 10)) * 1000000L};
+            ::nanosleep(&slice, nullptr);
+        }
+        return !Leaving();
+    }
+    const int64_t end = plat::SteadyMs() + ms;
+    for (;;) {
+        if (Leaving()) return false;
+        const int64_t left = end - plat::SteadyMs();
+        if (left <= 0) return true;
+        pollfd p{wakeRead, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000))) > 0) return !Leaving();
+    }
+}

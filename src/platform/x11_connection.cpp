@@ -1,0 +1,42 @@
+// The X server going away under the game: the session ending kills it, and on X11 the
+// broken connection is how most programs learn of a log-out.  Xlib's own handler says so and
+// ends the process at once, before the game could save; this one says it in the same words
+// and then leaves as a leave signal does (leaving.cpp): the settings saved, status 1, or by
+// the signal when one came first.  Its own file, as Xlib's macros (None, Status, Bool ...)
+// would otherwise reach the rest of the window backend.
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/internal.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// Xlib calls this once the connection failed, with errno as the failed call left it; it must
+// not return (Xlib would end the process then).  On the main thread it runs inside a display
+// call, so the game's state is at rest and the save is made from here.
+extern "C" int ConnectionBroken(::Display* display) {
+    const int err = errno;
+    int readable = 0;
+    if (::ioctl(ConnectionNumber(display), FIONREAD, &readable) != 0) readable = 0;
+    // The server closed its end: a write fails with EPIPE, or the last read found nothing.
+    const bool closedByServer = err == EPIPE || (err == EAGAIN && readable <= 0);
+    if (closedByServer) {
+        std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\r\n",
+                     DisplayString(display));
+    } else {
+        std::fprintf(stderr, "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n", err, std::strerror(err),
+                     DisplayString(display));
+        std::fprintf(stderr, "      after %lu requests (%lu known processed) with %d events remaining.\r\n",
+                     NextRequest(display) - 1, LastKnownRequestProcessed(display), QLength(display));
+    }
+    plat::LeaveForLostDisplay();
+}
+
+}  // namespace
+
+void plat::WatchX11Connection() { XSetIOErrorHandler(ConnectionBroken); }
