@@ -264,6 +264,7 @@ void Flip(int sync) {
 
 void Cls() {
     if (!disp.renderer || SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     disp.draw->Clear(disp);
 }
 
@@ -290,6 +291,7 @@ int GetBlend() { return blendMode; }
 void DrawImage(const TImage* image, float x, float y, int frame) {
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     if (SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     if (disp.draw->FastDraw(disp, const_cast<TImage*>(image), frame, x, y, CurrentDrawState())) return;
     SettledRenderer();
     SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
@@ -303,6 +305,7 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
 
 void DrawRect(float x, float y, float width, float height) {
     if (!disp.renderer || SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     SettledRenderer();
     PrepareShapeDraw();
     const SDL_Rect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
@@ -312,6 +315,7 @@ void DrawRect(float x, float y, float width, float height) {
 
 void DrawLine(float x1, float y1, float x2, float y2) {
     if (!disp.renderer || SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     SettledRenderer();
     PrepareShapeDraw();
     SDL_RenderDrawLine(disp.renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
@@ -320,6 +324,7 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 
 void DrawOval(float x, float y, float width, float height) {
     if (!disp.renderer || width <= 0 || height <= 0 || SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     SettledRenderer();
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
@@ -341,6 +346,7 @@ void DrawOval(float x, float y, float width, float height) {
 
 void DrawText(const std::string& text, float x, float y) {
     if (!disp.renderer || SkipDraw()) return;
+    const plat::DisplayCall inDisplay;
     SettledRenderer();
     PrepareShapeDraw();
     const int left = static_cast<int>(std::floor(x));
@@ -370,6 +376,7 @@ void DrawText(const std::string& text, float x, float y) {
 
 int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);
+    const plat::DisplayCall inDisplay;
     uint32_t pixel = 0;
     const SDL_Rect r{x, y, 1, 1};
     if (SDL_RenderReadPixels(SettledRenderer(), &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0)
@@ -384,6 +391,7 @@ int GetPixel(int x, int y) {
 
 bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!disp.renderer) return false;
+    const DisplayCall inDisplay;
     width = disp.width;
     height = disp.height;
     pixels.assign(static_cast<size_t>(width) * height, 0);
@@ -395,6 +403,7 @@ bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
 
 void GrabImage(TImage* image, int x, int y, int frame) {
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
+    const plat::DisplayCall inDisplay;
     plat::Pixels& cell = image->cells[static_cast<size_t>(frame)];
     std::fill(cell.begin(), cell.end(), 0xFF000000u);
     // The part of the requested rectangle that lies on the target; the rest stays black.

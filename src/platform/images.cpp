@@ -627,6 +627,7 @@ int ImagesCollide(const TImage* image1, int x1, int y1, int frame1, const TImage
 void plat::DestroyImage(TImage* image) {
     if (!image) return;
     // Only the open display's textures are alive: an earlier display's died with its renderer.
+    const plat::DisplayCall inDisplay;
     for (size_t i = 0; i < image->textures.size(); ++i)
         if (image->textures[i] && image->textureGen[i] == plat::DisplayGeneration()) SDL_DestroyTexture(image->textures[i]);
     delete image;

@@ -158,7 +158,7 @@ void* WatchForLeave(void*) {
         }
         if (now - since < kStuckMs) continue;
         int expected = kInDisplay;
-        if (mainState.compare_exchange_strong(expected, kTakenOver)) {
+        if (mainState.compare_exchange_strong(expected, kTakenOver, std::memory_order_acq_rel)) {
             plat::RunLeaveSave();
             plat::EndOfLeave();
         }
@@ -174,9 +174,9 @@ void StartLeaveWatch() {
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t watch;
-    if (::pthread_create(&watch, &attr, WatchForLeave, nullptr) != 0)
+    if (const int err = ::pthread_create(&watch, &attr, WatchForLeave, nullptr))
         std::fprintf(stderr, "Warning: no leave watch (%s); a display that hangs holds the game\n",
-                     std::strerror(errno));
+                     std::strerror(err));
     pthread_attr_destroy(&attr);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
@@ -250,16 +250,20 @@ void plat::LeaveForLostDisplay() {
     EndOfLeave();
 }
 
+// Made around every draw call too (the renderer may ask the server about the window at any
+// of them), so these stay cheap: the release publishes what the game's code wrote before the
+// call to a watch that takes the state over (its acquire), and the compare-and-swap on the
+// way out is what keeps the two from both going on.
 plat::DisplayCall::DisplayCall() : counted_(OnMainThread()) {
     if (!counted_ || displayDepth++ > 0) return;
-    displayCalls.fetch_add(1);
-    mainState.store(kInDisplay);
+    displayCalls.fetch_add(1, std::memory_order_relaxed);
+    mainState.store(kInDisplay, std::memory_order_release);
 }
 
 plat::DisplayCall::~DisplayCall() {
     if (!counted_ || --displayDepth > 0) return;
     int expected = kInDisplay;
-    if (!mainState.compare_exchange_strong(expected, kRunning)) StopHereForGood();
+    if (!mainState.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) StopHereForGood();
 }
 
 bool plat::SleepUnlessLeaving(int64_t ms) {

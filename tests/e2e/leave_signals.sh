@@ -34,70 +34,13 @@ trap cleanup EXIT
 
 fail() { echo "$*" >&2; [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2; exit 1; }
 in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-# What a game that does not end is doing: its state and, where gdb is at hand, its threads.
-show_stuck() {
-  ps -o pid,stat,wchan:32,etime,cmd -p "$game_pid" >&2 || true
-  command -v gdb >/dev/null && gdb -p "$game_pid" -batch -ex "thread apply all bt 25" 2>/dev/null |
-    grep -E '^(#|Thread)' >&2 || true
-}
-
 start_private_xvfb || fail "no private X server"
 
 # shellcheck source=../support/screen_reading.sh
 . "$here/../support/screen_reading.sh"
 
-key() { xdotool key --window "$win" "$1"; }
-
-# start_game [ignored signal]: the game on a fresh HOME, up to its name prompt.
-start_game() {
-  home="$work/home"
-  rm -rf "$home" && mkdir -p "$home/Documents"
-  if [ -n "${1:-}" ]; then
-    ( trap '' "$1"; exec env HOME="$home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" ) \
-      >"$work/stdout.txt" 2>"$work/stderr.txt" &
-  else
-    HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
-  fi
-  game_pid=$!
-  win=
-  capture=
-  while [ -z "$win" ]; do
-    in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
-    sleep 0.05
-    win=$(xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
-  done
-  capture=$win
-  xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
-  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
-  while [ "$(colours "$name_area")" -le 2 ]; do
-    in_time || fail "timed out waiting for the name prompt"
-    alive "the name prompt"
-    sleep 0.05
-  done
-  name=$(wait_changed "the name prompt" "$name_area" "")
-}
-
-# The default name erased and "qu" typed: the prompt shows it as "Qu".
-type_name() {
-  local k
-  for k in BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace q u; do
-    key "$k"
-    name=$(wait_changed "the name entry to take '$k'" "$name_area" "$name")
-  done
-}
-# press KEY WHAT GEOMETRY: presses KEY and waits until that part of the screen has changed.
-press() {
-  local before
-  before=$(area "$3")
-  key "$1"
-  wait_changed "$2" "$3" "$before" >/dev/null
-}
-to_menu() { press Return "the main menu" "$menu_area"; }
-to_story() {
-  press Return "the difficulty box" "$box_area"
-  press Control_L "the story screen" "$story_area"
-}
-to_play() { press space "the game" "$status_area"; }
+# shellcheck source=../support/game_session.sh
+. "$here/../support/game_session.sh"
 
 # end_by SIGNAL WHAT: sends it, waits for the game to end, checks the status and the name.
 end_by() {
@@ -116,7 +59,7 @@ end_by() {
   [ "$status" -eq $(( 128 + number )) ] || fail "$what: status $status, not $(( 128 + number )) (death by $sig)"
   settings="$home/Documents/QuillfenSettings.dat"
   [ -f "$settings" ] || fail "$what: no settings file was saved"
-  stored=$(tail -c +37 "$settings" | sed -n '1{s/\r$//;p}')
+  stored=$(stored_name "$settings")
   [ "$stored" = "Qu" ] || fail "$what: the typed name is not in the settings file (it holds '$stored')"
 }
 

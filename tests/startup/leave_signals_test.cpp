@@ -329,6 +329,25 @@ TEST(LeaveSignalsIgnoredDeathTest, ASignalIgnoredAtStartStaysIgnored) {
     }
 }
 
+// The name erased to nothing when the signal comes: it is kept as "noname", as ending the
+// entry keeps it, never as an empty name.
+TEST(LeaveSignalsNameDeathTest, ANameErasedToNothingIsSavedAsNoname) {
+    TempHome home;
+    ::setenv("HOME", home.Path().c_str(), 1);
+    EXPECT_EXIT(RunToAndRaise({Shows("SET PLAYERNAME"), NameTyped()[1]}, {SIGTERM}), ::testing::KilledBySignal(SIGTERM),
+                "");
+    EXPECT_EQ(Parse(home.Read()).lines.at(0), "noname");
+}
+
+// Ending a session sends its processes SIGTERM and then SIGHUP (systemd's session scopes):
+// the SIGHUP is part of that one request, so the save goes on and the end is by SIGTERM.
+TEST(LeaveSignalsSessionDeathTest, TheSessionsHangUpAfterItsTerminateStillSaves) {
+    TempHome home;
+    ::setenv("HOME", home.Path().c_str(), 1);
+    EXPECT_EXIT(RunToAndRaise(AtMainMenu(), {SIGTERM, SIGHUP}), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Parse(home.Read()).lines.at(0), "Qu");
+}
+
 // A second signal once the first is taken ends the program at once, by the second, without
 // waiting for the save: the file stays as it was.
 TEST(LeaveSignalsSecondDeathTest, ASecondSignalEndsAtOnce) {

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# A log-out: the session's processes end together, the game's X server among them, and
+# the real game must keep its settings whichever goes first.  Each run starts the real
+# `quillfen` on a private Xvfb with a fresh HOME, types a name ("Qu") and stands on the name
+# entry, the main menu or in play, then ends the session one of these ways:
+#
+#   together       SIGTERM to the game and to its X server at the same moment (one kill,
+#                  the game or the server named first by the run)
+#   signal-first   SIGTERM to the game, to the server a few ms later (0 to 20 by the run)
+#   server-first   SIGTERM to the server, to the game a few ms later
+#   server-alone   the server ends (SIGTERM) and nothing else is sent
+#   server-killed  the server is killed outright (SIGKILL)
+#   server-hung    the server is stopped (SIGSTOP); once the game waits on it, SIGTERM
+#   session-pair   SIGTERM then SIGHUP to the game (as systemd ends a session's processes)
+#                  and SIGTERM to the server
+#
+# Every run must leave the settings file saved with the typed name, and end: by SIGTERM
+# (status 143) when the signal came first, or with status 1 and Xlib's message about the
+# broken connection when the server went first; either, as the game saw them, when both went
+# within a few ms.  The gaps between two events of one run are the point of the run (they
+# are what shifts the race), not waits: everything the script waits for is a state (the
+# prompt shown, the screen changed, the game waiting on the stopped server, the game gone).
+# How long the end took is printed per run: the save and the end, from the signal; a game
+# that has not ended 30 s after it is shown (its state and threads) and fails the run.
+#
+#   QUILLFEN_LOGOUT_RUNS   runs of each way (default 6)
+#   QUILLFEN_LOGOUT_JOBS   runs side by side, each on its own server (default 4)
+#   QUILLFEN_E2E_TIMEOUT   seconds for the whole script (default 900)
+set -euo pipefail
+# Job control on: a job started in the background of a script otherwise starts with SIGINT
+# ignored, which the game rightly keeps ignored.
+set -m
+game=$1
+runs=${QUILLFEN_LOGOUT_RUNS:-6}
+jobs=${QUILLFEN_LOGOUT_JOBS:-4}
+limit=${QUILLFEN_E2E_TIMEOUT:-900}
+deadline=$(( SECONDS + limit ))
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/private_xvfb.sh
+. "$here/../support/private_xvfb.sh"
+# shellcheck source=../support/screen_reading.sh
+. "$here/../support/screen_reading.sh"
+# shellcheck source=../support/game_session.sh
+. "$here/../support/game_session.sh"
+
+ways=(together signal-first server-first server-alone server-killed server-hung session-pair)
+top=$(mktemp -d)
+# Each run is a job of its own process group (job control is on): a run cut short takes its
+# server and its game with it.
+cleanup() {
+  local p
+  for p in $(jobs -p); do kill -KILL -- "-$p" 2>/dev/null || true; done
+  rm -rf "$top"
+}
+trap cleanup EXIT
+
+in_time() { [ "$SECONDS" -lt "$deadline" ]; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# True while the game's main thread waits for the X server without a time limit: in poll
+# with a timeout of -1 (or ppoll with none), where xcb waits for a reply; the game's own sleeps
+# all have one.
+waits_on_server() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }
+}
+
+# one_run WAY N: one session, ended that way; prints a line, or fails saying why.
+one_run() {
+  local way=$1 n=$2 where gap status=0 sent saved_at= ended settings stored number
+  work=$top/$way.$n
+  mkdir -p "$work"
+  game_pid=
+  fail() {
+    echo "$way #$n${where:+ on $where}: $*" >&2
+    [ -f "$work/stderr.txt" ] && sed 's/^/  game: /' "$work/stderr.txt" >&2
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill -CONT "$XVFB_PID" 2>/dev/null
+    stop_private_xvfb
+    exit 1
+  }
+  start_private_xvfb || fail "no private X server"
+  start_game
+  type_name
+  case $(( n % 3 )) in
+    0) where="the name entry" ;;
+    1) where="the main menu"; to_menu ;;
+    2) where="play"; to_menu; to_story; to_play ;;
+  esac
+  gap=$(printf '0.%03d' $(( (n % 5) * 5 )))
+  sent=$(now_ms)
+  case $way in
+    together)  # one kill for both, the game first or the server first by the run
+      if (( n % 2 )); then kill -TERM "$XVFB_PID" "$game_pid" 2>/dev/null || true
+      else kill -TERM "$game_pid" "$XVFB_PID" 2>/dev/null || true; fi ;;
+    signal-first) kill -TERM "$game_pid"; sleep "$gap"; kill -TERM "$XVFB_PID" 2>/dev/null || true ;;
+    server-first) kill -TERM "$XVFB_PID"; sleep "$gap"; kill -TERM "$game_pid" 2>/dev/null || true ;;
+    server-alone) kill -TERM "$XVFB_PID" ;;
+    server-killed)
+      kill -KILL "$XVFB_PID"
+      { wait "$XVFB_PID" || true; } 2>/dev/null  # reaped here, without the shell's note on it
+      XVFB_PID= ;;
+    server-hung)
+      kill -STOP "$XVFB_PID"
+      until waits_on_server; do
+        in_time && kill -0 "$game_pid" 2>/dev/null || fail "the game never waited on the stopped server"
+        sleep 0.01
+      done
+      sent=$(now_ms)
+      kill -TERM "$game_pid" ;;
+    session-pair) kill -TERM "$game_pid" "$XVFB_PID"; kill -HUP "$game_pid" 2>/dev/null || true ;;
+  esac
+  settings=$work/home/Documents/QuillfenSettings.dat
+  while kill -0 "$game_pid" 2>/dev/null; do
+    [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$(now_ms)
+    in_time && [ $(( $(now_ms) - sent )) -lt 30000 ] || { show_stuck; fail "the game did not end"; }
+    sleep 0.01
+  done
+  ended=$(now_ms)
+  [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$ended
+  wait "$game_pid" || status=$?
+  game_pid=
+  kill -CONT "$XVFB_PID" 2>/dev/null || true
+  stop_private_xvfb
+
+  [ -f "$settings" ] || fail "status $status, and no settings file was saved"
+  stored=$(stored_name "$settings")
+  [ "$stored" = "Qu" ] || fail "status $status, and the settings file holds the name '$stored', not the typed 'Qu'"
+  number=$(kill -l TERM)
+  case $way:$status in
+    signal-first:143 | server-hung:143 | session-pair:143 | together:143 | server-first:143) ;;
+    together:1 | server-first:1 | server-alone:1 | server-killed:1)
+      grep -q -E '^(X connection to :[0-9]+ broken|XIO:  fatal IO error)' "$work/stderr.txt" ||
+        fail "status 1 without Xlib's message about the broken connection" ;;
+    *) fail "status $status (expected $(( 128 + number )) when the signal came first, 1 when the server went first)" ;;
+  esac
+  echo "$way #$n on $where: status $status, saved after $(( saved_at - sent )) ms, ended after $(( ended - sent )) ms"
+}
+
+start=$SECONDS
+failed=0
+running=0
+for (( n = 0; n < runs; n++ )); do
+  for way in "${ways[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$(( running - 1 ))
+    fi
+    one_run "$way" "$n" &
+    running=$(( running + 1 ))
+  done
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$(( running - 1 ))
+done
+[ "$failed" -eq 0 ] || { echo "a log-out lost the settings or ended the game wrongly (above)" >&2; exit 1; }
+echo "log-outs: $(( runs * ${#ways[@]} )) runs ($runs of each of ${#ways[@]} ways) kept the settings, in $(( SECONDS - start )) s"

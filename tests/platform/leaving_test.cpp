@@ -1,0 +1,150 @@
+// Leaving when the main thread cannot act: a leave signal while the main thread sits in a
+// display call that does not come back (a stopped X server), the display lost on the main
+// thread or on another.  Each runs as the program runs, under RunApplication, in a child
+// process; the save the program registers writes a line per run of it (and the thread it
+// ran on) to a file, so a test sees how many saves there were and who made them.  What a
+// main thread does after its display call comes back is written there too: it must be
+// nothing, once the state was taken over.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/internal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file the child's save and its main thread write to; made afresh for each test.
+fs::path Journal() {
+    static const fs::path path =
+        fs::temp_directory_path() / ("quillfen-leaving-" + std::to_string(::getpid()) + ".txt");
+    return path;
+}
+
+std::string JournalText() {
+    std::ifstream in(Journal());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Note(const std::string& line) {
+    std::ofstream(Journal(), std::ios::app) << line << "\n";
+}
+
+pthread_t childMain{};
+
+// The save a run registers: one line, saying whether it ran on the main thread.
+void NoteSave() { Note(pthread_equal(pthread_self(), childMain) ? "save on the main thread" : "save on the watch"); }
+
+bool Saved() { return JournalText().find("save") != std::string::npos; }
+
+// Sits in a display call until the save was made (the display does not answer meanwhile),
+// then comes back from it.
+void DisplayCallThatHangsUntilSaved() {
+    const plat::DisplayCall hanging;
+    while (!Saved()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Runs body as the program, with NoteSave registered, and notes it when the program's code
+// goes on past body; ends the child with 3 if RunApplication ever returns.
+template <class Body>
+[[noreturn]] void RunAsTheProgram(Body body) {
+    static Body run = body;
+    childMain = pthread_self();
+    RunApplication([]() -> int {
+        SetLeaveSave(NoteSave);
+        run();
+        Note("went on");
+        return 0;
+    });
+    ::_exit(3);
+}
+
+class Leaving : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove(Journal()); }
+    void TearDown() override { fs::remove(Journal()); }
+};
+
+// The watch acts for a main thread that a display call holds: one save, made by the watch,
+// then the end by the signal; the main thread, let out of its display call once the save is
+// made, never runs the program's code again.
+TEST_F(Leaving, ASignalWhileTheMainThreadHangsInADisplayCallIsActedOnFromOutside) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    std::raise(SIGTERM);
+                    DisplayCallThatHangsUntilSaved();
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the watch\n");
+}
+
+// A main thread that is not in a display call is never acted for, however long it takes to
+// come to its next event intake or wait: there it makes the save itself, once.
+TEST_F(Leaving, AMainThreadOutsideADisplayCallActsByItself) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    { const plat::DisplayCall brief; }
+                    std::raise(SIGINT);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                    Delay(0);
+                    Note("not acted on");
+                }),
+                ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(JournalText(), "save on the main thread\n");
+}
+
+// Before the settings are loaded there is nothing to save: a hang then ends by the signal
+// with no save at all.
+TEST_F(Leaving, NothingRegisteredNothingSaved) {
+    auto body = [] {
+        childMain = pthread_self();
+        RunApplication([]() -> int {
+            std::raise(SIGHUP);
+            const plat::DisplayCall hanging;
+            for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        ::_exit(3);
+    };
+    EXPECT_EXIT(body(), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EQ(JournalText(), "");
+}
+
+// The display lost: on the main thread (inside the display call where Xlib reports it) the
+// save is made from there and the game ends with status 1; when a leave signal came first,
+// by that signal.  On another thread, that thread stops, and the main thread (here held in a
+// display call) is acted for by the watch: still one save, still status 1.
+TEST_F(Leaving, TheDisplayLostSavesOnceAndEndsWithStatusOneUnlessASignalCameFirst) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    const plat::DisplayCall lost;
+                    plat::LeaveForLostDisplay();
+                }),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(JournalText(), "save on the main thread\n");
+
+    fs::remove(Journal());
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    std::raise(SIGTERM);
+                    const plat::DisplayCall lost;
+                    plat::LeaveForLostDisplay();
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the main thread\n");
+
+    fs::remove(Journal());
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    std::thread([] { plat::LeaveForLostDisplay(); }).detach();
+                    DisplayCallThatHangsUntilSaved();
+                }),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(JournalText(), "save on the watch\n");
+}
+
+}  // namespace

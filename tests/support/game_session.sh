@@ -1,0 +1,79 @@
+# Driving the real game in a window with real key presses, for the end-to-end scripts that
+# start it again and again on a fresh HOME; sourced, not run, after screen_reading.sh.  The
+# script sets `game` (the program), `work` (a folder of its own) and DISPLAY, and defines
+# `fail` and `in_time` (its own overall time limit) before it calls these.
+#
+#   start_game [SIGNAL]   the game on a fresh HOME ($work/home, its settings file absent, so
+#                         it opens with the name prompt), waited for until the prompt shows;
+#                         SIGNAL, when given, is ignored by whoever starts it (as nohup does).
+#                         Sets game_pid, win and capture; its output goes to $work/stdout.txt
+#                         and $work/stderr.txt
+#   type_name             erases the default name and types "qu" (the prompt shows "Qu")
+#   press KEY WHAT GEOMETRY
+#                         presses KEY and waits until that part of the screen has changed
+#   to_menu, to_story, to_play
+#                         on from the name prompt to the main menu, from the menu through the
+#                         difficulty box to the story's wait for a key, and on into play
+#   show_stuck            what a game that does not end is doing: its state and, where gdb is
+#                         at hand, its threads (on standard error)
+# Every key is sent on its own, and the next one only once the screen shows what the last
+# one did (see window_session.sh).
+key() { xdotool key --window "$win" "$1"; }
+
+start_game() {
+  home="$work/home"
+  rm -rf "$home" && mkdir -p "$home/Documents"
+  if [ -n "${1:-}" ]; then
+    ( trap '' "$1"; exec env HOME="$home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" ) \
+      >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  else
+    HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  fi
+  game_pid=$!
+  win=
+  capture=
+  while [ -z "$win" ]; do
+    in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
+    sleep 0.05
+    win=$(xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
+  done
+  capture=$win
+  xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
+  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+  while [ "$(colours "$name_area")" -le 2 ]; do
+    in_time || fail "timed out waiting for the name prompt"
+    alive "the name prompt"
+    sleep 0.05
+  done
+  name=$(wait_changed "the name prompt" "$name_area" "")
+}
+
+# The default name erased and "qu" typed: the prompt shows it as "Qu".
+type_name() {
+  local k
+  for k in BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace q u; do
+    key "$k"
+    name=$(wait_changed "the name entry to take '$k'" "$name_area" "$name")
+  done
+}
+press() {
+  local before
+  before=$(area "$3")
+  key "$1"
+  wait_changed "$2" "$3" "$before" >/dev/null
+}
+to_menu() { press Return "the main menu" "$menu_area"; }
+to_story() {
+  press Return "the difficulty box" "$box_area"
+  press Control_L "the story screen" "$story_area"
+}
+to_play() { press space "the game" "$status_area"; }
+
+# The name the settings file holds (its first line after the nine numbers).
+stored_name() { tail -c +37 "$1" | sed -n '1{s/\r$//;p}'; }
+
+show_stuck() {
+  ps -o pid,stat,wchan:32,etime,cmd -p "$game_pid" >&2 || true
+  command -v gdb >/dev/null && gdb -p "$game_pid" -batch -ex "thread apply all bt 25" 2>/dev/null |
+    grep -E '^(#|Thread)' >&2 || true
+}
