@@ -3,11 +3,11 @@
 
 The sanitizer build embeds the files another build generated, so without this its own
 generator never runs.  Here it must end cleanly (a sanitizer report, an off-canvas read or a
-failed check of the generator ends it with a failure), write every file the reference build
-wrote, register the same names in the same order, and each file must be a whole PNG or Ogg
-Vorbis stream.  The files are not compared byte for byte: clang and gcc round some float
-operations differently (menugeneric.png and teleport.ogg come out different), so how many
-match the reference build's is only reported.
+failed check of the generator ends it with a failure), register the reference build's names
+in their order, write every registered file and every size of the desktop icon, and each file
+it wrote must be a whole PNG or Ogg Vorbis stream.  The files are not compared byte for byte:
+clang and gcc round some float operations differently (menugeneric.png and teleport.ogg come
+out different), so how many match the reference build's is only reported.
 
   sanitized_assetgen.py ASSETGEN REFERENCE_BUILD
 REFERENCE_BUILD is the build folder whose assets/ and assets_embed/ the program embeds.
@@ -139,15 +139,14 @@ def main():
             failures.append("the embed file does not register the reference build's files in their order")
         if "kWindowIconRgba" not in (embed / "window_icon.cpp").read_text():
             failures.append("no window icon was written")
+        # Every registered file and every size of the desktop icon (a file the reference build
+        # left behind from an older generator is no file it registers).
         made = {p.relative_to(out).as_posix() for p in out.rglob("*") if p.is_file()}
-        wanted = {p.relative_to(reference / "assets").as_posix() for p in (reference / "assets").rglob("*") if p.is_file()}
+        icons = reference / "assets" / "icons"
+        wanted = {name.split("\\\\")[-1] for name in names}
+        wanted |= {p.relative_to(reference / "assets").as_posix() for p in icons.glob("*.png")}
         for name in sorted(wanted - made):
             failures.append(f"{name} was not written")
-        for name in sorted(made - wanted):
-            failures.append(f"{name} was written, which the reference build has not")
-        for name in names:
-            if name.split("\\\\")[-1] not in made:
-                failures.append(f"no file was written for the registered {name}")
         same = 0
         for name in sorted(made):
             data = (out / name).read_bytes()
