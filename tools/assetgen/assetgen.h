@@ -67,6 +67,6 @@ void WriteOgg(const std::string& path, const std::vector<float>& interleaved, in
 // "snd\" prefix).
 void GenerateMaps(const std::string& dir);      // level picture and the three colour maps
 void GeneratePictures(const std::string& dir);  // every other picture
-void GenerateSounds(const std::string& dir);    // all 29 sounds
+void GenerateSounds(const std::string& dir);    // every sound
 
 }  // namespace assetgen
