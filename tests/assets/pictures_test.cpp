@@ -2,6 +2,7 @@
 // asks for, and the cells whose pixels the game relies on hold exactly those pixels.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,24 +26,38 @@ protected:
 constexpr int kRGB = 0x00FFFFFF;
 int Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 
+// Every embedded picture, as the game loads it: a strip of cells, a single picture, or a
+// colour map it reads pixel by pixel.  A registered picture without a row here fails
+// EveryRegisteredPictureHasARow.
 struct StripCase {
     const char* file;
     int cellW, cellH, count;  // as the game loads it
     int capacity;             // cells the picture holds
 };
+const StripCase kStrips[] = {
+    {"level.png", 1024, 768, 2, 2},         {"font.png", 16, 20, 80, 90},
+    {"items.png", 32, 32, 5, 5},            {"hobkin.png", 64, 64, 70, 70},
+    {"elf.png", 64, 64, 24, 24},            {"poof.png", 4, 4, 64, 320},
+    {"PoofFull.png", 64, 64, 5, 5},         {"minecart.png", 64, 64, 10, 10},
+    {"wheelbrw.png", 64, 64, 5, 5},         {"lamps.png", 32, 32, 4, 4},
+    {"wall.png", 32, 54, 6, 6},             {"MenuOptionButtons.png", 68, 56, 2, 2},
+    {"menubuttons_v2.png", 182, 67, 6, 6},  {"menuheaders_v2.png", 390, 91, 4, 4},
+    {"menulamps.png", 55, 55, 4, 4},        {"menuface_anim.png", 90, 96, 2, 2},
+};
+struct SizeCase {
+    const char* file;
+    int w, h;
+};
+const SizeCase kSingles[] = {
+    {"SantaCollision.png", 64, 64}, {"minecartinfo.png", 456, 200}, {"elevator.png", 48, 68},
+    {"elevator_rope.png", 8, 32},   {"OnlineButton.png", 351, 42},  {"mainmenu.png", 1024, 768},
+    {"menuoptions.png", 512, 364},  {"menugeneric.png", 1024, 768}, {"menuoptionsframe.png", 415, 71},
+    {"menu_close_bttn.png", 42, 35}, {"SelectDifficulty.png", 456, 200}, {"emptydialog.png", 456, 200},
+};
+const SizeCase kMaps[] = {{"levelground.png", 2048, 768}, {"levelwalk.png", 2048, 768}, {"EnemyWalk3.png", 2048, 768}};
 
 TEST_F(Pictures, EveryPictureLoadsWithItsCellsAndNoMore) {
-    const StripCase strips[] = {
-        {"font.png", 16, 20, 80, 90},           {"items.png", 32, 32, 5, 5},
-        {"hobkin.png", 64, 64, 70, 70},         {"elf.png", 64, 64, 24, 24},
-        {"poof.png", 4, 4, 64, 320},            {"PoofFull.png", 64, 64, 5, 5},
-        {"minecart.png", 64, 64, 10, 10},       {"wheelbrw.png", 64, 64, 5, 5},
-        {"lamps.png", 32, 32, 4, 4},            {"wall.png", 32, 54, 6, 6},
-        {"MenuOptionButtons.png", 68, 56, 2, 2}, {"menubuttons_v2.png", 182, 67, 6, 6},
-        {"menuheaders_v2.png", 390, 91, 4, 4},  {"menulamps.png", 55, 55, 4, 4},
-        {"menuface_anim.png", 90, 96, 2, 2},
-    };
-    for (const StripCase& s : strips) {
+    for (const StripCase& s : kStrips) {
         SCOPED_TRACE(s.file);
         TImage* img = Strip(s.file, s.cellW, s.cellH, s.count);
         ASSERT_NE(img, nullptr);
@@ -52,22 +67,39 @@ TEST_F(Pictures, EveryPictureLoadsWithItsCellsAndNoMore) {
         EXPECT_NE(Strip(s.file, s.cellW, s.cellH, s.capacity), nullptr);
         EXPECT_EQ(Strip(s.file, s.cellW, s.cellH, s.capacity + 1), nullptr);
     }
-    const struct {
-        const char* file;
-        int w, h;
-    } singles[] = {
-        {"SantaCollision.png", 64, 64}, {"minecartinfo.png", 456, 200}, {"elevator.png", 48, 68},
-        {"elevator_rope.png", 8, 32},   {"OnlineButton.png", 351, 42},  {"mainmenu.png", 1024, 768},
-        {"menuoptions.png", 512, 364},  {"menugeneric.png", 1024, 768}, {"menuoptionsframe.png", 415, 71},
-        {"menu_close_bttn.png", 42, 35}, {"SelectDifficulty.png", 456, 200}, {"emptydialog.png", 456, 200},
-    };
-    for (const auto& s : singles) {
+    for (const SizeCase& s : kSingles) {
         SCOPED_TRACE(s.file);
         TImage* img = keep(LoadImage(std::string("IncBin::gfx\\") + s.file, 9));
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(ImageWidth(img), s.w);
         EXPECT_EQ(ImageHeight(img), s.h);
     }
+    for (const SizeCase& s : kMaps) {
+        SCOPED_TRACE(s.file);
+        TPixmap* map = keep(LoadPixmap(std::string("IncBin::gfx\\") + s.file));
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(PixmapWidth(map), s.w);
+        EXPECT_EQ(PixmapHeight(map), s.h);
+    }
+}
+
+// The rows above name every picture the program embeds, each once, and nothing else: a new
+// picture is registered together with its row.
+TEST_F(Pictures, EveryRegisteredPictureHasARow) {
+    std::multiset<std::string> rows;
+    for (const StripCase& s : kStrips) rows.insert(s.file);
+    for (const SizeCase& s : kSingles) rows.insert(s.file);
+    for (const SizeCase& s : kMaps) rows.insert(s.file);
+    std::set<std::string> registered;
+    const std::string picture = "gfx\\";
+    for (const EmbeddedFile& f : kEmbeddedFiles) {
+        const std::string name = f.name;
+        if (name.rfind(picture, 0) != 0) continue;
+        const std::string file = name.substr(picture.size());
+        registered.insert(file);
+        EXPECT_EQ(rows.count(file), 1u) << name << " is registered: it needs one row above";
+    }
+    for (const std::string& row : rows) EXPECT_EQ(registered.count(row), 1u) << "a row for " << row << ", which is not embedded";
 }
 
 TEST_F(Pictures, CellsTheGameReadsHoldExactlyTheirPixels) {

@@ -219,7 +219,7 @@ void GenerateIcons(const std::string& dir) {
 
 // The window's icon as a C++ source: the 64-pixel icon's RGBA bytes, rows from the top, for
 // the window backend (SDL's window icon, which an X desktop reads as _NET_WM_ICON).  It goes
-// in beside the 60 registered assets, not among them.
+// in beside the registered assets, not among them.
 void WriteWindowIcon(const std::string& path) {
     constexpr int kSide = 64;
     Canvas c = PaintFace(kSide);

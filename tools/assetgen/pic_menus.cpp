@@ -516,8 +516,10 @@ void PaintButtonPanel(Canvas& c) {
                            kPanelStepX - (kPanelX - 8), kPanelStepY - 34, kPanelStepY + 6};
     Canvas wood = c;
     WoodPanel(wood, shape.x0, shape.y0, shape.x1 - shape.x0, shape.y1 - shape.y0, 18, 55, 0.72f);
-    for (int py = shape.y0; py < shape.y1; ++py)
-        for (int px = shape.x0; px < shape.x1; ++px) {
+    // The panel's foot reaches past the picture's bottom edge: only its rows on the canvas are
+    // painted (and read from the wood).
+    for (int py = std::max(shape.y0, 0); py < std::min(shape.y1, c.h); ++py)
+        for (int px = std::max(shape.x0, 0); px < std::min(shape.x1, c.w); ++px) {
             if (!shape.In(px, py, 0)) continue;
             RGB col = wood.at(px, py);
             if (!shape.In(px, py, 1)) col = pal::kInk;

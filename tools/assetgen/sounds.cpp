@@ -1,4 +1,4 @@
-// Every sound effect of the game, synthesised, and the table that writes all 29 sound files
+// Every sound effect of the game, synthesised, and the table that writes every sound file
 // (effects and tunes) with their exact channel counts, rates and lengths.
 #include <algorithm>
 #include <array>
