@@ -523,10 +523,10 @@ bool ReadTableReply(TStream* s) {
     // its length, its last chunk and trailers, or the clean close), so that a reply that broke
     // off after any number of rows changes nothing.  Rows the reply does not reach keep what
     // they hold.
-    std::string names[10], scores[10], levels[10];
+    std::string names[kScoreTableRows], scores[kScoreTableRows], levels[kScoreTableRows];
     int rows = 0;
     bool ok = true;
-    for (; rows < 10 && ok && !Eof(s); ++rows)
+    for (; rows < kScoreTableRows && ok && !Eof(s); ++rows)
         ok = BodyLine(s, names[rows]) && BodyLine(s, scores[rows]) && BodyLine(s, levels[rows]);
     // Rows past the tenth are read to the end of the body and dropped, each within the line
     // limit; a body that never ends runs into the deadline, which fails the stream.
@@ -586,7 +586,7 @@ bool SendOSXScore() {
 }
 
 bool GetOSXScore() {
-    for (int r = 0; r < 10; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
+    for (int r = 0; r < kScoreTableRows; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
     THTTPPost post;
     post.AddParam("action", "1");
     post.AddParam("version", " ");
