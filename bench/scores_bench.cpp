@@ -1,7 +1,8 @@
 // Speed of the score client against the loopback score service, headless (the pauses after
 // each request take no real time): one table fetch for each way a service frames its reply,
 // one score post with a player name of the given length, and how far past its deadline a
-// table fetch that a peer holds up ends (the tests only check that the deadline ended it).
+// table fetch that a peer holds up ends (the tests only check that the deadline ended it),
+// and how far apart the window's events are taken in during a sync against held-up peers.
 // And the loading of a settings file whose name is of the given length (time linear in it:
 // compare the per-byte rates).
 //
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "harness/harness.h"
 #include "scores/http.h"
@@ -132,5 +134,74 @@ void BM_FetchPastItsDeadline(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "stalled" : state.range(0) == 1 ? "flooded" : "dripped");
 }
 BENCHMARK(BM_FetchPastItsDeadline)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The gaps between the window's event intakes on the real clock, through a whole sync (the
+// score post, the table fetch and the version check, each pause included) against a peer of
+// each kind: 0 a table fetch stalled after its status line (waits that run out), 1 empty
+// rows without end after the table (reads that never wait), 2 a 256 MiB name posted to a
+// service that reads as fast as it can (counting and encoding the name, writes that never
+// wait), 3 a 20 MiB name posted to a service that never reads (writes that wait).  The sync
+// of 2 has 5 s, the others 1 s, which 0, 1 and 3 run out.  Counters: longest_gap_ms, the
+// longest gap of all iterations (the sync's start and end count as intakes); mean_gap_ms;
+// intakes, per sync.  The tests only check that the client took the events in at every
+// slice of every wait and write (tests/scores/event_intake.h), never how far apart.
+void BM_EventGapsOfASync(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    using F = Service::Fault;
+    using R = Service::Request;
+    StartHeadless();
+    Service service;
+    service.AddScore("holly", 5000, 3);
+    service.SetRequestKeepLimit(64 * 1024);
+    const int peer = int(state.range(0));
+    const Service::Misbehaviour misbehaviours[] = {
+        {F::StallAfter, R::TableFetch, 1},
+        {F::FloodBody, R::TableFetch, 0, 0, '\n'},
+        {},
+        {F::NeverReads, R::ScorePost},
+    };
+    service.SetMisbehaviour(misbehaviours[peer]);
+    ScoreServerHost = "127.0.0.1";
+    ScoreServerPort = service.Port();
+    const std::string savedName = Playername;
+    if (peer >= 2) {
+        Playername.assign(size_t(peer == 2 ? 256 : 20) << 20, 'H');
+        for (size_t i = 0; i < Playername.size(); i += 4096) Playername[i] = char(0xC9);  // one to lower-case
+    }
+    Score = 1250;
+    const int savedLimit = ScoreSyncTimeLimitMs;
+    ScoreSyncTimeLimitMs = peer == 2 ? 5000 : 1000;
+    std::vector<Clock::time_point> intakes;
+    harness::SetNetworkWaitCallback([&] { intakes.push_back(Clock::now()); });
+    double longestMs = 0, gapsMs = 0;
+    int64_t gaps = 0, taken = 0;
+    for (auto _ : state) {
+        intakes.clear();
+        intakes.push_back(Clock::now());
+        BeginScoreSync();
+        SendOSXScore();
+        GetOSXScore();
+        CheckForUpdate();
+        EndScoreSync();
+        intakes.push_back(Clock::now());
+        taken += int64_t(intakes.size()) - 2;
+        for (size_t i = 1; i < intakes.size(); ++i) {
+            const double ms = std::chrono::duration<double, std::milli>(intakes[i] - intakes[i - 1]).count();
+            longestMs = std::max(longestMs, ms);
+            gapsMs += ms;
+            ++gaps;
+        }
+    }
+    harness::SetNetworkWaitCallback(nullptr);
+    ScoreSyncTimeLimitMs = savedLimit;
+    Playername = savedName;
+    state.counters["longest_gap_ms"] = longestMs;
+    state.counters["mean_gap_ms"] = gaps ? gapsMs / double(gaps) : 0;
+    state.counters["intakes"] = benchmark::Counter(double(taken), benchmark::Counter::kAvgIterations);
+    static const char* const kPeers[] = {"stalled", "empty rows without end", "256 MiB name, read at once",
+                                         "20 MiB name, never read"};
+    state.SetLabel(kPeers[peer]);
+}
+BENCHMARK(BM_EventGapsOfASync)->DenseRange(0, 3)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

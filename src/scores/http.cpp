@@ -470,8 +470,12 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
     if (status < 200 || status > 299) return fail(refused);
     if (const std::string* why = readHeader()) return fail(*why);
     BodyFraming framing;
-    bool lengthSeen = false, codingSeen = false;
-    std::string lastCoding;
+    bool lengthSeen = false;
+    // The transfer codings of every Transfer-Encoding field, in the order they were applied
+    // (several fields make one list): how many, whether one of them is missing, and whether
+    // the first is chunked.
+    int codings = 0;
+    bool codingMissing = false, firstIsChunked = false;
     for (const HeaderField& field : fields) {
         const std::string& name = field.name;
         const std::string& value = field.value;
@@ -481,20 +485,31 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
             lengthSeen = true;
             framing.length = n;
         } else if (SameAnyCase(name, "transfer-encoding")) {
-            // Codings are listed in the order applied; only the last one frames the body.
-            codingSeen = true;
-            const size_t comma = value.rfind(',');
-            lastCoding = TrimBlanks(comma == std::string::npos ? value : value.substr(comma + 1));
-            // A coding that is missing, or is no single word, cannot say how the body is
-            // framed: whatever follows might be chunks, whose sizes must never be read as rows.
-            if (lastCoding.empty() || lastCoding.find_first_of(" \t") != std::string::npos) return fail(badAnswer);
+            for (size_t from = 0;;) {
+                const size_t comma = value.find(',', from);
+                const std::string coding = TrimBlanks(value.substr(from, comma - from));
+                if (coding.empty()) codingMissing = true;
+                else if (codings == 0) firstIsChunked = SameAnyCase(coding, "chunked");
+                ++codings;
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
         }
     }
-    // A transfer coding outranks a length; a coding other than chunked runs to the close.
-    if (codingSeen)
-        framing.kind = SameAnyCase(lastCoding, "chunked") ? BodyFraming::Kind::Chunked : BodyFraming::Kind::UntilClose;
-    else if (lengthSeen)
+    if (codings > 0) {
+        // A coding that is missing cannot say how the body is framed: whatever follows might
+        // be chunks, whose sizes must never be read as rows.
+        if (codingMissing) return fail(badAnswer);
+        // Chunked alone is the only coding this client decodes.  Any other (a compression,
+        // identity, a coding applied over the chunks, the chunks twice) leaves a body it
+        // cannot read: read to the close, its chunk sizes or compressed bytes would be taken
+        // for rows.  A transfer coding outranks a length.
+        if (codings != 1 || !firstIsChunked)
+            return fail("Error: " + host + " sent a transfer coding that cannot be read");
+        framing.kind = BodyFraming::Kind::Chunked;
+    } else if (lengthSeen) {
         framing.kind = BodyFraming::Kind::Length;
+    }
     if (status == 204) framing = {BodyFraming::Kind::Length, 0};  // "no content" has no body
 
     StreamDecoder decoder;
@@ -523,10 +538,10 @@ bool ReadTableReply(TStream* s) {
     // its length, its last chunk and trailers, or the clean close), so that a reply that broke
     // off after any number of rows changes nothing.  Rows the reply does not reach keep what
     // they hold.
-    std::string names[10], scores[10], levels[10];
+    std::string names[kScoreTableRows], scores[kScoreTableRows], levels[kScoreTableRows];
     int rows = 0;
     bool ok = true;
-    for (; rows < 10 && ok && !Eof(s); ++rows)
+    for (; rows < kScoreTableRows && ok && !Eof(s); ++rows)
         ok = BodyLine(s, names[rows]) && BodyLine(s, scores[rows]) && BodyLine(s, levels[rows]);
     // Rows past the tenth are read to the end of the body and dropped, each within the line
     // limit; a body that never ends runs into the deadline, which fails the stream.
@@ -586,7 +601,7 @@ bool SendOSXScore() {
 }
 
 bool GetOSXScore() {
-    for (int r = 0; r < 10; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
+    for (int r = 0; r < kScoreTableRows; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
     THTTPPost post;
     post.AddParam("action", "1");
     post.AddParam("version", " ");

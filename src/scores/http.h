@@ -46,8 +46,9 @@ private:
 
 // Reads a reply's status line and header from a connection (or any stream) and gives the
 // reply's body as a stream that ends where the service says the body ends: after the bytes
-// its Content-Length counts, after the last chunk of a chunked body and the blank line that
-// ends its trailer fields (chunk sizes and trailers are never body text), or else at the
+// its Content-Length counts, after the last chunk of a chunked body (its Transfer-Encoding
+// fields list chunked alone) and the blank line that ends its trailer fields (chunk sizes
+// and trailers are never body text), or else at the
 // clean close of the connection, whatever the connection does next.  Interim answers (1xx
 // but 101, with their headers) before the final one are passed over.  Header field names are matched in any letter case, and a header
 // line ends only at its line end, a NUL byte included.  The body stream owns the connection,
@@ -56,7 +57,9 @@ private:
 // a reset.  Returns
 // nullptr, with LastHttpError() set and the connection freed, when the reply is not a 2xx
 // answer or its header is broken, cut off by a failure, too long, or frames its body in a
-// way that cannot be read.
+// way that cannot be read: a length that cannot be trusted, a transfer coding missing from
+// its list, or any transfer coding but chunked alone (identity, a compression, another
+// coding beside chunked, chunked twice).
 TStream* OpenReplyBody(TStream* connection, const std::string& host);
 
 // Reply readers, each on a body stream from OpenReplyBody.  A time-out, a broken connection,

@@ -42,12 +42,12 @@ std::string CutTo(const std::string& text, size_t characters) {
 }
 
 struct SavedTable {
-    std::string names[10], scores[10], levels[10], difficulty[10];
+    std::string names[kScoreTableRows], scores[kScoreTableRows], levels[kScoreTableRows], difficulty[kScoreTableRows];
 };
 
 SavedTable SaveTable() {
     SavedTable t;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kScoreTableRows; ++i) {
         t.names[i] = HighscoreNames[i];
         t.scores[i] = HighscoreScores[i];
         t.levels[i] = HighscoreLevels[i];
@@ -57,7 +57,7 @@ SavedTable SaveTable() {
 }
 
 void RestoreTable(const SavedTable& t) {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kScoreTableRows; ++i) {
         HighscoreNames[i] = t.names[i];
         HighscoreScores[i] = t.scores[i];
         HighscoreLevels[i] = t.levels[i];
@@ -137,7 +137,7 @@ void DrawScoreScreen() {
     SetColor(0, 255, 255);
     WriteFont("Playername     Level     Topscore", 16, 9, kFontSmall);
     SetColor(255, 255, 255);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kScoreTableRows; ++i) {
         if (!ScoreRowVisible(HighscoreScores[i])) continue;
         const float y = 10.5f + 1.5f * float(i);
         WriteFont(CutTo(HighscoreNames[i], kNameCharacters), kNameColumn, y, kTableTextSize);

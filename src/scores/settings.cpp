@@ -184,7 +184,7 @@ int LoadSettings() {
     // Everything is read before anything is taken over, so that a read error half-way leaves
     // the defaults and start-up's table, not half a file.
     std::string name = ReadLine(in);
-    std::string rows[10][4];
+    std::string rows[kScoreTableRows][4];
     for (auto& row : rows)
         for (std::string& text : row) text = ReadLine(in);
     const bool readError = StreamFailed(in);
@@ -203,7 +203,7 @@ int LoadSettings() {
     Fullscreen = values[7];
     PersonalHighScore = values[8];
     Playername = std::move(name);
-    for (int row = 0; row < 10; ++row) {
+    for (int row = 0; row < kScoreTableRows; ++row) {
         HighscoreNames[row] = std::move(rows[row][0]);
         HighscoreScores[row] = std::move(rows[row][1]);
         HighscoreLevels[row] = std::move(rows[row][2]);
@@ -240,7 +240,7 @@ int SaveSettings() {
              {leftkey, rightkey, upkey, downkey, firekey, SoundON, MusicON, Fullscreen, PersonalHighScore})
             WriteInt(out, v);
         WriteLine(out, Playername);
-        for (int row = 0; row < 10; ++row) {
+        for (int row = 0; row < kScoreTableRows; ++row) {
             WriteLine(out, HighscoreNames[row]);
             WriteLine(out, HighscoreScores[row]);
             WriteLine(out, HighscoreLevels[row]);

@@ -31,7 +31,8 @@ const std::string Version = "1.0";
 std::string ScoreServerHost = QUILLFEN_SCORE_HOST;
 int ScoreServerPort = QUILLFEN_SCORE_PORT;
 
-std::string HighscoreNames[10], HighscoreScores[10], HighscoreLevels[10], HighscoreDifficulty[10];
+std::string HighscoreNames[kScoreTableRows], HighscoreScores[kScoreTableRows], HighscoreLevels[kScoreTableRows],
+    HighscoreDifficulty[kScoreTableRows];
 
 TPixmap *LevelGround = nullptr, *LevelWalkable = nullptr, *EnemyPaths = nullptr;
 int groundmask = 0, whitemask = 0, yellowmask = 0, walkmask = 0, climbmask = 0, purplemask = 0,
@@ -81,7 +82,7 @@ void ApplyDefaultSettings() {
 }
 
 void BlankScoreTable() {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kScoreTableRows; ++i) {
         HighscoreNames[i] = "..........";
         HighscoreScores[i] = "-";
         HighscoreLevels[i] = "-";

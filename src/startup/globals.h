@@ -160,9 +160,11 @@ extern const std::string Version;  // "1.0": title bar, posted scores, the versi
 extern std::string ScoreServerHost;
 extern int ScoreServerPort;
 
-// Score tables, ten rows each: start-up fills them with placeholders, the settings file and
-// the online table replace the rows.
-extern std::string HighscoreNames[10], HighscoreScores[10], HighscoreLevels[10], HighscoreDifficulty[10];
+// Score tables, kScoreTableRows rows each: start-up fills them with placeholders, the settings
+// file and the online table replace the rows.
+constexpr int kScoreTableRows = 10;
+extern std::string HighscoreNames[kScoreTableRows], HighscoreScores[kScoreTableRows],
+    HighscoreLevels[kScoreTableRows], HighscoreDifficulty[kScoreTableRows];
 // The placeholder rows: names "..........", scores and levels "-", difficulty " " (at
 // start-up, and while a sync waits for the online table).
 void BlankScoreTable();

@@ -2,7 +2,8 @@
 // says (all of its length, the blank line after its last chunk's trailers, or the clean close
 // of a reply with neither), however many rows had arrived; anything short of that fails the
 // fetch, the table stays as it was and the notice shows.  Interim answers (100 Continue and the
-// like) before the final one are passed over; a switch of protocols is refused.
+// like) before the final one are passed over; a switch of protocols is refused, and so is a
+// transfer coding other than chunked alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -192,6 +193,64 @@ TEST_F(BrokenReplies, EveryFramingBrokenOffAnyWayKeepsTheTable) {
         RunSync(service, kLimitMs);
         EXPECT_EQ(TableNow(), c.taken ? ServiceTable() : OldTable());
         EXPECT_EQ(ScoreSyncNotice().empty(), c.taken) << LastHttpError();
+    }
+}
+
+// Chunked alone is the one transfer coding the client decodes.  Any other list of codings
+// (however many fields, folded lines, letter cases and blanks make it) fails the request it
+// answers with nothing of its body taken, though read to the close the chunk sizes would make
+// rows: the table fetch keeps the table that was there, the version check shows no message,
+// and the notice shows.  Chunked itself is read in any case, also over a length.
+TEST_F(BrokenReplies, ATransferCodingOtherThanChunkedAloneFailsTheRequest) {
+    struct Case {
+        const char* fields;  // the header's Transfer-Encoding fields (and a length beside them)
+        bool read;           // the body is read as chunks
+    };
+    const std::vector<Case> cases = {
+        {"Transfer-Encoding: chunked, identity", false},
+        {"Transfer-Encoding: gzip, chunked", false},
+        {"Transfer-Encoding: identity", false},
+        {"Transfer-Encoding: gzip", false},
+        {"Transfer-Encoding: chunked, chunked", false},
+        {"Transfer-Encoding: CHUNKED ,\tChunked", false},
+        {"Transfer-Encoding: x-chunked", false},
+        {"Transfer-Encoding: identity\r\nContent-Length: 3", false},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", false},
+        {"Transfer-Encoding: chunked\r\nX-Note: a\r\ntransfer-encoding: chunked", false},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: identity", false},
+        {"Transfer-Encoding: gzip,\r\n chunked", false},
+        {"Transfer-Encoding: chunked\r\n\tidentity", false},
+        {"Transfer-Encoding: , chunked", false},
+        {"Transfer-Encoding: chunked", true},
+        {"transfer-encoding: CHUNKED", true},
+        {"TRANSFER-ENCODING: \t chUnKed \t", true},
+        {"Transfer-Encoding:\r\n\tchunked", true},
+        {"Content-Length: 3\r\nTransfer-Encoding: Chunked", true},
+    };
+    const std::string versionBody = "quillfenOSX\n1.1\n";
+    constexpr int kLimitMs = 1200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        const std::string head = std::string("HTTP/1.1 200 OK\r\n") + c.fields + "\r\n\r\n";
+        for (R request : {R::TableFetch, R::VersionCheck}) {
+            Service service;
+            Service::Misbehaviour m;
+            m.fault = F::Scripted;
+            m.only = request;
+            m.script = head + Chunks(request == R::TableFetch ? Rows() : versionBody) + kLastChunk;
+            service.SetMisbehaviour(m);
+            Message = "credit";
+            Message2 = "";
+            ShowMessageFlash = 0;
+            RunSync(service, kLimitMs);
+            EXPECT_EQ(ScoreSyncNotice().empty(), c.read) << LastHttpError();
+            if (request == R::TableFetch) {
+                EXPECT_EQ(TableNow(), c.read ? ServiceTable() : OldTable());
+            } else {
+                EXPECT_EQ(ShowMessageFlash, c.read ? 1 : 0);
+                EXPECT_EQ(Message2, c.read ? "new version (v1.1) is" : "");
+            }
+        }
     }
 }
 

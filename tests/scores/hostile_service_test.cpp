@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "event_intake.h"
 #include "harness/harness.h"
 #include "scores/http.h"
 #include "scores/scores.h"
@@ -25,9 +26,6 @@ using Clock = std::chrono::steady_clock;
 using F = Service::Fault;
 using R = Service::Request;
 
-// The game takes in the window's events every 20 ms while it waits or works on the network;
-// the margin is for a busy machine (and the sanitizer build).
-constexpr int64_t kLongestEventGapMs = 250;
 // Every misbehaving peer holds its connection for 30 s: a sync that ends in less than half of
 // that was ended by its own deadline, whatever the machine's load.  How close to its deadline
 // it ends is a figure for the benchmarks (bench/scores_bench.cpp), not a bound here.
@@ -38,8 +36,9 @@ int64_t MsBetween(Clock::time_point a, Clock::time_point b) {
 }
 
 struct SyncRun {
-    int64_t ms = 0;           // the whole screen, opened with a sync and left after it
-    int64_t longestGapMs = 0;  // between two moments the window's events were taken in
+    int64_t ms = 0;          // the whole screen, opened with a sync and left after it
+    std::string eventRule;   // the first rule of taking in the window's events it broke, if any
+    int networkIntakes = 0;  // the intakes of the client's work on the network (not its pauses)
 };
 
 class HostileService : public ::testing::Test {
@@ -73,7 +72,8 @@ protected:
                HighscoreNames[1] == "holly" && HighscoreScores[1] == "1250" && HighscoreLevels[1] == "4";
     }
     // Opens the score screen with a sync on the given service, and leaves it with Escape two
-    // frames after the sync; times the whole and the gaps between the window's event intakes.
+    // frames after the sync; times the whole, and records how the window's events were taken
+    // in meanwhile.
     SyncRun RunSync(Service& service, int limitMs) {
         harness::Reset();
         SeedOldTable();
@@ -83,11 +83,10 @@ protected:
         ScoreSyncTimeLimitMs = limitMs;
         ScoreWaitTimeLimitMs = 4000;  // longer than the sync: a stalled peer holds it to the deadline
         ScoreServerPort = service.Port();
-        std::vector<Clock::time_point> marks;
-        harness::SetNetworkWaitCallback([&] { marks.push_back(Clock::now()); });
+        scoretest::EventIntakeRecord events;
         int syncedAt = -1;
         harness::SetFrameCallback([&](int frame) {
-            marks.push_back(Clock::now());
+            events.Frame();
             if (syncedAt < 0 && frame >= 1) syncedAt = frame;
             if (syncedAt >= 0 && frame == syncedAt + 2) harness::Tap(27);
             if (frame > 400) throw harness::StopRun{"screen never closed"};
@@ -96,8 +95,8 @@ protected:
         EXPECT_EQ(harness::Run([] { ShowScores(1); }), 0) << harness::LastStopReason();
         SyncRun run;
         run.ms = MsBetween(start, Clock::now());
-        for (size_t i = 1; i < marks.size(); ++i) run.longestGapMs = std::max(run.longestGapMs, MsBetween(marks[i - 1], marks[i]));
-        harness::SetNetworkWaitCallback(nullptr);
+        run.eventRule = events.Broken();
+        run.networkIntakes = events.NetworkIntakes();
         harness::SetFrameCallback(nullptr);
         return run;
     }
@@ -121,6 +120,7 @@ TEST_F(HostileService, FloodsEndByTheDeadlineAndAFoldedCodingIsRead) {
         {"blanks without end in the header, a continuation line", {F::FloodHeader, R::TableFetch, 0, 0, ' '}, false},
         {"NUL bytes without end in the header", {F::FloodHeader, R::TableFetch, 0, 0, '\0'}, false},
         {"letters without end in the body", {F::FloodBody, R::TableFetch, 0, 0, 'x'}, false},
+        {"empty rows without end, read and dropped", {F::FloodBody, R::TableFetch, 0, 0, '\n'}, false},
         {"every request flooded", {F::FloodBody, R::Any}, false},
         {"the version check flooded", {F::FloodLength, R::VersionCheck}, true},
         {"the post flooded in its header", {F::FloodHeader, R::ScorePost}, true},
@@ -134,7 +134,7 @@ TEST_F(HostileService, FloodsEndByTheDeadlineAndAFoldedCodingIsRead) {
         service.SetMisbehaviour(c.m);
         const SyncRun run = RunSync(service, kLimitMs);
         EXPECT_LT(run.ms, kNotByThePeerMs);
-        EXPECT_LT(run.longestGapMs, kLongestEventGapMs);
+        EXPECT_EQ(run.eventRule, "");
         const bool everyRequestServed = c.m.fault == F::FoldedChunked;
         EXPECT_EQ(ScoreSyncNotice().empty(), everyRequestServed) << LastHttpError();
         if (c.fetched) {
@@ -178,7 +178,7 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
         for (const auto& p : plans) told += " [" + p.what + "]";
         SCOPED_TRACE(told);
         EXPECT_LT(run.ms, kNotByThePeerMs);
-        EXPECT_LT(run.longestGapMs, kLongestEventGapMs);
+        EXPECT_EQ(run.eventRule, "");
 
         // What each request should have come to, in the sync's order: a request that held
         // the sync to its deadline leaves no time for the ones after it.
@@ -231,7 +231,10 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     const SyncRun run = RunSync(service, kLimitMs);
     const long grown = MaxRssKb() - before;
     EXPECT_LT(run.ms, kNotByThePeerMs);
-    EXPECT_LT(run.longestGapMs, kLongestEventGapMs);
+    EXPECT_EQ(run.eventRule, "");
+    // Counting the encoded bytes of the name, a slice at a time, keeps the post busy without a
+    // call on the network (here up to its deadline): the events are taken in all the same.
+    EXPECT_GT(run.networkIntakes, 0);
     EXPECT_LT(grown, long(kNameBytes / 1024 / 4)) << "peak memory grew by " << grown << " kB";
     EXPECT_FALSE(ScoreSyncNotice().empty());
     EXPECT_TRUE(OldTableKept());

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "event_intake.h"
 #include "frontend/frontend.h"
 #include "harness/harness.h"
 #include "scores/http.h"
@@ -21,9 +22,6 @@ namespace {
 using Service = testsupport::ScoreService;
 using Clock = std::chrono::steady_clock;
 
-// The longest the window may go without its events taken in while a sync waits on the
-// network: the game takes them in every 20 ms; the margin is for a busy machine.
-constexpr int64_t kLongestEventGapMs = 250;
 // A misbehaving service holds a connection for 30 s (stalls, floods, drips, unread requests):
 // a sync that ends in less than half of that was ended by its own deadline or its reply's
 // framing, whatever the machine's load.  How close to its deadline a sync ends is a figure
@@ -277,12 +275,11 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
         own.SetMisbehaviour(c.m);
         ScoreServerPort = own.Port();
 
-        // Every moment the window's events were taken in, and every frame.
-        std::vector<Clock::time_point> marks;
-        harness::SetNetworkWaitCallback([&] { marks.push_back(Clock::now()); });
+        // How the window's events were taken in while the client worked on the network.
+        scoretest::EventIntakeRecord events;
         int syncedAt = -1;
         harness::SetFrameCallback([&](int frame) {
-            marks.push_back(Clock::now());
+            events.Frame();
             if (syncedAt < 0 && own.RequestCount() > 0) syncedAt = frame;
             if (syncedAt >= 0 && frame == syncedAt + 2) harness::Tap(27);
             if (frame > 400) throw harness::StopRun{"screen never closed"};
@@ -290,11 +287,7 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
         const auto start = Clock::now();
         EXPECT_EQ(harness::Run([] { ShowScores(1); }), 0) << harness::LastStopReason();
         EXPECT_LT(MsSince(start), c.withinMs);
-        int64_t longest = 0;
-        for (size_t i = 1; i < marks.size(); ++i)
-            longest = std::max<int64_t>(
-                longest, std::chrono::duration_cast<std::chrono::milliseconds>(marks[i] - marks[i - 1]).count());
-        EXPECT_LT(longest, kLongestEventGapMs);
+        EXPECT_EQ(events.Broken(), "");
 
         EXPECT_EQ(ScoreSyncNotice().empty(), !c.notice) << LastHttpError();
         if (c.requests) {
@@ -327,7 +320,7 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
                 EXPECT_EQ(Message2, "new version (v1.1) is");
             }
         }
-        harness::SetNetworkWaitCallback(nullptr);
+        harness::SetFrameCallback(nullptr);
     }
     Playername = shortName;
     ScoreServerPort = service.Port();
@@ -351,14 +344,14 @@ TEST_F(ScoreScreen, TheNoticeBelongsToTheSyncThatFailed) {
     EXPECT_EQ(shown, "");
 }
 
-// While a sync waits on a stalled service the window's events keep being taken in, and a
-// close request made meanwhile ends the program once the player is back in the main menu,
-// as after a quick sync.
+// While a sync waits on a stalled service the window's events keep being taken in, every
+// slice of the wait, and a close request made meanwhile ends the program once the player is
+// back in the main menu, as after a quick sync.
 TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
     ScoreSyncTimeLimitMs = 1500;
     service.SetMisbehaviour({Service::Fault::StallAfter, Service::Request::TableFetch, 2});
     std::vector<Clock::time_point> polls;
-    harness::SetNetworkWaitCallback([&] {
+    scoretest::EventIntakeRecord events([&] {
         if (polls.empty()) harness::RequestClose();
         polls.push_back(Clock::now());
     });
@@ -366,20 +359,19 @@ TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
     harness::TapAt(1, 13);
     int syncedAt = -1;
     harness::SetFrameCallback([&](int frame) {
+        events.Frame();
         if (frame == 4) harness::Tap(firekey);
         if (syncedAt < 0 && !polls.empty()) syncedAt = frame;
         if (syncedAt >= 0 && frame == syncedAt + 2) harness::Tap(27);
         if (frame > 600) throw harness::StopRun{"the menu never ended"};
     });
     EXPECT_EQ(harness::Run([] { MainMenu(); }), 0) << harness::LastStopReason();
+    harness::SetFrameCallback(nullptr);
     ASSERT_GE(polls.size(), 2u);
-    int64_t longest = 0;
-    for (size_t i = 1; i < polls.size(); ++i)
-        longest = std::max<int64_t>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(polls[i] - polls[i - 1]).count());
     const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(polls.back() - polls.front()).count();
     EXPECT_GE(waited, 1000);  // the stall was waited out, not cut short
-    EXPECT_GE(int64_t(polls.size()), waited / 100);
-    EXPECT_LT(longest, kLongestEventGapMs);
+    EXPECT_EQ(events.Broken(), "");
+    EXPECT_GT(events.WaitsThatRanOut(), 1);  // the stall was waited in slices
     EXPECT_EQ(service.RequestCount(), 2);  // the post and the stalled fetch
     EXPECT_FALSE(ScoreSyncNotice().empty());
 }
