@@ -472,8 +472,8 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
     BodyFraming framing;
     bool lengthSeen = false;
     // The transfer codings of every Transfer-Encoding field, in the order they were applied
-    // (several fields make one list): how many, whether one of them is missing, and whether
-    // the first is chunked.
+    // (several fields make one list): how many, whether a field ends without its coding, and
+    // whether the first is chunked.
     int codings = 0;
     bool codingMissing = false, firstIsChunked = false;
     for (const HeaderField& field : fields) {
@@ -485,18 +485,24 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
             lengthSeen = true;
             framing.length = n;
         } else if (SameAnyCase(name, "transfer-encoding")) {
+            // An empty place in the list is passed over, as lists in headers allow; a field
+            // that ends without its coding (or has none) is refused below.
             for (size_t from = 0;;) {
                 const size_t comma = value.find(',', from);
                 const std::string coding = TrimBlanks(value.substr(from, comma - from));
-                if (coding.empty()) codingMissing = true;
-                else if (codings == 0) firstIsChunked = SameAnyCase(coding, "chunked");
-                ++codings;
-                if (comma == std::string::npos) break;
+                const bool last = comma == std::string::npos;
+                if (!coding.empty()) {
+                    if (codings == 0) firstIsChunked = SameAnyCase(coding, "chunked");
+                    ++codings;
+                } else if (last) {
+                    codingMissing = true;
+                }
+                if (last) break;
                 from = comma + 1;
             }
         }
     }
-    if (codings > 0) {
+    if (codings > 0 || codingMissing) {
         // A coding that is missing cannot say how the body is framed: whatever follows might
         // be chunks, whose sizes must never be read as rows.
         if (codingMissing) return fail(badAnswer);

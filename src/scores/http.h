@@ -57,8 +57,8 @@ private:
 // a reset.  Returns
 // nullptr, with LastHttpError() set and the connection freed, when the reply is not a 2xx
 // answer or its header is broken, cut off by a failure, too long, or frames its body in a
-// way that cannot be read: a length that cannot be trusted, a transfer coding missing from
-// its list, or any transfer coding but chunked alone (identity, a compression, another
+// way that cannot be read: a length that cannot be trusted, a Transfer-Encoding field with
+// no coding or that ends without one, or any transfer coding but chunked alone (identity, a compression, another
 // coding beside chunked, chunked twice).
 TStream* OpenReplyBody(TStream* connection, const std::string& host);
 
