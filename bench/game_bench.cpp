@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "level/level.h"
 #include "bench_home.h"
 #include "harness/harness.h"
+#include "platform/internal.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
 
@@ -237,5 +239,19 @@ void BM_NameEntryBackspace(benchmark::State& state) {
     Playername = "Holly";
 }
 BENCHMARK(BM_NameEntryBackspace)->Arg(5)->Arg(100 << 20)->Unit(benchmark::kMicrosecond);
+
+// ---- the main thread lent out ----
+
+// The frames of BM_FullFrameLevel5 with the main thread known to the leave watch, as it is
+// in the program: every draw call, present and event intake is then a display call that
+// marks the game's state at rest and takes it back.  The difference to BM_FullFrameLevel5
+// is what that costs a frame.  Registered last, as the main thread stays known for the rest
+// of the process; the signals keep their own actions, so the benchmark still ends on Ctrl+C.
+void BM_FullFrameLevel5WatchedForLeaving(benchmark::State& state) {
+    plat::InstallLeaveSignals();
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    RunFrames(state, false);
+}
+BENCHMARK(BM_FullFrameLevel5WatchedForLeaving)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -110,7 +110,7 @@ void SetIdleCallback(std::function<void(int round)> callback);   // per poll rou
 void SetIdleLimit(int virtualMs);  // 0: none
 void SetFrameLimit(int frames);    // 0: none; StopRun{"frame limit"} after that many flips
 // Called each time a wait on the network (connect, read, write, name look-up, the pauses of
-// a sync) takes in the window's events, which it does at least every 100 ms of real time.
+// a sync) takes in the window's events, which it does at least every 20 ms of real time.
 // Input injected from it is taken in at once, like events arriving during the wait.
 void SetNetworkWaitCallback(std::function<void()> callback);
 

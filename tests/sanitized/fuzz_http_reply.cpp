@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!body) continue;  // refused: the reply was freed with its error
         if (reader == 0) {
             ReadTableReply(body);
-            for (int r = 0; r < 10; ++r)
+            for (int r = 0; r < kScoreTableRows; ++r)
                 if (HighscoreNames[r].size() > kMaxLineBytes || HighscoreScores[r].size() > kMaxLineBytes ||
                     HighscoreLevels[r].size() > kMaxLineBytes)
                     __builtin_trap();
