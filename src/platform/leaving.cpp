@@ -89,7 +89,7 @@ bool mainThreadKnown = false;
 // How long the main thread may sit in one display call after a leave before the watch acts
 // for it.  A display that answers never holds a call this long, and the main thread acts by
 // itself within a frame; the watch then leaves it to that.
-constexpr int64_t kStuckMs = 300;
+constexpr int64_t kStuckMs = 200;
 
 bool OnMainThread() { return mainThreadKnown && pthread_equal(pthread_self(), mainThread); }
 
