@@ -218,7 +218,9 @@ void plat::RunLeaveSave() {
 }
 
 void plat::ActOnLeaveSignal() {
-    if (!Leaving()) return;
+    // Inside a display call the state is lent out to the watch: the main thread acts once it
+    // is back (no display call takes in events itself, so this is only ever a safeguard).
+    if (!Leaving() || displayDepth > 0) return;
     RunLeaveSave();
     throw LeaveSignal{std::max(firstLeave.load(), 0)};
 }
