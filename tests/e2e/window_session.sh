@@ -86,15 +86,10 @@ differs() {  # differs A B: the two screenshots must differ in many pixels
   echo "$1 -> $2: $n pixels differ"
   [ "${n%.*}" -gt 5000 ] || fail "screen did not change from '$1' to '$2'"
 }
-key() { xdotool key --window "$win" "$1"; }
+# shellcheck source=../support/game_session.sh
+. "$(cd "$(dirname "$0")" && pwd)/../support/game_session.sh"
 
-# The name prompt: the window stays black until its first frame.
-while [ "$(colours "$name_area")" -le 2 ]; do
-  in_time || fail "timed out waiting for the name prompt"
-  alive "the name prompt"
-  sleep 0.1
-done
-name=$(wait_changed "the name prompt" "$name_area" "")
+wait_name_prompt
 shot 1-name-prompt
 # A first run opens the prompt on the default name "player1", and typing appends to it:
 # erase its seven letters, then type the new name, one key per frame the screen shows.

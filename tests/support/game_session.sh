@@ -1,13 +1,15 @@
-# Driving the real game in a window with real key presses, for the end-to-end scripts that
-# start it again and again on a fresh HOME; sourced, not run, after screen_reading.sh.  The
-# script sets `game` (the program), `work` (a folder of its own) and DISPLAY, and defines
-# `fail` and `in_time` (its own overall time limit) before it calls these.
+# Driving the real game in a window with real key presses, for the end-to-end scripts;
+# sourced, not run, after screen_reading.sh.  The script sets `game` (the program), `work` (a
+# folder of its own) and DISPLAY, and defines `fail` and `in_time` (its own overall time
+# limit) before it calls these (a script that starts the game itself sets `game_pid`, `win`
+# and `capture` and uses only key, wait_name_prompt and press).
 #
 #   start_game [SIGNAL]   the game on a fresh HOME ($work/home, its settings file absent, so
 #                         it opens with the name prompt), waited for until the prompt shows;
 #                         SIGNAL, when given, is ignored by whoever starts it (as nohup does).
 #                         Sets game_pid, win and capture; its output goes to $work/stdout.txt
 #                         and $work/stderr.txt
+#   wait_name_prompt      waits until the name prompt shows its name (sets name)
 #   type_name             erases the default name and types "qu" (the prompt shows "Qu")
 #   press KEY WHAT GEOMETRY
 #                         presses KEY and waits until that part of the screen has changed
@@ -40,6 +42,11 @@ start_game() {
   capture=$win
   xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
   xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+  wait_name_prompt
+}
+
+# The window stays black until its first frame: waits until the prompt shows a name.
+wait_name_prompt() {
   while [ "$(colours "$name_area")" -le 2 ]; do
     in_time || fail "timed out waiting for the name prompt"
     alive "the name prompt"
