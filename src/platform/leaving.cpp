@@ -12,7 +12,7 @@
 // Acting, once.  The run's settings are saved by the save start-up registered
 // (SetLeaveSave; at most once a run, and only once they were loaded), then the process ends.
 // The game's state belongs to the main thread, and the main thread acts wherever it takes in
-// events or waits (ActOnLeave): it saves, then LeaveSignal unwinds whatever screen is up (a
+// events or waits (ActOnLeaveSignal): it saves, then LeaveSignal unwinds whatever screen is up (a
 // game in progress is abandoned, as a close in play abandons it) to RunApplication, which
 // closes the sound and the window and ends.
 //

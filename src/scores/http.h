@@ -58,8 +58,8 @@ private:
 // nullptr, with LastHttpError() set and the connection freed, when the reply is not a 2xx
 // answer or its header is broken, cut off by a failure, too long, or frames its body in a
 // way that cannot be read: a length that cannot be trusted, a Transfer-Encoding field with
-// no coding or that ends without one, or any transfer coding but chunked alone (identity, a compression, another
-// coding beside chunked, chunked twice).
+// no coding or that ends without one, or any transfer coding but chunked alone (identity, a
+// compression, another coding beside chunked, chunked twice).
 TStream* OpenReplyBody(TStream* connection, const std::string& host);
 
 // Reply readers, each on a body stream from OpenReplyBody.  A time-out, a broken connection,
