@@ -30,10 +30,12 @@
 // from there (Xlib ends the program when its handler returns).
 //
 // A second signal once the first is noted ends the program at once: whoever sends it again
-// does not want to wait for the save.  Only the SIGHUP that follows a SIGTERM is taken as
-// part of the same request: ending a session sends every process of it both, one after the
-// other (systemd's session scopes), and the game that took the SIGTERM is saving then.  A
-// signal that was ignored when the program started (nohup, a background job) stays ignored.
+// does not want to wait for the save.  Only SIGTERM and SIGHUP together are taken as one
+// request: ending a session sends every process of it both, one right after the other
+// (systemd's session scopes), and the game is saving then.  They come in either order (two
+// signals pending at once are delivered the lower number first, SIGHUP), so the first of
+// the two decides the end.  A signal that was ignored when the program started (nohup, a
+// background job) stays ignored.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -60,8 +62,9 @@ constexpr int kDisplayLost = -1;
 std::atomic<int> firstLeave{0};
 // The leave signal that came (the first one), 0 while none has.
 std::atomic<int> noted{0};
-// Set once the SIGHUP that follows a SIGTERM has been taken as part of its request.
-std::atomic<bool> sessionHangUpTaken{false};
+// Set once the other one of SIGTERM and SIGHUP has been taken as part of the first one's
+// request (a session's end sends both).
+std::atomic<bool> sessionPairTaken{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // A pipe the handlers write one byte to, so that a sleep or the leave watch waiting on its
@@ -105,7 +108,8 @@ void WakeWaits() {
 extern "C" void NoteLeaveSignal(int sig) {
     const int before = noted.load();
     if (before != 0) {
-        if (before == SIGTERM && sig == SIGHUP && !sessionHangUpTaken.exchange(true)) return;
+        const bool sessionPair = (before == SIGTERM && sig == SIGHUP) || (before == SIGHUP && sig == SIGTERM);
+        if (sessionPair && !sessionPairTaken.exchange(true)) return;
         // Again while the first is being acted on (the save runs, say): end now, by the
         // system's own action for it.  Both calls are async-signal-safe; the signal is
         // blocked while its handler runs, so it is delivered as the handler returns.

@@ -12,7 +12,8 @@
 #   server-killed  the server is killed outright (SIGKILL)
 #   server-hung    the server is stopped (SIGSTOP); once the game waits on it, SIGTERM
 #   session-pair   SIGTERM then SIGHUP to the game (as systemd ends a session's processes)
-#                  and SIGTERM to the server
+#                  and SIGTERM to the server; the game may take the SIGHUP first (two signals
+#                  pending at once come the lower number first), and then ends by it (129)
 #
 # Every run must leave the settings file saved with the typed name, and end: by SIGTERM
 # (status 143) when the signal came first, or with status 1 and Xlib's message about the
@@ -25,6 +26,7 @@
 #
 #   QUILLFEN_LOGOUT_RUNS   runs of each way (default 6)
 #   QUILLFEN_LOGOUT_JOBS   runs side by side, each on its own server (default 4)
+#   QUILLFEN_LOGOUT_WAYS   the ways to run, blank-separated (default all of the above)
 #   QUILLFEN_E2E_TIMEOUT   seconds for the whole script (default 900)
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
@@ -43,7 +45,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/game_session.sh
 . "$here/../support/game_session.sh"
 
-ways=(together signal-first server-first server-alone server-killed server-hung session-pair)
+read -r -a ways <<<"${QUILLFEN_LOGOUT_WAYS:-together signal-first server-first server-alone server-killed server-hung session-pair}"
 top=$(mktemp -d)
 # Each run is a job of its own process group (job control is on): a run cut short takes its
 # server and its game with it.
@@ -129,7 +131,7 @@ one_run() {
   [ "$stored" = "Qu" ] || fail "status $status, and the settings file holds the name '$stored', not the typed 'Qu'"
   number=$(kill -l TERM)
   case $way:$status in
-    signal-first:143 | server-hung:143 | session-pair:143 | together:143 | server-first:143) ;;
+    signal-first:143 | server-hung:143 | session-pair:143 | session-pair:129 | together:143 | server-first:143) ;;
     together:1 | server-first:1 | server-alone:1 | server-killed:1)
       grep -q -E '^(X connection to :[0-9]+ broken|XIO:  fatal IO error)' "$work/stderr.txt" ||
         fail "status 1 without Xlib's message about the broken connection" ;;

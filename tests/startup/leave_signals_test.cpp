@@ -17,6 +17,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -339,13 +340,17 @@ TEST(LeaveSignalsNameDeathTest, ANameErasedToNothingIsSavedAsNoname) {
     EXPECT_EQ(Parse(home.Read()).lines.at(0), "noname");
 }
 
-// Ending a session sends its processes SIGTERM and then SIGHUP (systemd's session scopes):
-// the SIGHUP is part of that one request, so the save goes on and the end is by SIGTERM.
-TEST(LeaveSignalsSessionDeathTest, TheSessionsHangUpAfterItsTerminateStillSaves) {
-    TempHome home;
-    ::setenv("HOME", home.Path().c_str(), 1);
-    EXPECT_EXIT(RunToAndRaise(AtMainMenu(), {SIGTERM, SIGHUP}), ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EQ(Parse(home.Read()).lines.at(0), "Qu");
+// Ending a session sends its processes SIGTERM and then SIGHUP (systemd's session scopes),
+// which a process whose signals were both pending at once takes SIGHUP first: the two are
+// one request in either order, so the save goes on and the end is by the first of them.
+TEST(LeaveSignalsSessionDeathTest, TheSessionsTerminateAndHangUpAreOneRequest) {
+    for (const auto& [first, second] : {std::pair{SIGTERM, SIGHUP}, std::pair{SIGHUP, SIGTERM}}) {
+        SCOPED_TRACE(first == SIGTERM ? "SIGTERM, then SIGHUP" : "SIGHUP, then SIGTERM");
+        TempHome home;
+        ::setenv("HOME", home.Path().c_str(), 1);
+        EXPECT_EXIT(RunToAndRaise(AtMainMenu(), {first, second}), ::testing::KilledBySignal(first), "");
+        EXPECT_EQ(Parse(home.Read()).lines.at(0), "Qu");
+    }
 }
 
 // A second signal once the first is taken ends the program at once, by the second, without
