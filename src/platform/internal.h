@@ -49,7 +49,8 @@ void RunLeaveSave();
 bool SleepUnlessLeaving(int64_t ms);
 
 // Made on the main thread around every call that may wait on the display server (a
-// present, taking in the window's events, opening and closing a window, SDL's end): while
+// present, taking in the window's events, opening and closing a window, SDL's end, and each
+// draw call, as the renderer may ask the server about the window at any of them): while
 // one runs the game's code is suspended there and its state is at rest, so the leave watch
 // may take the state over and act for a main thread that a stopped display holds.  When it
 // did, the main thread never returns from the call into the game: it stops here for good.

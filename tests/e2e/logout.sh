@@ -70,7 +70,7 @@ waits_on_server() {
 
 # one_run WAY N: one session, ended that way; prints a line, or fails saying why.
 one_run() {
-  local way=$1 n=$2 where gap status=0 sent saved_at= ended settings stored number
+  local way=$1 n=$2 where gap status=0 sent saved_at= ended settings stored
   work=$top/$way.$n
   mkdir -p "$work"
   game_pid=
@@ -129,13 +129,12 @@ one_run() {
   [ -f "$settings" ] || fail "status $status, and no settings file was saved"
   stored=$(stored_name "$settings")
   [ "$stored" = "Qu" ] || fail "status $status, and the settings file holds the name '$stored', not the typed 'Qu'"
-  number=$(kill -l TERM)
   case $way:$status in
     signal-first:143 | server-hung:143 | session-pair:143 | session-pair:129 | together:143 | server-first:143) ;;
     together:1 | server-first:1 | server-alone:1 | server-killed:1)
       grep -q -E '^(X connection to :[0-9]+ broken|XIO:  fatal IO error)' "$work/stderr.txt" ||
         fail "status 1 without Xlib's message about the broken connection" ;;
-    *) fail "status $status (expected $(( 128 + number )) when the signal came first, 1 when the server went first)" ;;
+    *) fail "status $status (expected 143, by SIGTERM, when the signal came first, 1 when the server went first)" ;;
   esac
   echo "$way #$n on $where: status $status, saved after $(( saved_at - sent )) ms, ended after $(( ended - sent )) ms"
 }
