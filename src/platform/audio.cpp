@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -577,6 +580,41 @@ void plat::ShutdownAudio() {
     channels.clear();
     output = AudioOutput::NotStarted;
     virtualRemainder = 0;
+}
+
+bool plat::ShutdownAudioWithin(int64_t ms) {
+    if (!device) {
+        ShutdownAudio();
+        return true;
+    }
+    // SDL's close joins the device's thread, and that thread can hang for good in a sound
+    // server that stopped answering (stopped, or frozen under a debugger): closed on a thread
+    // of its own, the device is waited for only so long, and the program's end goes on.
+    struct Closing {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto closing = std::make_shared<Closing>();
+    const SDL_AudioDeviceID dev = device;
+    try {
+        std::thread([closing, dev] {
+            SDL_CloseAudioDevice(dev);
+            std::lock_guard<std::mutex> lock(closing->m);
+            closing->done = true;
+            closing->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ShutdownAudio();  // no thread to be had: closed here, as ever
+        return true;
+    }
+    {
+        std::unique_lock<std::mutex> lock(closing->m);
+        if (!closing->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return closing->done; })) return false;
+    }
+    device = 0;
+    ShutdownAudio();
+    return true;
 }
 
 namespace {

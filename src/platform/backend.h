@@ -108,9 +108,14 @@ public:
     // ---- input ----
     // Takes in the events that came meanwhile (PollSystem).
     virtual void Pump() = 0;
-    // A loop waiting for a key polled the same key again with no Flip in between: one
-    // round of the wait, which must let time pass rather than burn a core.
+    // A loop waiting for a key came back to the key it began its round with, with no Flip
+    // in between: one round of the wait, which must let time pass rather than burn a core
+    // (input.cpp tells such a wait from a frame's scan).
     virtual void IdleRound() = 0;
+    // A round of a wait that polled just what the round before it did: nothing but input
+    // (or the game being made to end) can end it, so it may sleep until some comes.  It
+    // still counts as one round of the wait; by default it is one IdleRound.
+    virtual void IdleUntilInput() { IdleRound(); }
     // A wait on the network is about to take in events (see streams.cpp).
     virtual void WaitingOnNetwork() = 0;
 

@@ -169,6 +169,34 @@ void PumpSdlEvents() {
     while (SDL_PollEvent(&ev)) plat::HandleSdlEvent(ev);
 }
 
+// How long a still screen's key wait sleeps at most before it looks at its keys again,
+// should something wake it that it cannot see (an event another thread of SDL's queued).
+constexpr int kStillScreenSleepMs = 250;
+
+// A key wait that nothing has ended yet sleeps until the window has an event (a key, the
+// pointer, the window uncovered) or the game is made to end, rather than waking every
+// millisecond to scan the keys again: a still screen then costs next to nothing.
+void SleepUntilInput() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {  // no window, so no key can come: rest all the same
+        plat::SleepUnlessLeaving(kStillScreenSleepMs);
+        return;
+    }
+    {
+        const plat::DisplayCall inDisplay;
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;  // the next poll takes them in
+    }
+    const int fd = plat::FlushX11ForInputWait(plat::CurrentDisplay().window);
+    if (fd == plat::kX11InputQueued) return;
+    if (fd >= 0) {
+        plat::SleepUntilReadableOrLeaving(fd, kStillScreenSleepMs);
+        return;
+    }
+    // Another video driver: SDL's own wait, in slices short enough to see a leave promptly.
+    const plat::DisplayCall inDisplay;
+    SDL_WaitEventTimeout(nullptr, 10);
+}
+
 class WindowBackend final : public plat::Backend {
 public:
     int64_t Now() override { return RealNow(); }
@@ -189,6 +217,7 @@ public:
 
     void Pump() override { PumpSdlEvents(); }
     void IdleRound() override { SDL_Delay(1); }
+    void IdleUntilInput() override { SleepUntilInput(); }
     void WaitingOnNetwork() override {}
 
     plat::AudioOutput OpenAudio() override {

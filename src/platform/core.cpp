@@ -23,6 +23,12 @@
 
 void RuntimeError(const std::string& message) { throw GameError(message); }
 
+namespace {
+// How long the end waits for the sound device to close: a healthy one closes in a few
+// milliseconds, and one that takes longer is left to the process's end.
+constexpr int64_t kAudioCloseMs = 500;
+}  // namespace
+
 int RunApplication(int (*entry)()) {
     std::signal(SIGPIPE, SIG_IGN);
     plat::InstallLeaveSignals();
@@ -32,7 +38,10 @@ int RunApplication(int (*entry)()) {
     } catch (const LeaveSignal& leave) {
         // The save is made where the leave was acted on.  A display that is gone has
         // nothing left to close: the end is at once.
-        if (leave.signal == 0) plat::EndOfLeave();
+        if (leave.signal == 0) {
+            std::fflush(nullptr);
+            plat::EndOfLeave();
+        }
     } catch (const GameError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 255;
@@ -42,14 +51,22 @@ int RunApplication(int (*entry)()) {
     }
     std::fflush(stdout);
     plat::FinishPrefetch();
-    plat::ShutdownAudio();
+    const bool audioClosed = plat::ShutdownAudioWithin(kAudioCloseMs);
     {
         const plat::DisplayCall inDisplay;
         plat::CloseWindowsForExit();
-        if (SDL_WasInit(0)) SDL_Quit();
+        if (audioClosed) {
+            if (SDL_WasInit(0)) SDL_Quit();
+        } else if (const Uint32 others = SDL_WasInit(SDL_INIT_EVERYTHING) & ~Uint32{SDL_INIT_AUDIO}) {
+            SDL_QuitSubSystem(others);  // SDL's audio end would join the hung device again
+        }
     }
+    std::fflush(nullptr);
     // Ended from outside meanwhile: by that signal (or status 1 when the display went first).
     if (plat::Leaving()) plat::EndOfLeave();
+    // A device thread still hung in the sound server must not see the program's own end
+    // (the mixer's state destroyed under it): the process ends here, its output flushed.
+    if (!audioClosed) ::_exit(status);
     return status;
 }
 

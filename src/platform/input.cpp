@@ -2,6 +2,7 @@
 // the game's polls read, whichever backend's events fill it.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -19,9 +20,28 @@ std::array<int, 4> mouseHits{};
 std::array<bool, 4> mouseHeld{};
 int mouseX = 0, mouseY = 0;
 int closeRequests = 0;
-// The keys KeyHit polled since the last Flip: a key polled a second time starts a key
-// wait's next round, which lets time pass (Backend::IdleRound) instead of spinning.
-std::array<bool, kKeys> polledThisRound{};
+// Telling a loop that waits for a key from a frame's scan of the keys.  A wait polls the
+// same keys in the same order over and over with no Flip in between, and each time round it
+// must let time pass rather than spin.  A frame's scan may poll one key several times (the
+// name entry polls Space after every letter and digit; the key-name table holds Return
+// twice) and must never rest for it, or a screen that flips drops to a few frames a second
+// and loses the letters typed at it.  So a round starts with its first poll, and the next
+// round starts when that same key is polled again: only a loop comes back to where it began.
+// A round that polled exactly what the round before it did is a wait that nothing has ended
+// yet, which may sleep until input comes (Backend::IdleUntilInput); the first round of a
+// wait, or a round unlike the last (a key bound twice, polled twice in a frame's scan), only
+// rests a millisecond (Backend::IdleRound).
+struct PollRound {
+    int first = 0;          // the round's first key, 0 while nothing was polled since the last Flip
+    uint64_t polls = 0;     // what this round polled so far: a hash of the keys in order ...
+    int count = 0;          // ... and how many
+    uint64_t lastPolls = 0;  // the round before it, when there was one since the last Flip
+    int lastCount = -1;
+};
+PollRound pollRound;
+
+constexpr uint64_t kPollHashStart = 1469598103934665603ull;  // FNV-1a's offset basis
+uint64_t HashPoll(uint64_t h, int code) { return (h ^ static_cast<uint64_t>(code)) * 1099511628211ull; }
 
 struct ScanMap {
     SDL_Scancode scancode;
@@ -149,7 +169,7 @@ void plat::ResetInputState() {
     mouseHeld.fill(false);
     mouseX = mouseY = 0;
     closeRequests = 0;
-    polledThisRound.fill(false);
+    pollRound = PollRound{};
 }
 
 void PollSystem() {
@@ -157,18 +177,27 @@ void PollSystem() {
     plat::ActOnLeaveSignal();  // the desktop asked the game to end: every screen ends here
 }
 
-void plat::NoteFlipOrDelay() {
-    polledThisRound.fill(false);
-}
+void plat::NoteFlipOrDelay() { pollRound = PollRound{}; }
 
 void plat::NoteKeyPoll(int code) {
-    if (polledThisRound[static_cast<size_t>(code)]) {
-        // The same key again with no frame in between: a loop waiting for a key.  Each round
-        // of it takes a millisecond (virtual when headless), so the wait does not burn a core.
-        polledThisRound.fill(false);
-        ActiveBackend().IdleRound();
+    PollRound& r = pollRound;
+    if (r.first == 0) {
+        r.first = code;
+    } else if (code == r.first) {
+        // Back at the round's first key with no frame in between: a loop waiting for a key.
+        const bool asBefore = r.count == r.lastCount && r.polls == r.lastPolls;
+        r.lastPolls = r.polls;
+        r.lastCount = r.count;
+        r.polls = kPollHashStart;
+        r.count = 0;
+        if (asBefore)
+            ActiveBackend().IdleUntilInput();
+        else
+            ActiveBackend().IdleRound();
     }
-    polledThisRound[static_cast<size_t>(code)] = true;
+    if (r.count == 0) r.polls = kPollHashStart;
+    r.polls = HashPoll(r.polls, code);
+    ++r.count;
 }
 
 int KeyHit(int code) {

@@ -47,6 +47,8 @@ void RunLeaveSave();
 [[noreturn]] void LeaveForLostDisplay();
 // Sleeps ms of real time, waking at once when a leave is noted: false then.
 bool SleepUnlessLeaving(int64_t ms);
+// Sleeps until fd has something to read, a leave is noted or ms pass, whichever is first.
+void SleepUntilReadableOrLeaving(int fd, int64_t ms);
 
 // Made on the main thread around every call that may wait on the display server (a
 // present, taking in the window's events, opening and closing a window, SDL's end, and each
@@ -70,6 +72,11 @@ private:
 // From now on a broken connection to the X server (the server ended, as at a log-out) saves
 // and ends the game as a leave signal does, with Xlib's own message and status 1.
 void WatchX11Connection();
+// Before a sleep until the window has input: flushes window's X connection and gives its
+// descriptor to wait on, kX11InputQueued when Xlib holds events already, or -1 when the
+// window is not on X11.
+constexpr int kX11InputQueued = -2;
+int FlushX11ForInputWait(SDL_Window* window);
 
 // An allocator whose value-less construction leaves the element as it is (default
 // initialisation) instead of zeroing it: a buffer that is sized and then written whole
@@ -287,6 +294,9 @@ void NoteKeyPoll(int code);
 
 // ---- audio ----
 void ShutdownAudio();
+// ShutdownAudio for the program's end, which a hung sound server must not hold up: false
+// when the device did not close within ms (it is left as it is, and so is SDL's audio).
+bool ShutdownAudioWithin(int64_t ms);
 // Advances the mixer of the virtual output by the virtual time that just passed.
 void AudioAdvanceVirtual(int64_t ms);
 

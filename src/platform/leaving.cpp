@@ -55,17 +55,27 @@ namespace {
 
 constexpr int kLeaveSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// What asked the program to end first: a leave signal's number, kDisplayLost, or 0 while
-// nothing has.  Set once, by the signal handler (on whichever thread the signal came to)
-// or the display's error handler; lock-free, so the handler may touch it.
-constexpr int kDisplayLost = -1;
-std::atomic<int> firstLeave{0};
-// The leave signal that came (the first one), 0 while none has.
-std::atomic<int> noted{0};
-// Set once the other one of SIGTERM and SIGHUP has been taken as part of the first one's
-// request (a session's end sends both).
-std::atomic<bool> sessionPairTaken{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+// What asked the program to end, in one word that only ever changes by compare-and-swap, so
+// that two signals coming at once (on two threads: only the watch blocks them) never both
+// count as the first, and the handler may touch it (lock-free):
+//   bits 0-7   the first cause: a leave signal's number, or kDisplayLost; 0 while none;
+//   bits 8-15  the first leave signal, 0 while none came (the display may go first);
+//   bit 16     a SIGTERM after a first SIGHUP was taken as part of its session's request.
+constexpr uint32_t kDisplayLost = 0xFF;
+constexpr uint32_t kCauseMask = 0xFF;
+constexpr int kSignalShift = 8;
+constexpr uint32_t kPairTaken = 1u << 16;
+std::atomic<uint32_t> leaveWord{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+uint32_t CauseOf(uint32_t word) { return word & kCauseMask; }
+int FirstSignalOf(uint32_t word) { return static_cast<int>((word >> kSignalShift) & 0xFF); }
+
+// The signal the first cause was, 0 when the display was lost first (or nothing came).
+int FirstLeaveSignal() {
+    const uint32_t cause = CauseOf(leaveWord.load());
+    return cause == kDisplayLost ? 0 : static_cast<int>(cause);
+}
 
 // A pipe the handlers write one byte to, so that a sleep or the leave watch waiting on its
 // read end wakes at once; the byte stays, so every later wait wakes too.  Both ends
@@ -105,22 +115,44 @@ void WakeWaits() {
     }
 }
 
+// Whether a leave signal that came after the first one is part of the same request.  A
+// hang-up never is impatience: a closed terminal hangs its programs up twice (the shell
+// passes its own SIGHUP on to its job, and the kernel sends the terminal's foreground group
+// another as the shell exits), and a session's end sends SIGHUP beside its SIGTERM.  That
+// session pair can also come the other way round (the SIGHUP handled first), so one SIGTERM
+// after a first SIGHUP is taken as part of it too.  Any other (Ctrl+C twice, SIGTERM again)
+// is someone who does not want to wait for the save.
+enum class Later { PartOfTheRequest, TakeAsPair, EndNow };
+Later Classify(uint32_t word, int sig) {
+    if (sig == SIGHUP) return Later::PartOfTheRequest;
+    if (sig == SIGTERM && FirstSignalOf(word) == SIGHUP && !(word & kPairTaken)) return Later::TakeAsPair;
+    return Later::EndNow;
+}
+
 extern "C" void NoteLeaveSignal(int sig) {
-    const int before = noted.load();
-    if (before != 0) {
-        const bool sessionPair = (before == SIGTERM && sig == SIGHUP) || (before == SIGHUP && sig == SIGTERM);
-        if (sessionPair && !sessionPairTaken.exchange(true)) return;
-        // Again while the first is being acted on (the save runs, say): end now, by the
-        // system's own action for it.  Both calls are async-signal-safe; the signal is
-        // blocked while its handler runs, so it is delivered as the handler returns.
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return;
+    uint32_t word = leaveWord.load();
+    for (;;) {
+        uint32_t next;
+        if (FirstSignalOf(word) == 0) {
+            next = word | (static_cast<uint32_t>(sig) << kSignalShift);
+            if (CauseOf(word) == 0) next |= static_cast<uint32_t>(sig);
+        } else {
+            const Later later = Classify(word, sig);
+            if (later == Later::PartOfTheRequest) return;
+            if (later == Later::EndNow) {
+                // Again while the first is being acted on (the save runs, say): end now, by
+                // the system's own action for it.  Both calls are async-signal-safe; the
+                // signal is blocked while its handler runs, so it is delivered as the
+                // handler returns.
+                std::signal(sig, SIG_DFL);
+                std::raise(sig);
+                return;
+            }
+            next = word | kPairTaken;
+        }
+        if (leaveWord.compare_exchange_weak(word, next)) break;
     }
-    noted = sig;
-    int none = 0;
-    firstLeave.compare_exchange_strong(none, sig);
-    WakeWaits();
+    if (FirstSignalOf(word) == 0) WakeWaits();
 }
 
 // The thread that stops where it stands: the process is ending from another one.
@@ -211,11 +243,9 @@ void plat::InstallLeaveSignals() {
     }
 }
 
-int LeaveSignalNoted() { return noted.load(); }
-
 void SetLeaveSave(void (*save)()) { leaveSave.store(save); }
 
-bool plat::Leaving() { return firstLeave.load() != 0; }
+bool plat::Leaving() { return CauseOf(leaveWord.load()) != 0; }
 
 void plat::RunLeaveSave() {
     if (void (*save)() = leaveSave.exchange(nullptr)) save();
@@ -226,12 +256,14 @@ void plat::ActOnLeaveSignal() {
     // is back (no display call takes in events itself, so this is only ever a safeguard).
     if (!Leaving() || displayDepth > 0) return;
     RunLeaveSave();
-    throw LeaveSignal{std::max(firstLeave.load(), 0)};
+    throw LeaveSignal{FirstLeaveSignal()};
 }
 
 void plat::EndOfLeave() {
-    const int first = firstLeave.load();
-    std::fflush(nullptr);
+    // Takes no lock: the leave watch ends the process from here while the main thread may be
+    // held inside a call that holds one (standard error's, when a full log pipe blocks a
+    // write).  Whoever needs its output flushed flushes it before.
+    const int first = FirstLeaveSignal();
     if (first > 0) {
         std::signal(first, SIG_DFL);
         sigset_t just;
@@ -244,8 +276,9 @@ void plat::EndOfLeave() {
 }
 
 void plat::LeaveForLostDisplay() {
-    int none = 0;
-    firstLeave.compare_exchange_strong(none, kDisplayLost);
+    uint32_t word = leaveWord.load();
+    while (CauseOf(word) == 0 && !leaveWord.compare_exchange_weak(word, word | kDisplayLost)) {
+    }
     if (!OnMainThread() || !ClaimOnMainThread()) {
         // Not the thread whose state is to be saved, or the watch acts already: the main
         // thread (at its next event intake or in its next display call) or the watch ends it.
@@ -253,6 +286,7 @@ void plat::LeaveForLostDisplay() {
         StopHereForGood();
     }
     RunLeaveSave();
+    std::fflush(nullptr);  // the main thread, in Xlib's handler: it holds no lock of stdio's
     EndOfLeave();
 }
 
@@ -290,4 +324,10 @@ bool plat::SleepUnlessLeaving(int64_t ms) {
         pollfd p{wakeRead, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000))) > 0) return !Leaving();
     }
+}
+
+void plat::SleepUntilReadableOrLeaving(int fd, int64_t ms) {
+    if (Leaving() || ms <= 0) return;
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    ::poll(p, wakeRead >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(ms, 1000)));
 }

@@ -41,8 +41,6 @@ int RunApplication(int (*entry)());
 struct LeaveSignal {
     int signal;  // 0 when the display was lost first
 };
-// The signal that asked the program to end, 0 while none has.
-int LeaveSignalNoted();
 // The save to make when the program is made to end from outside (a leave signal, the
 // display lost), on whatever screen it stands; nullptr for none.  It runs at most once,
 // from the thread that holds the game's state then (the main thread, or the thread acting

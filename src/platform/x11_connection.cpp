@@ -12,6 +12,7 @@
 
 #include "platform/internal.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -40,3 +41,16 @@ extern "C" int ConnectionBroken(::Display* display) {
 }  // namespace
 
 void plat::WatchX11Connection() { XSetIOErrorHandler(ConnectionBroken); }
+
+int plat::FlushX11ForInputWait(SDL_Window* window) {
+    if (!window) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    ::Display* display = info.info.x11.display;
+    const DisplayCall inDisplay;
+    XFlush(display);  // what the game drew last must reach the server before it sleeps
+    // Events Xlib read along with a reply are in its queue, not on the connection any more.
+    if (XEventsQueued(display, QueuedAlready) > 0) return kX11InputQueued;
+    return ConnectionNumber(display);
+}
