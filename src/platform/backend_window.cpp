@@ -76,6 +76,12 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL batches draw calls only when asked once a renderer is picked by name, as the
+    // OpenGL one is below.  Unbatched, every glyph of a text is a draw of its own through the
+    // driver (with Mesa's software rasteriser a scene each), and a screen of text (the name
+    // entry's some 300 glyphs) could not keep 60 frames a second.  SDL ends a batch itself
+    // wherever its result is needed: a present, a read-back, a texture written.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     // Made hidden and shown at its first present (the first Flip): start-up may still fail
     // after the window is made (a sound that does not load), and the player then sees
     // nothing of it.

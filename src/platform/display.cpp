@@ -73,8 +73,53 @@ void PrepareShapeDraw() {
                            static_cast<Uint8>(colB), CurrentAlphaByte());
 }
 
-SDL_Texture* CellTexture(TImage* img, int frame) {
+// Where cell i lies in its picture's atlas.
+SDL_Rect AtlasCell(const TImage* img, size_t i) {
+    const int perColumn = std::max(1, img->atlasPerColumn);
+    return SDL_Rect{static_cast<int>(i) / perColumn * img->width, static_cast<int>(i) % perColumn * img->height,
+                    img->width, img->height};
+}
+
+// Makes the atlas of a picture of several cells for this display; false when it does not
+// fit the renderer's largest texture (or is filtered, whose cells could blend into their
+// neighbours when scaled), and its cells are then textures of their own.
+bool MakeAtlas(TImage* img) {
+    const int n = static_cast<int>(img->cells.size());
+    if (n < 2 || (img->flags & FILTEREDIMAGE) || img->width <= 0 || img->height <= 0) return false;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(disp.renderer, &info) != 0) return false;
+    const int maxW = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+    const int maxH = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+    const int perColumn = std::min(n, maxH / img->height);
+    if (perColumn < 1) return false;
+    const int columns = (n + perColumn - 1) / perColumn;
+    if (static_cast<int64_t>(columns) * img->width > maxW) return false;
+    SDL_Texture* atlas = SDL_CreateTexture(disp.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           columns * img->width, perColumn * img->height);
+    if (!atlas) return false;
+    img->atlasPerColumn = perColumn;
+    for (size_t i = 0; i < img->cells.size(); ++i) {
+        const SDL_Rect r = AtlasCell(img, i);
+        SDL_UpdateTexture(atlas, &r, img->cells[i].data(), img->width * 4);
+    }
+    SDL_SetTextureScaleMode(atlas, SDL_ScaleModeNearest);
+    img->atlas = atlas;
+    img->atlasGen = generation;
+    return true;
+}
+
+// The texture cell frame of img is drawn from, and where in it the cell lies.
+SDL_Texture* CellTexture(TImage* img, int frame, SDL_Rect& source) {
     const size_t i = static_cast<size_t>(frame);
+    if (img->atlasTried != generation + 1) {
+        img->atlasTried = generation + 1;
+        MakeAtlas(img);
+    }
+    if (img->atlas && img->atlasGen == generation) {
+        source = AtlasCell(img, i);
+        return img->atlas;
+    }
+    source = SDL_Rect{0, 0, img->width, img->height};
     if (img->textures[i] && img->textureGen[i] == generation) return img->textures[i];
     // Textures of an earlier display died with its renderer; make this display's form.
     SDL_Texture* tex =
@@ -294,13 +339,14 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
     const plat::DisplayCall inDisplay;
     if (disp.draw->FastDraw(disp, const_cast<TImage*>(image), frame, x, y, CurrentDrawState())) return;
     SettledRenderer();
-    SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame);
+    SDL_Rect source;
+    SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame, source);
     if (!tex) return;
     SDL_SetTextureBlendMode(tex, CurrentSdlBlend());
     SDL_SetTextureColorMod(tex, static_cast<Uint8>(colR), static_cast<Uint8>(colG), static_cast<Uint8>(colB));
     SDL_SetTextureAlphaMod(tex, CurrentAlphaByte());
     const SDL_Rect dst{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), image->width, image->height};
-    SDL_RenderCopy(disp.renderer, tex, nullptr, &dst);
+    SDL_RenderCopy(disp.renderer, tex, &source, &dst);
 }
 
 void DrawRect(float x, float y, float width, float height) {
@@ -425,6 +471,10 @@ void GrabImage(TImage* image, int x, int y, int frame) {
     const size_t i = static_cast<size_t>(frame);
     if (i < image->opaqueRuns.size()) image->opaqueRuns[i].made = false;
     image->opaque[i] = -1;
+    if (image->atlas && image->atlasGen == generation) {
+        const SDL_Rect r = AtlasCell(image, i);
+        SDL_UpdateTexture(image->atlas, &r, cell.data(), image->width * 4);
+    }
     if (image->textures[i] && image->textureGen[i] == generation)
         SDL_UpdateTexture(image->textures[i], nullptr, cell.data(), image->width * 4);
 }

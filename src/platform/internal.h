@@ -123,6 +123,16 @@ struct TImage {
     // textureGen[i]; a stale generation means the display was re-opened since.
     std::vector<SDL_Texture*> textures;
     std::vector<uint64_t> textureGen;
+    // A picture of several cells is drawn from one texture that holds them all, in columns
+    // of atlasPerColumn cells (display.cpp): the glyphs of a text, drawn one after another,
+    // are then one texture to the driver, and a batch of them is one piece of work rather
+    // than a switch of texture per glyph.  Made on first draw for the display of atlasGen;
+    // while it lives, textures[] stays empty.  atlasTried is that generation + 1 once a
+    // draw tried to make it (so a picture that does not fit one texture is tried once).
+    SDL_Texture* atlas = nullptr;
+    uint64_t atlasGen = 0;
+    uint64_t atlasTried = 0;
+    int atlasPerColumn = 0;
     // The headless backend's copy path: each cell's opaque pixels as runs per row, made on
     // first draw and dropped when the cell changes (draw_target.cpp; GrabImage drops them).
     struct OpaqueRuns {
