@@ -124,7 +124,7 @@ void BoardCart() {
     ForEachIn(carts_list, [](carts& k) {
         if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + kCartWidth) return;
         if (MineCartInfo == 1) FirstRideNotice();
-        k.ManInside = 5;
+        k.ManInside = kCartWithHero;
         ManInMineCart = 1;
     });
 }
