@@ -3,44 +3,82 @@
 #include "startup/data.h"
 #include "startup/startup.h"
 
+namespace {
+
+// The hero's 64 by 64 sprite as a cart or a lift meets it, from PlayerX/PlayerY (the hero's
+// code names the same kSpriteSize and kCentre in player/probes.h, a layer above this one).
+constexpr int kHeroSize = 64, kHeroCentre = 32;
+
+// A cart's cell (64 by 64) is drawn from kCartRise rows above its table row, which is where
+// a rider's sprite has its top too.  It rolls through kCartCells cells, each held until its
+// count passes kCartCellHold (9 frames); a cart starts on a random cell with a random count
+// of 0 to kCartDelayStartMax, so the carts do not roll in step.
+constexpr int kCartRise = 32;
+constexpr int kCartCells = 5, kCartCellHold = 8, kCartDelayStartMax = 4;
+// The cart's safe zone: a hero on foot on its row with his centre column strictly between
+// these two columns of the cart is not hit, though the pictures touch.
+constexpr int kCartSafeLeft = 4, kCartSafeRight = 60;
+
+// The lift table's rows lie kLiftTableDrop below the cage tops they stand for.  The cage
+// hangs from its rope at column kLiftRopeX (the rope picture is 8 wide, the cage 48), drawn
+// upward in pieces kRopePiece high from the cage's top past the top of the screen.
+constexpr int kLiftTableDrop = 10;
+constexpr int kLiftRopeX = 20, kRopePiece = 32;
+// lifts.dir: the way a lift travels.
+constexpr int kLiftGoingDown = 0, kLiftGoingUp = 1;
+
+// A snow puff's burst starts kPoofBurstOffset right of and below its corner; the puff shows
+// kPoofCells cells, each held until its count passes kPoofCellHold (6 frames), then goes.
+constexpr int kPoofBurstOffset = 16;
+constexpr int kPoofCells = 5, kPoofCellHold = 5;
+
+// A lamp flickers through kLampCells cells: on a frame the count goes on with a chance of
+// kLampTickChance in kLampTickOutOf, and the cell changes when the count passes
+// kLampCellHold.  A lamp starts on a random cell with a random count of 0 to
+// kLampDelayStartMax.
+constexpr int kLampCells = 4, kLampCellHold = 4, kLampDelayStartMax = 10;
+constexpr int kLampTickChance = 7, kLampTickOutOf = 20;
+
+}  // namespace
+
 // ---- mine carts ----
 
 void AddCart(int xmin, int xmax, int y, int x, int speed) {
     carts r;
     r.xmin = xmin;
-    r.xmax = xmax - 16;
-    r.ypos = y - 32;
+    r.xmax = xmax - kCartTurnShort;
+    r.ypos = y - kCartRise;
     r.xpos = x;
     r.speed = speed;
-    r.frame = Rand(0, 4);
-    r.framedelay = Rand(0, 4);
+    r.frame = Rand(0, kCartCells - 1);
+    r.framedelay = Rand(0, kCartDelayStartMax);
     r.ManInside = 0;
     carts_list.push_back(r);
 }
 
 void ShowCarts() {
     ForEachIn(carts_list, [](carts& c) {
-        if (c.xpos == c.xmin) c.speed = 2;
-        if (c.xpos == c.xmax) c.speed = -2;
+        if (c.xpos == c.xmin) c.speed = kCartSpeed;
+        if (c.xpos == c.xmax) c.speed = -kCartSpeed;
         c.xpos += c.speed;
 
         DrawImage(CartGFX, float(LevelToScreenX(c.xpos)), float(c.ypos), c.frame + c.ManInside);
 
         c.framedelay += 1;
-        if (c.framedelay > 8) {
+        if (c.framedelay > kCartCellHold) {
             c.framedelay = 0;
             c.frame += 1;
-            if (c.frame == 5) c.frame = 0;
+            if (c.frame == kCartCells) c.frame = 0;
         }
 
-        if (c.ManInside == 5) PlayerX = c.xpos;
+        if (c.ManInside == kCartWithHero) PlayerX = c.xpos;
         if (TimeSpentInCart > 0) TimeSpentInCart -= 1;
 
         if (ManInMineCart != 0 || PlayerStatus != kOnFoot || GracePeriod != 0 || Dead != 0) return;
         if (!ImagesCollide(SantaGFX, PlayerX, PlayerY, AxeAdd + 5 * SantaDirection, CartGFX, c.xpos, c.ypos, 0))
             return;
-        const int centre = PlayerX + 32;
-        if (PlayerY == c.ypos && c.xpos + 4 < centre && centre < c.xpos + 60) return;
+        const int centre = PlayerX + kHeroCentre;
+        if (PlayerY == c.ypos && c.xpos + kCartSafeLeft < centre && centre < c.xpos + kCartSafeRight) return;
 
         PlaySfx(HitMineCart);
         PlaySfx(DeadSND);
@@ -53,7 +91,7 @@ void ShowCarts() {
 
 void AddLifts() {
     RestoreData(DataLabel::Lifts);
-    for (int id = 1; id <= 2; ++id) {
+    for (int id = 1; id <= kLiftCount; ++id) {
         const int x = ReadDataInt();
         const int ymin = ReadDataInt();
         const int ymax = ReadDataInt();
@@ -65,22 +103,23 @@ void AddLifts() {
 void AddLift(int x, int ymin, int ymax, int stops, int id) {
     // A lift has slots for six stops and needs a top and a bottom one; anything else in the
     // table would walk the lift off its stop array.
-    if (stops < 2 || stops > 6)
+    if (stops < kLiftMinStops || stops > kLiftMaxStops)
         RuntimeError("built-in data: lift " + std::to_string(id) + " has " + std::to_string(stops) +
-                     " stops, 2 to 6 allowed");
+                     " stops, " + std::to_string(kLiftMinStops) + " to " +
+                     std::to_string(kLiftMaxStops) + " allowed");
     lifts_list.emplace_back();
     lifts& r = lifts_list.back();
     r.xpos = x;
-    r.ymin = ymin - 10;
-    r.ymax = ymax - 10;
-    r.ypos = ymax - 10;
+    r.ymin = ymin - kLiftTableDrop;
+    r.ymax = ymax - kLiftTableDrop;
+    r.ypos = ymax - kLiftTableDrop;
     r.stops = stops;
     r.pause = 0;
     r.id = id;
     r.StopPointer = stops;
-    r.dir = 1;
-    r.center = x + 24;
-    for (int i = 1; i <= stops; ++i) r.Ystops[size_t(i)] = ReadDataInt() - 10;
+    r.dir = kLiftGoingUp;
+    r.center = x + kLiftCageWidth / 2;
+    for (int i = 1; i <= stops; ++i) r.Ystops[size_t(i)] = ReadDataInt() - kLiftTableDrop;
 }
 
 namespace {
@@ -89,13 +128,13 @@ namespace {
 // his centre line touches the cage (the boarding strip, see level.h); on a ladder he has none.
 bool BoardsLift(const lifts& l) {
     if (PlayerLockedOnLift != 0) return false;
-    if (PlayerY + 64 != l.ypos + kLiftFloorRow) return false;
+    if (PlayerY + kHeroSize != l.ypos + kLiftFloorRow) return false;
     if (SantaDirection == kFacingRight)
-        return RectsOverlap(PlayerX + kBoardingStripRightX, PlayerY, kStripRightWidth, 64, l.xpos, l.ypos,
+        return RectsOverlap(PlayerX + kBoardingStripRightX, PlayerY, kStripRightWidth, kHeroSize, l.xpos, l.ypos,
                             kLiftCageWidth, kLiftCageHeight) == 1;
     if (SantaDirection == kFacingLeft)
-        return RectsOverlap(PlayerX + kStripLeftX, PlayerY, kStripLeftWidth, 64, l.xpos, l.ypos, kLiftCageWidth,
-                            kLiftCageHeight) == 1;
+        return RectsOverlap(PlayerX + kStripLeftX, PlayerY, kStripLeftWidth, kHeroSize, l.xpos, l.ypos,
+                            kLiftCageWidth, kLiftCageHeight) == 1;
     return false;
 }
 
@@ -133,36 +172,36 @@ bool TravelOnePixel(lifts& l, int dy) {
 
 void ShowLifts() {
     ForEachIn(lifts_list, [](lifts& l) {
-        if (l.dir == 0) {
+        if (l.dir == kLiftGoingDown) {
             // Down without a halt to the bottom stop, then up.
             if (TravelOnePixel(l, 1) && l.ypos == l.Ystops[size_t(l.stops)]) {
                 ReleaseHeroAtStop(l);
                 l.StopPointer = l.stops;
-                l.pause = 240;
-                l.dir = 1;
+                l.pause = kLiftStopPause;
+                l.dir = kLiftGoingUp;
             }
-        } else if (l.dir == 1) {
+        } else if (l.dir == kLiftGoingUp) {
             // Up with a halt at every stop; at the top, down again.
             if (TravelOnePixel(l, -1)) {
                 const int next = l.StopPointer - 1;
                 if (next >= 1 && l.ypos == l.Ystops[size_t(next)]) {
                     l.StopPointer -= 1;
-                    l.pause = 240;
+                    l.pause = kLiftStopPause;
                     ReleaseHeroAtStop(l);
                     if (l.StopPointer == 1) {
                         l.StopPointer = l.stops;
-                        l.dir = 0;
+                        l.dir = kLiftGoingDown;
                     }
                 }
             }
         }
 
         if (Screen == 1) DrawImage(LiftGFX, float(l.xpos - kScreenWidth), float(l.ypos));
-        int y = l.ypos - 32;
+        int y = l.ypos - kRopePiece;
         do {
-            DrawImage(LiftRopeGFX, float(LevelToScreenX(l.xpos + 20)), float(y));
-            y -= 32;
-        } while (y >= -32);
+            DrawImage(LiftRopeGFX, float(LevelToScreenX(l.xpos + kLiftRopeX)), float(y));
+            y -= kRopePiece;
+        } while (y >= -kRopePiece);
     });
 }
 
@@ -175,7 +214,7 @@ void AddPoof(int x, int y, int withsound) {
     r.frame = 0;
     r.framedelay = 0;
     poofs_list.push_back(r);
-    AddParticles(x + 16, y + 16, kBurstSnow);
+    AddParticles(x + kPoofBurstOffset, y + kPoofBurstOffset, kBurstSnow);
     if (withsound == 1) PlaySfx(PoofSND);
 }
 
@@ -183,10 +222,10 @@ void ShowPoofs() {
     ForEachIn(poofs_list, [](poofs& p) {
         DrawImage(SnowPoofGFXFull, float(LevelToScreenX(p.x)), float(p.y), p.frame);
         p.framedelay += 1;
-        if (p.framedelay > 5) {
+        if (p.framedelay > kPoofCellHold) {
             p.framedelay = 0;
             p.frame += 1;
-            if (p.frame == 5) ListRemove(poofs_list, p);
+            if (p.frame == kPoofCells) ListRemove(poofs_list, p);
         }
     });
 }
@@ -197,20 +236,20 @@ void AddLamp(int x, int y) {
     lamps r;
     r.x = x;
     r.y = y;
-    r.frame = Rand(0, 3);
-    r.framedelay = Rand(0, 10);
+    r.frame = Rand(0, kLampCells - 1);
+    r.framedelay = Rand(0, kLampDelayStartMax);
     lamps_list.push_back(r);
 }
 
 void ShowLamps() {
     ForEachIn(lamps_list, [](lamps& l) {
         DrawImage(LampsGFX, float(LevelToScreenX(l.x)), float(l.y), l.frame);
-        if (Rand(1, 20) < 8) {
+        if (Rand(1, kLampTickOutOf) <= kLampTickChance) {
             l.framedelay += 1;
-            if (l.framedelay > 4) {
+            if (l.framedelay > kLampCellHold) {
                 l.framedelay = 0;
                 l.frame += 1;
-                if (l.frame == 4) l.frame = 0;
+                if (l.frame == kLampCells) l.frame = 0;
             }
         }
     });

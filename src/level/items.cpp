@@ -38,27 +38,30 @@ void FallStep(items& it) {
 
 int FallingItemCheck(int x, int y) { return GroundPixel(x, y) == whitemask ? 0 : 1; }
 
-void AddItems(int x, int y, int whichtype, int falling) {
+namespace {
+
+// An item appended to items_list, as AddItems and AddAxe both make one.
+void AppendItem(int x, int y, int whichtype, int falling, int bounce, int life) {
     items r;
     r.x = x;
     r.y = y;
     r.whichtype = whichtype;
     r.falling = falling;
-    r.bounce = Rand(1, 180);
-    r.AxeLife = (whichtype == kCarryAxe) ? kNewAxeLife : 0;
+    r.bounce = bounce;
+    r.AxeLife = life;
     items_list.push_back(r);
 }
 
-void AddAxe(int x, int y, int life) {
-    items r;
-    r.x = x;
-    r.y = y;
-    r.whichtype = kCarryAxe;
-    r.AxeLife = life;
-    r.bounce = 0;
-    r.falling = 0;
-    items_list.push_back(r);
+}  // namespace
+
+// Its bob starts at a random point of the bounce; an axe made this way has a new axe's life.
+void AddItems(int x, int y, int whichtype, int falling) {
+    const int bounce = Rand(1, 180);
+    AppendItem(x, y, whichtype, falling, bounce, whichtype == kCarryAxe ? kNewAxeLife : 0);
 }
+
+// An axe left lying (not falling, no bob) with what is left of its life.
+void AddAxe(int x, int y, int life) { AppendItem(x, y, kCarryAxe, 0, 0, life); }
 
 void PutLoadDown() {
     CarryingItem = kCarryNothing;

@@ -60,6 +60,15 @@ constexpr int kLiftCageWidth = 48, kLiftCageHeight = 68, kLiftFloorRow = 62;
 // the other.  Facing left both use the same strip.
 constexpr int kBoardingStripRightX = 30, kStepStripRightX = 31, kStripRightWidth = 4;
 constexpr int kStripLeftX = 26, kStripLeftWidth = 8;
+// A lift holds the rows of two to six stops (the table's checks and AddLift refuse others);
+// the level has two, ids 1 and 2.  It halts kLiftStopPause frames (4 seconds) at a stop.
+constexpr int kLiftCount = 2, kLiftMinStops = 2, kLiftMaxStops = 6;
+constexpr int kLiftStopPause = 240;
+// A mine cart rolls kCartSpeed pixels a frame and turns with its x exactly on xmin or on its
+// table's xmax less kCartTurnShort.  A cart with the hero in it shows its cells moved on by
+// kCartWithHero, which is what ManInside holds then (0 when empty).
+constexpr int kCartSpeed = 2, kCartTurnShort = 16;
+constexpr int kCartWithHero = 5;
 void ShowCarts();
 
 // Burst colours (AddParticles' typ): white snow, brown wall chips, red, yellow.

@@ -48,12 +48,12 @@ constexpr bool CartsOk() {
     if (TableLength(DataLabel::Carts) != kCartCount * 5) return false;
     for (int r = 0; r < kCartCount; ++r) {
         const int xmin = Value(DataLabel::Carts, 5 * r);
-        const int right = Value(DataLabel::Carts, 5 * r + 1) - 16;
+        const int right = Value(DataLabel::Carts, 5 * r + 1) - kCartTurnShort;
         const int x = Value(DataLabel::Carts, 5 * r + 3);
         const int speed = Value(DataLabel::Carts, 5 * r + 4);
         if (!(xmin < right && xmin <= x && x <= right)) return false;
-        if ((x - xmin) % 2 != 0 || (right - x) % 2 != 0) return false;
-        if (speed != 2 && speed != -2) return false;
+        if ((x - xmin) % kCartSpeed != 0 || (right - x) % kCartSpeed != 0) return false;
+        if (speed != kCartSpeed && speed != -kCartSpeed) return false;
     }
     return true;
 }
@@ -64,13 +64,13 @@ constexpr bool LampsOk() { return TableLength(DataLabel::Lamps) == kLampCount * 
 constexpr bool LiftsOk() {
     const int length = TableLength(DataLabel::Lifts);
     int at = 0;
-    for (int id = 1; id <= 2; ++id) {
+    for (int id = 1; id <= kLiftCount; ++id) {
         if (at + 4 > length) return false;
         const int ymin = Value(DataLabel::Lifts, at + 1);
         const int ymax = Value(DataLabel::Lifts, at + 2);
         const int stops = Value(DataLabel::Lifts, at + 3);
         at += 4;
-        if (stops < 2 || stops > 6 || at + stops > length) return false;
+        if (stops < kLiftMinStops || stops > kLiftMaxStops || at + stops > length) return false;
         if (Value(DataLabel::Lifts, at) != ymin) return false;
         if (Value(DataLabel::Lifts, at + stops - 1) != ymax) return false;
         for (int s = 1; s < stops; ++s)

@@ -420,6 +420,7 @@ void DrawText(const std::string& text, float x, float y) {
 }
 
 
+// 0xFFRRGGBB (alpha on top); GetPixel below gives the same pixel as 0xRRGGBBFF.
 int GrabPixel(int x, int y) {
     if (!disp.renderer || x < 0 || y < 0 || x >= disp.width || y >= disp.height) return static_cast<int>(0xFF000000u);
     const plat::DisplayCall inDisplay;
@@ -430,6 +431,7 @@ int GrabPixel(int x, int y) {
     return static_cast<int>(0xFF000000u | (pixel & 0x00FFFFFFu));
 }
 
+// 0xRRGGBBFF (alpha at the bottom): GrabPixel's 0xFFRRGGBB moved up one byte.
 int GetPixel(int x, int y) {
     const uint32_t rgb = static_cast<uint32_t>(GrabPixel(x, y)) & 0x00FFFFFFu;
     return static_cast<int>(rgb << 8 | 0xFFu);

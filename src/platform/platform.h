@@ -131,10 +131,14 @@ void DrawLine(float x1, float y1, float x2, float y2);
 void DrawOval(float x, float y, float width, float height);
 // The built-in 8 by 16 font, current colour.
 void DrawText(const std::string& text, float x, float y);
-// Reads back one pixel of the drawn target (0xFF000000 | r<<16 | g<<8 | b).
+// Two reads of one pixel of the drawn target, packed differently (the target is opaque, so
+// the alpha byte is always 0xFF):
+//   GrabPixel  0xFFRRGGBB  alpha in the top byte:    0xFF000000 | r<<16 | g<<8 | b
+//                          (as ReadPixel packs a picture's pixel)
+//   GetPixel   0xRRGGBBFF  alpha in the bottom byte: r<<24 | g<<16 | b<<8 | 0xFF
+// Outside the target or without a display both read opaque black: GrabPixel 0xFF000000,
+// GetPixel 0x000000FF.
 int GrabPixel(int x, int y);
-// The same pixel as packed RGBA: r<<24 | g<<16 | b<<8 | a, alpha 255 (the target is opaque);
-// 0x000000FF (opaque black) outside the target or without a display.
 int GetPixel(int x, int y);
 
 // ---------------------------------------------------------------------------------------

@@ -124,7 +124,7 @@ void BoardCart() {
     ForEachIn(carts_list, [](carts& k) {
         if (PlayerY != k.ypos || k.xpos > PlayerX + kCentre || PlayerX + kCentre > k.xpos + kCartWidth) return;
         if (MineCartInfo == 1) FirstRideNotice();
-        k.ManInside = 5;
+        k.ManInside = kCartWithHero;
         ManInMineCart = 1;
     });
 }
@@ -169,7 +169,9 @@ void StandingOrWalking() {
     if (CarryingItem == kCarryAxe && PlayerFrame == 3 && PlayerFrameDelay == 5) PlaySfx(FloorAxeHit);
 }
 
-void DrawMode0() {
+// The hero at play: standing, walking, swinging the axe, riding a lift or on a handle (a
+// hero inside a cart is drawn with the cart).
+void DrawPlaying() {
     AxeAdd = 0;
     int swung = 0;
     if (CarryingItem == kCarryAxe && (SantaDirection == kFacingRight || SantaDirection == kFacingLeft)) {
@@ -227,7 +229,7 @@ int DrawPlayer(int mode) {
     RecordLastGoodCell();
     if (Dead == 0) LiftCentring();
     if (mode == kDrawPlaying)
-        DrawMode0();
+        DrawPlaying();
     else if (mode == kDrawDying)
         DrawDying();
     else if (mode == kDrawFalling)

@@ -1,3 +1,7 @@
+// The score screen: the last and the best score, the online table, the name editor's key,
+// and the sync that shows the network notice, posts the score and fetches the table, keeping
+// the table it had when the service cannot be reached.  The requests themselves are in
+// http.cpp; this file draws the screen and decides what of a sync is kept.
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/data.h"

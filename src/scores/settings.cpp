@@ -1,3 +1,8 @@
+// The settings file: loaded at start-up, saved when the program ends (and when it is made to
+// end from outside, after the screens' LeaveSaveFix fixes), each save written whole beside
+// the old file and renamed into place.  A damaged file gives the defaults and is kept as a
+// copy; one that cannot be read is left alone.  It is the only code that writes the player's
+// files, so all of that care stays in one place.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The reader of the built-in data (see data.h): the values of kDataValues put in one
+// sequence with the labels taken out, each label's start found once, and the shared cursor
+// that every read moves on.  The tables themselves live beside the code that reads them.
 #include "startup/data.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The yes/no box (see dialog.h).  Both the game and the main menu ask "leave?" with it, so
+// it sits with the start-up services below them both.
 #include "startup/dialog.h"
 
 #include <initializer_list>

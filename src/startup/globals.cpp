@@ -1,3 +1,6 @@
+// The shared globals of globals.h with their program-start values, the object lists, and the
+// few functions that only set them (the default settings, the blank score table) or read one
+// (PlaySfx, which heeds SoundON).
 #include "startup/globals.h"
 
 int PlayerX = kHeroStartX, PlayerY = kHeroStartY, MoveSpeed = kWalkingSpeed, SantaDirection = kFacingRight, Screen = 0;

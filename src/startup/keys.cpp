@@ -1,3 +1,7 @@
+// The key-name table (built-in data) and the waits that scan it: a key's name (by which the
+// settings check knows a binding for a key), and the "press any key" waits, one blocking and
+// two that make one scan a frame.  A scan polls the keys in the table's order and stops at
+// the first one hit.
 #include <vector>
 
 #include "startup/data.h"

@@ -1,3 +1,7 @@
+// The in-game tunes, started at a quarter of full volume and taken in turn, and the sound
+// facade: the game's sound-system objects over the platform's channels, created once at
+// start-up, whose start prints the audio driver list.  The facade is kept apart from the
+// sound effects (PlaySfx, globals.cpp) because only start-up touches it.
 #include <cstdio>
 
 #include "startup/startup.h"

@@ -1,3 +1,7 @@
+// The loading steps of start-up: the embedded files registered (and decoded ahead, in
+// parallel), then the level picture and its colour maps, the other pictures and the sounds,
+// each loaded by its registered name in the game's own order.  A file that does not load
+// ends the program with its name.  app/ runs the steps among the rest of start-up.
 #include "startup/startup.h"
 
 #include "startup/embedded.h"

@@ -1,3 +1,6 @@
+// The bitmap font (WriteFont, CentreText) and the screen pieces drawn with it or behind it:
+// the dimming checker, the message box's frame and the menus' plain background, with the
+// box overlap test (RectsOverlap) that the game and the menus share.
 #include <cmath>
 #include <cstdint>
 #include <cstring>

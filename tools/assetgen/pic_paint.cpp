@@ -214,14 +214,13 @@ FtLib& Ft() {
     static FtLib ft;
     return ft;
 }
-}  // namespace
 
-Coverage RenderText(const std::string& fontFile, int pixelSize, const std::string& text, int letterSpacing) {
-    FT_Face face = Ft().Face(fontFile);
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
-    int asc = int(face->size->metrics.ascender >> 6), desc = int(-(face->size->metrics.descender >> 6));
-    // First pass: width.
-    int pen = 0, maxRight = 0;
+// Sets the text glyph by glyph from the pen column `pen`: each pair's kerning first, then
+// the glyph is loaded into face->glyph and handed to atGlyph with its pen column, then the
+// pen moves on by its advance and letterSpacing.  Returns the pen past the last glyph.  The
+// measuring and the drawing of a text both go through here, so they place every glyph alike.
+template <class AtGlyph>
+int SetGlyphs(FT_Face face, const std::string& text, int letterSpacing, int pen, AtGlyph atGlyph) {
     FT_UInt prev = 0;
     for (unsigned char ch : text) {
         FT_UInt gi = FT_Get_Char_Index(face, ch);
@@ -231,27 +230,32 @@ Coverage RenderText(const std::string& fontFile, int pixelSize, const std::strin
             pen += int(k.x >> 6);
         }
         FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT);
-        maxRight = std::max(maxRight, pen + int((face->glyph->metrics.horiBearingX + face->glyph->metrics.width) >> 6) + 1);
+        atGlyph(pen);
         pen += int(face->glyph->advance.x >> 6) + letterSpacing;
         prev = gi;
     }
+    return pen;
+}
+}  // namespace
+
+Coverage RenderText(const std::string& fontFile, int pixelSize, const std::string& text, int letterSpacing) {
+    FT_Face face = Ft().Face(fontFile);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+    int asc = int(face->size->metrics.ascender >> 6), desc = int(-(face->size->metrics.descender >> 6));
+    // First pass: width.
+    int maxRight = 0;
+    const int pen = SetGlyphs(face, text, letterSpacing, 0, [&](int at) {
+        maxRight = std::max(maxRight, at + int((face->glyph->metrics.horiBearingX + face->glyph->metrics.width) >> 6) + 1);
+    });
     Coverage cov;
     cov.w = std::max(pen, maxRight) + 2;
     cov.h = asc + desc + 2;
     cov.a.assign(size_t(cov.w) * cov.h, 0.f);
-    pen = 1;
-    prev = 0;
-    for (unsigned char ch : text) {
-        FT_UInt gi = FT_Get_Char_Index(face, ch);
-        if (prev && gi) {
-            FT_Vector k;
-            FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k);
-            pen += int(k.x >> 6);
-        }
-        FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT);
+    // Second pass: the glyphs drawn one pixel in from the left.
+    SetGlyphs(face, text, letterSpacing, 1, [&](int at) {
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
         FT_Bitmap& bm = face->glyph->bitmap;
-        int gx = pen + face->glyph->bitmap_left, gy = 1 + asc - face->glyph->bitmap_top;
+        int gx = at + face->glyph->bitmap_left, gy = 1 + asc - face->glyph->bitmap_top;
         for (unsigned r = 0; r < bm.rows; ++r)
             for (unsigned q = 0; q < bm.width; ++q) {
                 int X = gx + int(q), Y = gy + int(r);
@@ -260,9 +264,7 @@ Coverage RenderText(const std::string& fontFile, int pixelSize, const std::strin
                 float& d = cov.a[size_t(Y) * cov.w + X];
                 d = std::max(d, v);
             }
-        pen += int(face->glyph->advance.x >> 6) + letterSpacing;
-        prev = gi;
-    }
+    });
     return cov;
 }
 
