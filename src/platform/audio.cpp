@@ -33,7 +33,7 @@ using plat::output;
 namespace {
 
 SDL_AudioDeviceID device = 0;  // the sound card's device while output is Device
-std::string chosenDriver;      // SetAudioDriver's choice, taken when the output starts (under mixLock)
+std::string chosenDriver;      // SetAudioDriver's choice, taken when the output starts
 
 void AudioCallback(void*, Uint8* stream, int len) {
     plat::MixAudio(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t) * plat::kMixChannels));
