@@ -1,5 +1,7 @@
 // The software mixer behind the audio calls, reachable without a sound card: the device's
 // callback, the headless clock and tests all drive it through these functions.
+// mixer.cpp holds it; the output's start and end are audio.cpp's, beside the device they
+// open and close.
 #pragma once
 
 #include <cstdint>
