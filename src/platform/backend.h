@@ -111,7 +111,7 @@ public:
     // A loop waiting for a key polled the same key again with no Flip in between: one
     // round of the wait, which must let time pass rather than burn a core.
     virtual void IdleRound() = 0;
-    // A wait on the network is about to take in events (see streams.cpp).
+    // A wait on the network is about to take in events (see network.cpp).
     virtual void WaitingOnNetwork() = 0;
 
     // ---- audio ----
