@@ -26,6 +26,8 @@ GOOD = {
     "src/platform/internal.h": [],
     "src/platform/backend.h": [],
     "src/platform/audio_internal.h": [],
+    "src/platform/stream_types.h": [],
+    "src/platform/streams.cpp": ["platform/stream_types.h"],
     "src/platform/display.cpp": ["platform/internal.h", "platform/backend.h"],
     "tests/harness/harness.h": [],
     "tests/harness/hooks.h": [],
@@ -46,11 +48,13 @@ CASES = {
     "a layer including app/": ({"src/game/loop.cpp": ["app/app.h"]}, False),
     "the game reaching a platform-internal header": ({"src/level/draw.cpp": ["platform/internal.h"]}, False),
     "the game reaching the audio's shared header": ({"src/startup/music.cpp": ["platform/audio_internal.h"]}, False),
+    "the game reaching the platform's stream types": ({"src/scores/http.cpp": ["platform/stream_types.h"]}, False),
     "the game including the test harness": ({"src/player/hero.cpp": ["harness/harness.h"]}, False),
     "the platform including the headless backend's seam": ({"src/platform/core.cpp": ["harness/hooks.h"]}, False),
     "the game including the tests' other support": ({"src/scores/http.cpp": ["support/score_service.h"]}, False),
     "a game test reaching the harness's seam": ({"tests/level/level_test.cpp": ["harness/hooks.h"]}, False),
     "a game test reaching a platform-internal header": ({"tests/level/level_test.cpp": ["platform/backend.h"]}, False),
+    "a game test reaching the platform's stream types": ({"tests/scores/http_test.cpp": ["platform/stream_types.h"]}, False),
     "a benchmark reaching a platform-internal header": ({"bench/more.cpp": ["platform/internal.h"]}, True),
 }
 

@@ -116,7 +116,7 @@ public:
     // (or the game being made to end) can end it, so it may sleep until some comes.  It
     // still counts as one round of the wait; by default it is one IdleRound.
     virtual void IdleUntilInput() { IdleRound(); }
-    // A wait on the network is about to take in events (see streams.cpp).
+    // A wait on the network is about to take in events (see network.cpp).
     virtual void WaitingOnNetwork() = 0;
 
     // ---- audio ----

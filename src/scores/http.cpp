@@ -1,3 +1,10 @@
+// The score service's HTTP/1.0 client: the form post (encoded, and lower-cased where a field
+// asks for it, a slice at a time as it goes out), the connection and the one deadline that
+// bounds every exchange of a sync, and the reading of a reply: its status line (interim
+// answers passed over), its header fields and the framing of its body (Content-Length,
+// chunked, or up to the close).  The three requests that use it (the score post, the table
+// fetch and the version check) and the readers of their bodies are in score_requests.cpp:
+// what they ask and how their answers read is the score service's affair, not HTTP's.
 #include "scores/http.h"
 
 #include <algorithm>
@@ -8,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "scores/http_exchange.h"
 #include "scores/scores.h"
 
-const std::string Platform = "mac";
 int ScoreSyncTimeLimitMs = kExchangeTimeoutMs;
 int ScoreWaitTimeLimitMs = kReadTimeoutMs;
 
@@ -21,6 +28,9 @@ std::string lastError;
 }  // namespace
 
 const std::string& LastHttpError() { return lastError; }
+
+void SetHttpError(const std::string& why) { lastError = why; }
+
 
 namespace {
 
@@ -174,20 +184,17 @@ int MsLeft(Clock::time_point deadline) {
 // The deadline of the exchange under way (set by Send).
 Clock::time_point exchangeDeadline;
 
-// An exchange that is still running when its time is up has failed, however it would have
-// ended: what it read is not taken.
-bool EndedInTime() {
+}  // namespace
+
+bool ExchangeEndedInTime() {
     if (MsLeft(exchangeDeadline) > 0) return true;
     lastError = "Error: the score service did not answer in time";
     return false;
 }
 
-// The short pause after a request, cut short when the sync's time is up.
 void PauseAfterRequest() {
     WaitTakingEvents(inSync ? std::min(150, MsLeft(syncDeadline)) : 150);
 }
-
-}  // namespace
 
 void BeginScoreSync() {
     inSync = true;
@@ -411,65 +418,47 @@ private:
     }
 };
 
-}  // namespace
+// How reading a header ended.
+enum class HeaderRead { Whole, BrokeOff, Broken };
 
-TStream* OpenReplyBody(TStream* connection, const std::string& host) {
-    auto fail = [&](const std::string& why) -> TStream* {
-        lastError = why;
-        FreeStream(connection);
-        return nullptr;
-    };
-    const std::string noAnswer = "Error: no answer from " + host;
-    const std::string badAnswer = "Error: bad answer from " + host;
-    const std::string refused = "Error: " + host + " refused the request";
-    // The header, up to its blank line; nullptr then, else what went wrong.  A header cut off,
-    // by the close as much as by a time-out or a broken connection, is a reply that broke off
-    // (no body can follow a header that never ended); too many lines, or one too long, is a
-    // broken answer.
-    std::vector<HeaderField> fields;
+// The fields of a header, up to its blank line.  A header cut off, by the close as much as by
+// a time-out or a broken connection, is a reply that broke off (no body can follow a header
+// that never ended); too many lines, or one too long, is a broken answer.
+HeaderRead ReadHeaderFields(TStream* connection, std::vector<HeaderField>& fields) {
+    fields.clear();
     std::string line;
-    auto readHeader = [&]() -> const std::string* {
-        fields.clear();
-        bool inField = false;  // the last line was a field, which a continuation line extends
-        for (int lines = 0;; ++lines) {
-            const LineEnd end = ReplyLine(connection, line);
-            if (StreamFailed(connection) || end == LineEnd::StreamEnd) return &noAnswer;
-            if (end == LineEnd::TooLong || lines >= kMaxHeaderLines) return &badAnswer;
-            if (line.empty()) return nullptr;
-            if (line[0] == ' ' || line[0] == '\t') {
-                // A continuation line (obsolete line folding, which old servers and proxies
-                // still send): its text joins the field before it, as one blank and the rest.
-                // One with no field before it is skipped.
-                const std::string more = TrimBlanks(line);
-                if (inField && !more.empty()) {
-                    std::string& value = fields.back().value;
-                    value = value.empty() ? more : value + " " + more;
-                }
-                continue;
+    bool inField = false;  // the last line was a field, which a continuation line extends
+    for (int lines = 0;; ++lines) {
+        const LineEnd end = ReplyLine(connection, line);
+        if (StreamFailed(connection) || end == LineEnd::StreamEnd) return HeaderRead::BrokeOff;
+        if (end == LineEnd::TooLong || lines >= kMaxHeaderLines) return HeaderRead::Broken;
+        if (line.empty()) return HeaderRead::Whole;
+        if (line[0] == ' ' || line[0] == '\t') {
+            // A continuation line (obsolete line folding, which old servers and proxies
+            // still send): its text joins the field before it, as one blank and the rest.
+            // One with no field before it is skipped.
+            const std::string more = TrimBlanks(line);
+            if (inField && !more.empty()) {
+                std::string& value = fields.back().value;
+                value = value.empty() ? more : value + " " + more;
             }
-            const size_t colon = line.find(':');
-            inField = colon != std::string::npos;
-            if (!inField) continue;  // not a field: skipped like any we do not read
-            fields.push_back({line.substr(0, colon), TrimBlanks(line.substr(colon + 1))});
+            continue;
         }
-    };
-    // The final status line must be a 2xx answer: an error page is never read as a table.
-    // Interim answers (1xx, such as 100 Continue) may come first, each with a header of its
-    // own, and are passed over; a switch of protocols (101) is no answer this client reads.
-    // Each interim answer takes its time from the one deadline, and there may be no more of
-    // them than a header has lines.
-    int status = kNoStatus;
-    for (int interim = 0;; ++interim) {
-        const bool whole = HeaderLine(connection, line);
-        if (StreamFailed(connection)) return fail(noAnswer);
-        status = whole ? StatusCode(line) : kNoStatus;
-        if (status < 100 || status > 199 || status == 101) break;
-        if (interim >= kMaxHeaderLines) return fail(badAnswer);
-        if (const std::string* why = readHeader()) return fail(*why);
+        const size_t colon = line.find(':');
+        inField = colon != std::string::npos;
+        if (!inField) continue;  // not a field: skipped like any we do not read
+        fields.push_back({line.substr(0, colon), TrimBlanks(line.substr(colon + 1))});
     }
-    if (status < 200 || status > 299) return fail(refused);
-    if (const std::string* why = readHeader()) return fail(*why);
-    BodyFraming framing;
+}
+
+// How choosing the body's framing ended.
+enum class FramingChoice { Chosen, Broken, UnreadableCoding };
+
+// The body's framing as the final answer's header fields (and its status) give it.  Broken:
+// a length that cannot be trusted, or a Transfer-Encoding field that ends without its
+// coding; UnreadableCoding: any transfer coding but chunked alone.
+FramingChoice ChooseFraming(const std::vector<HeaderField>& fields, int status, BodyFraming& framing) {
+    framing = BodyFraming{};
     bool lengthSeen = false;
     // The transfer codings of every Transfer-Encoding field, in the order they were applied
     // (several fields make one list): how many, whether a field ends without its coding, and
@@ -481,7 +470,7 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
         const std::string& value = field.value;
         if (SameAnyCase(name, "content-length")) {
             const int64_t n = LengthValue(value);
-            if (n < 0 || (lengthSeen && n != framing.length)) return fail(badAnswer);
+            if (n < 0 || (lengthSeen && n != framing.length)) return FramingChoice::Broken;
             lengthSeen = true;
             framing.length = n;
         } else if (SameAnyCase(name, "transfer-encoding")) {
@@ -505,18 +494,65 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
     if (codings > 0 || codingMissing) {
         // A coding that is missing cannot say how the body is framed: whatever follows might
         // be chunks, whose sizes must never be read as rows.
-        if (codingMissing) return fail(badAnswer);
+        if (codingMissing) return FramingChoice::Broken;
         // Chunked alone is the only coding this client decodes.  Any other (a compression,
         // identity, a coding applied over the chunks, the chunks twice) leaves a body it
         // cannot read: read to the close, its chunk sizes or compressed bytes would be taken
         // for rows.  A transfer coding outranks a length.
-        if (codings != 1 || !firstIsChunked)
-            return fail("Error: " + host + " sent a transfer coding that cannot be read");
+        if (codings != 1 || !firstIsChunked) return FramingChoice::UnreadableCoding;
         framing.kind = BodyFraming::Kind::Chunked;
     } else if (lengthSeen) {
         framing.kind = BodyFraming::Kind::Length;
     }
     if (status == 204) framing = {BodyFraming::Kind::Length, 0};  // "no content" has no body
+    return FramingChoice::Chosen;
+}
+
+}  // namespace
+
+TStream* OpenReplyBody(TStream* connection, const std::string& host) {
+    auto fail = [&](const std::string& why) -> TStream* {
+        lastError = why;
+        FreeStream(connection);
+        return nullptr;
+    };
+    const std::string noAnswer = "Error: no answer from " + host;
+    const std::string badAnswer = "Error: bad answer from " + host;
+    const std::string refused = "Error: " + host + " refused the request";
+    // The header, up to its blank line; nullptr then, else what went wrong.
+    std::vector<HeaderField> fields;
+    auto readHeader = [&]() -> const std::string* {
+        switch (ReadHeaderFields(connection, fields)) {
+            case HeaderRead::Whole: return nullptr;
+            case HeaderRead::BrokeOff: return &noAnswer;
+            case HeaderRead::Broken: return &badAnswer;
+        }
+        return &badAnswer;
+    };
+    // The final status line must be a 2xx answer: an error page is never read as a table.
+    // Interim answers (1xx, such as 100 Continue) may come first, each with a header of its
+    // own, and are passed over; a switch of protocols (101) is no answer this client reads.
+    // Each interim answer takes its time from the one deadline, and there may be no more of
+    // them than a header has lines.
+    std::string line;
+    int status = kNoStatus;
+    for (int interim = 0;; ++interim) {
+        const bool whole = HeaderLine(connection, line);
+        if (StreamFailed(connection)) return fail(noAnswer);
+        status = whole ? StatusCode(line) : kNoStatus;
+        if (status < 100 || status > 199 || status == 101) break;
+        if (interim >= kMaxHeaderLines) return fail(badAnswer);
+        if (const std::string* why = readHeader()) return fail(*why);
+    }
+    if (status < 200 || status > 299) return fail(refused);
+    if (const std::string* why = readHeader()) return fail(*why);
+    BodyFraming framing;
+    switch (ChooseFraming(fields, status, framing)) {
+        case FramingChoice::Chosen: break;
+        case FramingChoice::Broken: return fail(badAnswer);
+        case FramingChoice::UnreadableCoding:
+            return fail("Error: " + host + " sent a transfer coding that cannot be read");
+    }
 
     StreamDecoder decoder;
     switch (framing.kind) {
@@ -527,128 +563,4 @@ TStream* OpenReplyBody(TStream* connection, const std::string& host) {
     TStream* body = CreateDecodedStream(connection, std::move(decoder));
     SetStreamLineLimit(body, kMaxLineBytes);
     return body;
-}
-
-namespace {
-
-// Reads one body line; false when the service broke off, timed out or sent an oversized line.
-bool BodyLine(TStream* s, std::string& line) {
-    line = ReadLine(s);
-    return !StreamFailed(s);
-}
-
-}  // namespace
-
-bool ReadTableReply(TStream* s) {
-    // Read aside: the table is taken only once its reply has ended as its framing says (all of
-    // its length, its last chunk and trailers, or the clean close), so that a reply that broke
-    // off after any number of rows changes nothing.  Rows the reply does not reach keep what
-    // they hold.
-    std::string names[kScoreTableRows], scores[kScoreTableRows], levels[kScoreTableRows];
-    int rows = 0;
-    bool ok = true;
-    for (; rows < kScoreTableRows && ok && !Eof(s); ++rows)
-        ok = BodyLine(s, names[rows]) && BodyLine(s, scores[rows]) && BodyLine(s, levels[rows]);
-    // Rows past the tenth are read to the end of the body and dropped, each within the line
-    // limit; a body that never ends runs into the deadline, which fails the stream.
-    std::string dropped;
-    while (ok && !Eof(s)) ok = BodyLine(s, dropped);
-    // The end test itself may be what timed out or broke: that is no end of the table.
-    if (!ok || StreamFailed(s)) {
-        lastError = "Error: the score table arrived broken";
-        return false;
-    }
-    for (int r = 0; r < rows; ++r) {
-        HighscoreNames[r] = std::move(names[r]);
-        HighscoreScores[r] = std::move(scores[r]);
-        HighscoreLevels[r] = std::move(levels[r]);
-    }
-    return true;
-}
-
-bool ReadVersionReply(TStream* s, bool& found, std::string& version) {
-    found = false;
-    for (int n = 0; n < 110; ++n) {
-        std::string key, value;
-        const bool ok = BodyLine(s, key) && BodyLine(s, value);
-        if (ok && key == "quillfenOSX") {
-            found = true;
-            version = value;
-            return true;
-        }
-        if (!ok || Eof(s)) break;
-    }
-    if (StreamFailed(s)) {
-        found = false;
-        lastError = "Error: the version answer arrived broken";
-        return false;
-    }
-    return true;
-}
-
-bool SendOSXScore() {
-    const std::string point = std::to_string(Score);
-    const std::string level = std::to_string(Level);
-    PauseAfterRequest();
-    FlushKeys();
-    THTTPPost post;
-    post.AddParam("action", "2");
-    // Lower-cased as it goes out: a name of any length is never copied for the post.
-    post.AddLowerCaseParam("user", Playername);
-    post.AddParam("level", level);
-    post.AddParam("point", point);
-    post.AddParam("date", CurrentDate());
-    post.AddParam("version", Version);
-    post.AddParam("platform", Platform);
-    TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
-    if (!s) return false;
-    FreeStream(s);
-    return EndedInTime();
-}
-
-bool GetOSXScore() {
-    for (int r = 0; r < kScoreTableRows; ++r) HighscoreNames[r] = HighscoreScores[r] = HighscoreLevels[r] = " ";
-    THTTPPost post;
-    post.AddParam("action", "1");
-    post.AddParam("version", " ");
-    post.AddParam("date", " ");
-    post.AddParam("level", "0");
-    post.AddParam("user", " ");
-    post.AddParam("point", "0");
-    TStream* s = post.Send(ScoreServerHost, "/scores/quillfen_mac.php", ScoreServerPort);
-    if (!s) return false;
-    const bool ok = ReadTableReply(s) && EndedInTime();
-    FreeStream(s);
-    PauseAfterRequest();
-    FlushMouse();
-    return ok;
-}
-
-bool CheckForUpdate() {
-    THTTPPost post;
-    post.AddParam("action", "1");
-    post.AddParam("GameName", "");
-    post.AddParam("GameVersion", "");
-    TStream* s = post.Send(ScoreServerHost, "/scores/VersionCheckOSX.php", ScoreServerPort);
-    if (!s) return false;
-    std::string version;
-    bool found = false;
-    const bool ok = ReadVersionReply(s, found, version) && EndedInTime();
-    FreeStream(s);
-    if (!ok) return false;
-    Message = " ";
-    ShowMessageFlash = 0;
-    if (found && version != Version) {
-        Message = "available from website";
-        Message2 = "new version (v" + version + ") is";
-        ShowMessageFlash = 1;
-    }
-    PauseAfterRequest();
-    FlushMouse();
-    return true;
-}
-
-int Check4Update() {
-    CheckForUpdate();
-    return 0;
 }

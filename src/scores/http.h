@@ -1,4 +1,5 @@
-// A small blocking HTTP/1.0 form-post client and the three requests of the score service.
+// A small blocking HTTP/1.0 form-post client (http.cpp) and the three requests of the score
+// service (score_requests.cpp).
 #pragma once
 #include <functional>
 #include <string>

@@ -11,9 +11,9 @@
 
 #include "app/app.h"
 #include "harness/harness.h"
+#include "score_sync_fixture.h"
 #include "scores/http.h"
 #include "scores/scores.h"
-#include "startup/startup.h"
 #include "support/old_table.h"
 #include "support/score_service.h"
 
@@ -71,25 +71,12 @@ std::string WholeReply(Framing framing, size_t* headBytes = nullptr) {
     return head + (framing == Framing::Chunked ? Chunks(body) + kLastChunk : body);
 }
 
-class BrokenReplies : public ::testing::Test {
+class BrokenReplies : public scoretest::ScoreSyncTest {
 protected:
-    static void SetUpTestSuite() {
-        harness::Reset();
-        ASSERT_EQ(harness::Run([] { StartUpServices(); }), 0) << harness::LastError();
-    }
-    int savedLimit = ScoreSyncTimeLimitMs;
-    int savedWaitLimit = ScoreWaitTimeLimitMs;
     void SetUp() override {
-        ScoreServerHost = "127.0.0.1";
-        Playername = "Holly";
+        ScoreSyncTest::SetUp();
         Score = 0;  // no post: the fetch and the version check only
     }
-    void TearDown() override {
-        ScoreSyncTimeLimitMs = savedLimit;
-        ScoreWaitTimeLimitMs = savedWaitLimit;
-        harness::SetFrameCallback(nullptr);
-    }
-    static void SeedOldTable() { testsupport::SeedOldTable(); }
     static std::string TableNow() {
         std::string t;
         for (int i = 0; i < 10; ++i) t += HighscoreNames[i] + "/" + HighscoreScores[i] + "/" + HighscoreLevels[i] + " ";
@@ -107,11 +94,7 @@ protected:
     }
     // Opens the score screen with a sync and leaves it with Escape two frames after it.
     static void RunSync(Service& service, int limitMs) {
-        harness::Reset();
-        SeedOldTable();
-        ScoreSyncTimeLimitMs = limitMs;
-        ScoreWaitTimeLimitMs = 4000;  // longer than the sync: a stalled peer holds it to the deadline
-        ScoreServerPort = service.Port();
+        PrepareSync(service, limitMs);
         harness::SetFrameCallback([](int frame) {
             if (frame == 3) harness::Tap(27);
             if (frame > 400) throw harness::StopRun{"screen never closed"};

@@ -23,7 +23,7 @@
 namespace scoretest {
 
 // The slice at which the client's network waits take the window's events in (the platform's
-// own, in src/platform/streams.cpp).
+// own, in src/platform/network.cpp).
 constexpr int kEventSliceMs = 20;
 
 class EventIntakeRecord {

@@ -13,9 +13,9 @@
 #include "app/app.h"
 #include "event_intake.h"
 #include "harness/harness.h"
+#include "score_sync_fixture.h"
 #include "scores/http.h"
 #include "scores/scores.h"
-#include "startup/startup.h"
 #include "support/old_table.h"
 #include "support/score_service.h"
 
@@ -41,28 +41,13 @@ struct SyncRun {
     int networkIntakes = 0;  // the intakes of the client's work on the network (not its pauses)
 };
 
-class HostileService : public ::testing::Test {
+class HostileService : public scoretest::ScoreSyncTest {
 protected:
-    static void SetUpTestSuite() {
-        harness::Reset();
-        ASSERT_EQ(harness::Run([] { StartUpServices(); }), 0) << harness::LastError();
-    }
-    int savedLimit = ScoreSyncTimeLimitMs;
-    int savedWaitLimit = ScoreWaitTimeLimitMs;
-    std::string savedName = Playername;
     void SetUp() override {
-        ScoreServerHost = "127.0.0.1";
-        Playername = "Holly";
+        ScoreSyncTest::SetUp();
         Score = 1250;
         Level = 4;
     }
-    void TearDown() override {
-        ScoreSyncTimeLimitMs = savedLimit;
-        ScoreWaitTimeLimitMs = savedWaitLimit;
-        Playername = savedName;
-        harness::SetNetworkWaitCallback(nullptr);
-    }
-    static void SeedOldTable() { testsupport::SeedOldTable(); }
     static bool OldTableKept() { return testsupport::OldTableKept(); }
     // The service's table after the post: snowy first, then the posted score.
     static bool ServiceTableShown() {
@@ -75,14 +60,10 @@ protected:
     // frames after the sync; times the whole, and records how the window's events were taken
     // in meanwhile.
     SyncRun RunSync(Service& service, int limitMs) {
-        harness::Reset();
-        SeedOldTable();
+        PrepareSync(service, limitMs);
         Message = "credit";
         Message2 = "";
         ShowMessageFlash = 0;
-        ScoreSyncTimeLimitMs = limitMs;
-        ScoreWaitTimeLimitMs = 4000;  // longer than the sync: a stalled peer holds it to the deadline
-        ScoreServerPort = service.Port();
         scoretest::EventIntakeRecord events;
         int syncedAt = -1;
         harness::SetFrameCallback([&](int frame) {
