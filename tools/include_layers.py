@@ -11,8 +11,7 @@ Rules for src/:
   app/       is included by nothing but src/main.cpp;
   the folders form a graph without a cycle: every layer includes only layers below it;
   the platform's own headers (backend.h, internal.h, mixer.h, audio_internal.h,
-  stream_types.h) are included
-  by no folder but platform/: the game sees platform.h only;
+  stream_types.h) are included by no folder but platform/: the game sees platform.h only;
   no file of src/ includes the test-support libraries (harness/, support/): the harness and
   the headless backend are built for the tests and benchmarks only, never into the program.
 
