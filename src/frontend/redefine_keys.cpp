@@ -65,9 +65,9 @@ int GetNewKey() {
             if (code == kEndCode) break;
         }
         // A scan that found nothing ends with a poll of the end row's code, a key no
-        // keyboard has: the platform takes a key polled again with no frame in between as
-        // one round of a key wait and rests a millisecond there, so the wait does not burn
-        // a core (and, headless, runs the harness's per-round callback).
+        // keyboard has: the platform takes that key polled again and again with no frame in
+        // between for the rounds of a key wait, and sleeps there until input comes, so the
+        // wait does not burn a core (and, headless, runs the harness's per-round callback).
         if (newkey <= 0) KeyHit(kEndCode);
     }
     PlaySfx(DingSND);

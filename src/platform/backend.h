@@ -108,13 +108,13 @@ public:
     // ---- input ----
     // Takes in the events that came meanwhile (PollSystem).
     virtual void Pump() = 0;
-    // A loop waiting for a key came back to the key it began its round with, with no Flip
-    // in between: one round of the wait, which must let time pass rather than burn a core
-    // (input.cpp tells such a wait from a frame's scan).
+    // One round of a loop that polls keys without flipping and has gone on longer than any
+    // frame's scan: it must let time pass rather than burn a core (input.cpp tells waits
+    // from a frame's scans).
     virtual void IdleRound() = 0;
-    // A round of a wait that polled just what the round before it did: nothing but input
+    // One round of a key wait that polled just what its round before did: nothing but input
     // (or the game being made to end) can end it, so it may sleep until some comes.  It
-    // still counts as one round of the wait; by default it is one IdleRound.
+    // counts as one round of the wait all the same; by default it is one IdleRound.
     virtual void IdleUntilInput() { IdleRound(); }
     // A wait on the network is about to take in events (see network.cpp).
     virtual void WaitingOnNetwork() = 0;

@@ -21,24 +21,29 @@ std::array<bool, 4> mouseHeld{};
 int mouseX = 0, mouseY = 0;
 int closeRequests = 0;
 // Telling a loop that waits for a key from a frame's scan of the keys.  A wait polls the
-// same keys in the same order over and over with no Flip in between, and each time round it
-// must let time pass rather than spin.  A frame's scan may poll one key several times (the
-// name entry polls Space after every letter and digit; the key-name table holds Return
-// twice) and must never rest for it, or a screen that flips drops to a few frames a second
-// and loses the letters typed at it.  So a round starts with its first poll, and the next
-// round starts when that same key is polled again: only a loop comes back to where it began.
-// A round that polled exactly what the round before it did is a wait that nothing has ended
-// yet, which may sleep until input comes (Backend::IdleUntilInput); the first round of a
-// wait, or a round unlike the last (a key bound twice, polled twice in a frame's scan), only
-// rests a millisecond (Backend::IdleRound).
+// same keys in the same order over and over with no Flip in between, and must let time pass
+// each time round rather than spin.  A frame's scan may poll one key several times (the name
+// entry polls Space after every letter and digit; the key-name table holds Return twice; two
+// actions may share a key) and must never rest for it, or a screen that flips drops to a few
+// frames a second and loses the letters typed at it.  So a round starts with its first poll
+// and ends when that same key is polled again, and a round that polled exactly what the round
+// before it did is the wait's: nothing but input (or a leave) can end it, and it sleeps
+// until input comes (Backend::IdleUntilInput).  A loop whose rounds differ from one another
+// is a frame's scan until it has polled more than any frame polls (kFramePolls) with no Flip;
+// from then on it rests a millisecond each round (Backend::IdleRound), so nothing spins.
 struct PollRound {
-    int first = 0;          // the round's first key, 0 while nothing was polled since the last Flip
-    uint64_t polls = 0;     // what this round polled so far: a hash of the keys in order ...
-    int count = 0;          // ... and how many
+    int first = 0;           // the round's first key, 0 while nothing was polled since the last Flip
+    uint64_t polls = 0;      // what this round polled so far: a hash of the keys in order ...
+    int count = 0;           // ... and how many
     uint64_t lastPolls = 0;  // the round before it, when there was one since the last Flip
     int lastCount = -1;
+    int64_t sinceFlip = 0;   // polls since the last Flip
 };
 PollRound pollRound;
+
+// More polls than a frame of any screen makes (the largest, a scan of the 104-row key table
+// and a few keys beside it, makes some 110).
+constexpr int64_t kFramePolls = 512;
 
 constexpr uint64_t kPollHashStart = 1469598103934665603ull;  // FNV-1a's offset basis
 uint64_t HashPoll(uint64_t h, int code) { return (h ^ static_cast<uint64_t>(code)) * 1099511628211ull; }
@@ -181,18 +186,18 @@ void plat::NoteFlipOrDelay() { pollRound = PollRound{}; }
 
 void plat::NoteKeyPoll(int code) {
     PollRound& r = pollRound;
+    ++r.sinceFlip;
     if (r.first == 0) {
         r.first = code;
     } else if (code == r.first) {
-        // Back at the round's first key with no frame in between: a loop waiting for a key.
+        // Back at the round's first key with no frame in between.
         const bool asBefore = r.count == r.lastCount && r.polls == r.lastPolls;
         r.lastPolls = r.polls;
         r.lastCount = r.count;
-        r.polls = kPollHashStart;
         r.count = 0;
         if (asBefore)
             ActiveBackend().IdleUntilInput();
-        else
+        else if (r.sinceFlip > kFramePolls)
             ActiveBackend().IdleRound();
     }
     if (r.count == 0) r.polls = kPollHashStart;

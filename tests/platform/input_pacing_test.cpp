@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "platform/backend.h"
 #include "harness/harness.h"
+#include "harness/hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "startup/data.h"
 
 namespace {
 
@@ -217,6 +220,153 @@ TEST(Keys, EveryCodeOfTheKeyNameTableComesFromSomeKey) {
         {SDL_SCANCODE_Y, SDLK_z, 90},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::GameKeyCode(c.sc, c.sym), c.code) << SDL_GetScancodeName(c.sc);
+}
+
+// ---- telling a key wait from a frame's scan ----
+
+// The headless backend, with a count of how each round of a key wait let time pass.
+class RoundCounter final : public plat::Backend {
+public:
+    int rests = 0;   // IdleRound: a millisecond's rest
+    int sleeps = 0;  // IdleUntilInput: a sleep until input comes
+    plat::Backend& in = plat::TheHeadlessBackend();
+    int64_t Now() override { return in.Now(); }
+    void Wait(int64_t ms) override { in.Wait(ms); }
+    bool RefusesDisplays() override { return in.RefusesDisplays(); }
+    bool OpenDisplay(plat::Display& d, bool& vsync) override { return in.OpenDisplay(d, vsync); }
+    bool OpensAhead() override { return in.OpensAhead(); }
+    void Present(const plat::Display& d) override { in.Present(d); }
+    void FrameDone() override { in.FrameDone(); }
+    void Pump() override { in.Pump(); }
+    void IdleRound() override {
+        ++rests;
+        in.IdleRound();
+    }
+    void IdleUntilInput() override {
+        ++sleeps;
+        in.IdleRound();
+    }
+    void WaitingOnNetwork() override { in.WaitingOnNetwork(); }
+    plat::AudioOutput OpenAudio() override { return in.OpenAudio(); }
+    void NoteSound(const char* what, int64_t ch, const std::string& s, float v) override { in.NoteSound(what, ch, s, v); }
+};
+
+// The key-name table's codes in its order (Return is in it twice), as the key waits scan it.
+std::vector<int> KeyTableCodes() {
+    std::vector<int> codes;
+    RestoreData(DataLabel::KeyNames);
+    for (;;) {
+        const int code = ReadDataInt();
+        ReadDataString();
+        codes.push_back(code);
+        if (code == 255) return codes;
+    }
+}
+
+struct FrameScan {
+    const char* what;
+    std::vector<int> polls;  // one frame's polls, in order
+};
+
+// A screen that flips every frame is never taken for a key wait, however often its scan polls
+// one key: the name entry polls Space after every letter and digit, a scan of the key table
+// meets Return twice, and two actions may be bound to one key.  Such a frame never rests,
+// so it runs at the pace of any other.
+TEST(KeyWaits, AFrameThatPollsOneKeyAgainAndAgainNeverRests) {
+    std::vector<int> nameEntry = {162, 27, 13, 8};
+    for (int code = 48; code <= 90; ++code) {
+        nameEntry.push_back(code);
+        nameEntry.push_back(32);
+    }
+    std::vector<int> nameEntryFireOnX = nameEntry;
+    nameEntryFireOnX[0] = 88;  // the fire key bound to a letter the scan polls too
+    std::vector<int> nameEntryFireOnSpace = nameEntry;
+    nameEntryFireOnSpace[0] = 32;  // ... or to Space, which the scan polls after every code
+    const FrameScan scans[] = {
+        {"the name entry's scan", nameEntry},
+        {"the key table's scan", KeyTableCodes()},
+        {"a dialog with fire and left on one key", {89, 39, 39, 13, 78, 27, 37, 37}},
+        {"the name entry with the fire key on X", nameEntryFireOnX},
+        {"the name entry with the fire key on Space", nameEntryFireOnSpace},
+    };
+    for (const FrameScan& scan : scans) {
+        SCOPED_TRACE(scan.what);
+        harness::Reset();
+        RoundCounter counter;
+        plat::UseBackend(counter);
+        int64_t took = -1;
+        harness::Run([&] {
+            Graphics(1024, 768);
+            Flip(-1);
+            const int64_t start = harness::Now();
+            for (int frame = 0; frame < 60; ++frame) {
+                for (int code : scan.polls) KeyHit(code);
+                Flip(-1);
+            }
+            took = harness::Now() - start;
+        });
+        plat::UseBackend(plat::TheHeadlessBackend());
+        EXPECT_EQ(counter.rests + counter.sleeps, 0);
+        EXPECT_EQ(took, 1000) << "sixty frames take a second, as frames that poll nothing do";
+    }
+}
+
+struct KeyWait {
+    const char* what;
+    std::vector<int> round;  // one round of the wait's polls, in order
+};
+
+// A loop that waits for a key without flipping is taken for one once its second round has
+// polled just what its first did: from there it sleeps until input comes at the end of every
+// round (a virtual millisecond here), and the key that ends it is taken in the round after
+// the sleep it came in.  A loop whose rounds differ (its first key polled twice a round) rests a millisecond a
+// round once it has polled more than a frame does, so no wait spins.
+TEST(KeyWaits, AWaitSleepsUntilInputOnceARoundRepeatsTheOneBefore) {
+    const KeyWait waits[] = {
+        {"three keys", {13, 27, 32}},
+        {"one key", {255}},
+        {"the key table", KeyTableCodes()},
+    };
+    constexpr int kTapAtRound = 25;
+    for (const KeyWait& wait : waits) {
+        SCOPED_TRACE(wait.what);
+        harness::Reset();
+        RoundCounter counter;
+        plat::UseBackend(counter);
+        const int wanted = wait.round.back();
+        harness::SetIdleCallback([&](int round) {
+            if (round == kTapAtRound) harness::Tap(wanted);
+        });
+        int rounds = 0;
+        bool found = false;
+        while (!found) {
+            ++rounds;
+            for (int code : wait.round)
+                if (KeyHit(code) > 0 && code == wanted) found = true;
+        }
+        harness::SetIdleCallback(nullptr);
+        plat::UseBackend(plat::TheHeadlessBackend());
+        EXPECT_EQ(counter.sleeps, kTapAtRound) << "every round after the second sleeps until input";
+        EXPECT_EQ(counter.rests, 0);
+        EXPECT_EQ(rounds, kTapAtRound + 2) << "taken in the round that follows the key";
+        EXPECT_EQ(harness::Now(), kTapAtRound) << "each round is a millisecond on the virtual clock";
+    }
+}
+
+TEST(KeyWaits, AWaitWhoseRoundsDifferRestsOnceItOutlastsAFrame) {
+    harness::Reset();
+    RoundCounter counter;
+    plat::UseBackend(counter);
+    const std::vector<int> round = {13, 27, 13, 32};  // back at 13 twice a time round
+    int times = 0;
+    while (counter.rests < 100) {
+        ++times;
+        for (int code : round) KeyHit(code);
+    }
+    plat::UseBackend(plat::TheHeadlessBackend());
+    EXPECT_EQ(counter.sleeps, 0);
+    EXPECT_LE(times * 4, 512 + 4 * 51) << "it rests at every return to 13 past a frame's polls";
+    EXPECT_EQ(harness::Now(), 100);
 }
 
 }  // namespace
