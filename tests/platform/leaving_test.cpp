@@ -42,8 +42,14 @@ void Note(const std::string& line) {
 
 pthread_t childMain{};
 
+// How long the save goes on after its line is written (a save that takes its time).
+int saveLingersMs = 0;
+
 // The save a run registers: one line, saying whether it ran on the main thread.
-void NoteSave() { Note(pthread_equal(pthread_self(), childMain) ? "save on the main thread" : "save on the watch"); }
+void NoteSave() {
+    Note(pthread_equal(pthread_self(), childMain) ? "save on the main thread" : "save on the watch");
+    if (saveLingersMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(saveLingersMs));
+}
 
 bool Saved() { return JournalText().find("save") != std::string::npos; }
 
@@ -85,6 +91,55 @@ TEST_F(Leaving, ASignalWhileTheMainThreadHangsInADisplayCallIsActedOnFromOutside
                 }),
                 ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(JournalText(), "save on the watch\n");
+}
+
+// The watch takes the state over with a compare-and-swap that the main thread's way out of
+// its display call answers with one of its own: a main thread that comes back while the
+// watch is still saving finds its state taken and stops there, rather than run on beside the
+// watch (here the display answers again the moment the save's line is written, and the save
+// then goes on a while).
+TEST_F(Leaving, AMainThreadBackFromItsDisplayCallWhileTheWatchSavesStopsThere) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    saveLingersMs = 400;
+                    std::raise(SIGTERM);
+                    DisplayCallThatHangsUntilSaved();
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the watch\n");
+}
+
+// A display that answers, only slowly, is not one that hangs: a main thread making one
+// display call after another (each well under the watch's 200 ms) after a leave is left to
+// act by itself at its next wait, and the save is its own.
+TEST_F(Leaving, AMainThreadInShortDisplayCallsIsLeftToActByItself) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    std::raise(SIGTERM);
+                    for (int i = 0; i < 15; ++i) {
+                        const plat::DisplayCall slow;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                    }
+                    Delay(0);
+                    Note("not acted on");
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the main thread\n");
+}
+
+// The save runs once a run, whoever comes to it next: a main thread that made it and then
+// sits in a display call on its way out (closing a window on a display that stopped) is
+// ended by the watch without a second save.
+TEST_F(Leaving, TheSaveIsMadeOnceWhenTheWatchEndsAMainThreadThatSavedAlready) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    std::raise(SIGTERM);
+                    try {
+                        Delay(0);  // the main thread acts: the save, then the leave's unwinding
+                    } catch (const LeaveSignal&) {
+                    }
+                    const plat::DisplayCall closing;
+                    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the main thread\n");
 }
 
 // A main thread that is not in a display call is never acted for, however long it takes to

@@ -5,10 +5,12 @@
 // changed.  The program acts at the first event intake or wait after the signal: no frame,
 // no key-wait round and no network wait passes after it.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -85,8 +87,15 @@ public:
         fs::remove_all(path_);
         fs::create_directories(path_ / "Documents");
         std::ofstream(File(), std::ios::binary) << FileBytes(FirstRun());
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ >= 0) ::inotify_add_watch(watch_, (path_ / "Documents").c_str(), IN_MOVED_TO);
     }
-    ~TempHome() { fs::remove_all(path_); }
+    ~TempHome() {
+        if (watch_ >= 0) ::close(watch_);
+        fs::remove_all(path_);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
     fs::path File() const { return path_ / "Documents" / "QuillfenSettings.dat"; }
     const fs::path& Path() const { return path_; }
     std::string Read() const {
@@ -98,8 +107,25 @@ public:
         return ::stat(File().c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
+    // The saves made since the home was made: each puts a whole new file in place by a
+    // rename, which the folder's watch counts.
+    int Saves() const {
+        int saves = 0;
+        alignas(inotify_event) char buf[sizeof(inotify_event) + NAME_MAX + 1];
+        for (;;) {
+            const ssize_t n = ::read(watch_, buf, sizeof buf);
+            if (n <= 0) return saves;
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && std::string(e->name) == File().filename()) ++saves;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+
 private:
     fs::path path_;
+    int watch_ = -1;
     static inline int counter_ = 0;
 };
 
@@ -292,6 +318,7 @@ TEST_P(LeaveSignalsDeathTest, EndsTheProgramByTheSignalWithTheSettingsSaved) {
     const ino_t before = home.Inode();
     EXPECT_EXIT(RunToAndRaise(screen.walk(), {signal.number}), ::testing::KilledBySignal(signal.number), "");
     EXPECT_NE(home.Inode(), before) << "written anew and renamed into place";
+    EXPECT_EQ(home.Saves(), 1) << "exactly one save a run";
     const Stored saved = Parse(home.Read());
     Stored expected = FirstRun();
     expected.lines[0] = "Qu";
@@ -338,6 +365,45 @@ TEST(LeaveSignalsNameDeathTest, ANameErasedToNothingIsSavedAsNoname) {
     EXPECT_EXIT(RunToAndRaise({Shows("SET PLAYERNAME"), NameTyped()[1]}, {SIGTERM}), ::testing::KilledBySignal(SIGTERM),
                 "");
     EXPECT_EQ(Parse(home.Read()).lines.at(0), "noname");
+}
+
+// A hang-up after the first leave signal, of whatever kind, is part of the same request: a
+// terminal that closes hangs its programs up twice (the shell passes its SIGHUP on to its job,
+// and the kernel sends the terminal's foreground group another as the shell exits), and a
+// session's end follows its SIGTERM with one.  The save goes on, once, and the end is by the
+// first signal.  Ctrl+C twice, or SIGTERM again, is someone who will not wait: that ends at
+// once, without the save.
+TEST(LeaveSignalsHangUpDeathTest, AHangUpAfterTheFirstSignalIsPartOfTheRequest) {
+    struct Case {
+        const char* what;
+        std::vector<int> signals;
+        int endedBy;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a closed terminal: SIGHUP twice", {SIGHUP, SIGHUP}, SIGHUP, true},
+        {"Ctrl+C, then the terminal closed", {SIGINT, SIGHUP, SIGHUP}, SIGINT, true},
+        {"a session's end, then its terminal closed", {SIGTERM, SIGHUP, SIGHUP}, SIGTERM, true},
+        {"a hang-up, the session's SIGTERM, another hang-up", {SIGHUP, SIGTERM, SIGHUP}, SIGHUP, true},
+        {"Ctrl+C twice", {SIGINT, SIGINT}, SIGINT, false},
+        {"SIGTERM twice", {SIGTERM, SIGTERM}, SIGTERM, false},
+        {"a hang-up, then Ctrl+C", {SIGHUP, SIGINT}, SIGINT, false},
+        {"a hang-up, the session's SIGTERM, and SIGTERM again", {SIGHUP, SIGTERM, SIGTERM}, SIGTERM, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        ::setenv("HOME", home.Path().c_str(), 1);
+        const std::string before = home.Read();
+        EXPECT_EXIT(RunToAndRaise(AtMainMenu(), c.signals), ::testing::KilledBySignal(c.endedBy), "");
+        if (c.saved) {
+            EXPECT_EQ(Parse(home.Read()).lines.at(0), "Qu");
+            EXPECT_EQ(home.Saves(), 1);
+        } else {
+            EXPECT_EQ(home.Read(), before);
+            EXPECT_EQ(home.Saves(), 0);
+        }
+    }
 }
 
 // Ending a session sends its processes SIGTERM and then SIGHUP (systemd's session scopes),
