@@ -55,6 +55,31 @@ TEST_F(KeyScreensTest, RedefinitionFillsFiveRowsAndAHeldKeyNeverFillsTwo) {
     FlushKeys();
 }
 
+// A key that is bound already may be bound to another action too: nothing refuses it, and
+// the actions that share it all answer to it (left, right and fire on Z, up and down on X).
+TEST_F(KeyScreensTest, AKeyBoundAlreadyCanBeBoundToAnotherActionToo) {
+    harness::TapAt(0, 9);  // Tab, pending as the screen opens
+    constexpr int kZ = 90, kX = 88;
+    const int given[5] = {kZ, kZ, kX, kX, kZ};  // left, right, up, down, fire
+    int step = 0;
+    harness::SetFrameCallback([&](int frame) {
+        step = frame;
+        for (int k : {kZ, kX}) harness::Release(k);  // each key let go before the next is asked
+        if (frame == 7) harness::Tap(27);
+        if (frame == 8) throw harness::StopRun{"screen did not end"};
+    });
+    harness::SetIdleCallback([&](int round) {
+        if (step >= 1 && step <= 5 && round == 1) harness::Press(given[step - 1]);
+    });
+    ASSERT_EQ(harness::Run([] { RedefineKeys(); }), 0) << harness::LastStopReason();
+    EXPECT_EQ(leftkey, kZ);
+    EXPECT_EQ(rightkey, kZ);
+    EXPECT_EQ(upkey, kX);
+    EXPECT_EQ(downkey, kX);
+    EXPECT_EQ(firekey, kZ);
+    FlushKeys();
+}
+
 TEST_F(KeyScreensTest, ShowKeyNamesFromTheFirstRowOfTheCodeAndNaForUnknownCodes) {
     struct Case {
         int code;
