@@ -1,6 +1,7 @@
 // Shared state of the platform layer's translation units.  Of src/, only src/platform/
 // includes this file; beside it the tests' harness does, the platform tests (to reach the mixer and the pacing
-// clock) and the start-up benchmark (the decode workers and the audio output it measures).
+// clock) and two benchmarks: the start-up's (the decode workers and the audio output it measures)
+// and the game's (the leave watch installed, for what watching costs a frame).
 // tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
 // harness (tests/harness/, not part of the program) switches them through hooks.h there.

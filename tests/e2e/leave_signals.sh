@@ -10,14 +10,17 @@
 # one did (see window_session.sh); the end of the game is waited for, never slept over.  How
 # long each end took from the signal is printed (the headless tests hold the program to
 # acting at its first event intake or wait after a signal; the figure here is the real one).
-# One overall time limit (QUILLFEN_E2E_TIMEOUT seconds, default 600) ends a run that never
-# gets there.
+# Each session of the game (13 of them) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
+# seconds, default 300), which ends one that never gets there: a busy machine slows every
+# session alike (alone one takes 7 to 14 s; at a load of 26 to 30 on 8 cores over a minute),
+# so no one limit of the whole run holds there.  The X server's start has its own
+# (QUILLFEN_XVFB_TIMEOUT); CTest's TIMEOUT for this script is above the sum of them all.
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
 # ignored (as the shell does for such jobs), which the game rightly keeps ignored.
 set -m
 game=$1
-limit=${QUILLFEN_E2E_TIMEOUT:-600}
+limit=${QUILLFEN_E2E_TIMEOUT:-300}
 deadline=$(( SECONDS + limit ))
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/private_xvfb.sh
@@ -35,6 +38,8 @@ trap cleanup EXIT
 fail() { echo "$*" >&2; [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2; exit 1; }
 in_time() { [ "$SECONDS" -lt "$deadline" ]; }
 start_private_xvfb || fail "no private X server"
+# session [SIGNAL]: start_game, with the session's own time limit from now on.
+session() { deadline=$(( SECONDS + limit )); start_game "$@"; }
 
 # shellcheck source=../support/screen_reading.sh
 . "$here/../support/screen_reading.sh"
@@ -64,14 +69,14 @@ end_by() {
 }
 
 for sig in TERM INT HUP; do
-  start_game; type_name; end_by "$sig" "SIG$sig on the name entry"
-  start_game; type_name; to_menu; end_by "$sig" "SIG$sig on the main menu"
-  start_game; type_name; to_menu; to_story; end_by "$sig" "SIG$sig on the story's key wait"
-  start_game; type_name; to_menu; to_story; to_play; end_by "$sig" "SIG$sig in play"
+  session; type_name; end_by "$sig" "SIG$sig on the name entry"
+  session; type_name; to_menu; end_by "$sig" "SIG$sig on the main menu"
+  session; type_name; to_menu; to_story; end_by "$sig" "SIG$sig on the story's key wait"
+  session; type_name; to_menu; to_story; to_play; end_by "$sig" "SIG$sig in play"
 done
 
 # Ignored when the game started: a SIGHUP changes nothing, the next key still types.
-start_game HUP
+session HUP
 type_name
 kill -s HUP "$game_pid"
 to_menu

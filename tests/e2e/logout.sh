@@ -27,7 +27,10 @@
 #   QUILLFEN_LOGOUT_RUNS   runs of each way (default 6)
 #   QUILLFEN_LOGOUT_JOBS   runs side by side, each on its own server (default 4)
 #   QUILLFEN_LOGOUT_WAYS   the ways to run, blank-separated (default all of the above)
-#   QUILLFEN_E2E_TIMEOUT   seconds for the whole script (default 900)
+#   QUILLFEN_E2E_TIMEOUT   seconds for each run, its X server's start included (default 300):
+#                          a busy machine slows every run alike, so no one limit of the whole
+#                          script holds there; CTest's TIMEOUT for it is above what the
+#                          default runs take at most, each run to its limit, four at a time
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
 # ignored, which the game rightly keeps ignored.
@@ -35,8 +38,7 @@ set -m
 game=$1
 runs=${QUILLFEN_LOGOUT_RUNS:-6}
 jobs=${QUILLFEN_LOGOUT_JOBS:-4}
-limit=${QUILLFEN_E2E_TIMEOUT:-900}
-deadline=$(( SECONDS + limit ))
+limit=${QUILLFEN_E2E_TIMEOUT:-300}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/private_xvfb.sh
 . "$here/../support/private_xvfb.sh"
@@ -71,6 +73,8 @@ waits_on_server() {
 # one_run WAY N: one session, ended that way; prints a line, or fails saying why.
 one_run() {
   local way=$1 n=$2 where gap status=0 sent saved_at= ended settings stored
+  # The run's own time limit (a job of its own: the other runs keep theirs).
+  deadline=$(( SECONDS + limit ))
   work=$top/$way.$n
   mkdir -p "$work"
   game_pid=

@@ -7,18 +7,19 @@
 # (QUILLFEN_TYPING_RUNS, default 3).
 #
 # The erasing keys are sent one at a time, each once the screen shows what the last did (see
-# window_session.sh); the typed keys go at the player's pace, which is what is tested.  One
-# overall time limit (QUILLFEN_E2E_TIMEOUT seconds, default 300) ends a run that never gets
+# window_session.sh); the typed keys go at the player's pace, which is what is tested.  A time
+# limit for each run (QUILLFEN_E2E_TIMEOUT seconds, default 300) ends one that never gets
 # there.
 set -euo pipefail
 set -m  # a background job keeps SIGINT as a terminal's job would (see leave_signals.sh)
 game=$1
 runs=${QUILLFEN_TYPING_RUNS:-3}
-deadline=$(( SECONDS + ${QUILLFEN_E2E_TIMEOUT:-300} ))
+limit=${QUILLFEN_E2E_TIMEOUT:-300}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/private_xvfb.sh
 . "$here/../support/private_xvfb.sh"
 
+deadline=$(( SECONDS + limit ))
 work=$(mktemp -d)
 game_pid=
 cleanup() {
@@ -39,6 +40,7 @@ start_private_xvfb || fail "no private X server"
 typed=quillfen12
 expected=Quillfen12
 for run in $(seq 1 "$runs"); do
+  deadline=$(( SECONDS + limit ))
   start_game
   for k in BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; do
     key "$k"
