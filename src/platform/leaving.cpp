@@ -30,12 +30,19 @@
 // from there (Xlib ends the program when its handler returns).
 //
 // A second signal once the first is noted ends the program at once: whoever sends it again
-// does not want to wait for the save.  Only SIGTERM and SIGHUP together are taken as one
-// request: ending a session sends every process of it both, one right after the other
-// (systemd's session scopes), and the game is saving then.  They come in either order (two
-// signals pending at once are delivered the lower number first, SIGHUP), so the first of
-// the two decides the end.  A signal that was ignored when the program started (nohup, a
-// background job) stays ignored.
+// does not want to wait for the save.  But a hang-up is never impatience: a closed terminal
+// hangs its programs up twice (the interactive shell passes its own SIGHUP on to its job, and
+// the kernel sends the terminal's foreground group another as the shell exits), and ending a
+// session sends every process of it SIGTERM and then SIGHUP (systemd's session scopes), while
+// the game is saving.  So a SIGHUP after the first leave signal, of any kind, is part of the
+// same request, and so is one SIGTERM after a first SIGHUP: the session's pair can arrive the
+// other way round.  Sent to the process, the two may be taken on two threads in either order
+// (only the watch blocks them).  Pending together on one thread, the kernel takes SIGHUP, the
+// lower number, first, but sets SIGTERM's handler frame up on top of SIGHUP's, so SIGTERM's
+// handler runs first.  Either way the first handler to run decides the end.  What asked the
+// program to end is one atomic word that only compare-and-swap changes, so two signals at
+// once on two threads never both count as the first.  A signal that was ignored when the
+// program started (nohup, a background job) stays ignored.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>

@@ -12,8 +12,9 @@
 #   server-killed  the server is killed outright (SIGKILL)
 #   server-hung    the server is stopped (SIGSTOP); once the game waits on it, SIGTERM
 #   session-pair   SIGTERM then SIGHUP to the game (as systemd ends a session's processes)
-#                  and SIGTERM to the server; the game may take the SIGHUP first (two signals
-#                  pending at once come the lower number first), and then ends by it (129)
+#                  and SIGTERM to the server; the SIGHUP may be taken first (on another
+#                  thread of the game, when the two come to the process at once), and the
+#                  game then ends by it (129)
 #
 # Every run must leave the settings file saved with the typed name, and end: by SIGTERM
 # (status 143) when the signal came first, or with status 1 and Xlib's message about the

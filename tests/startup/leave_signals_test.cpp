@@ -407,8 +407,8 @@ TEST(LeaveSignalsHangUpDeathTest, AHangUpAfterTheFirstSignalIsPartOfTheRequest) 
 }
 
 // Ending a session sends its processes SIGTERM and then SIGHUP (systemd's session scopes),
-// which a process whose signals were both pending at once takes SIGHUP first: the two are
-// one request in either order, so the save goes on and the end is by the first of them.
+// which a process can take in either order (on two of its threads): the two are one request
+// either way, so the save goes on and the end is by the first of them.
 TEST(LeaveSignalsSessionDeathTest, TheSessionsTerminateAndHangUpAreOneRequest) {
     for (const auto& [first, second] : {std::pair{SIGTERM, SIGHUP}, std::pair{SIGHUP, SIGTERM}}) {
         SCOPED_TRACE(first == SIGTERM ? "SIGTERM, then SIGHUP" : "SIGHUP, then SIGTERM");
