@@ -2,7 +2,8 @@
 # sourced, not run, after screen_reading.sh.  The script sets `game` (the program), `work` (a
 # folder of its own) and DISPLAY, and defines `fail` and `in_time` (its own overall time
 # limit) before it calls these (a script that starts the game itself sets `game_pid`, `win`
-# and `capture` and uses only key, wait_name_prompt and press).
+# and `capture` and uses only key, wait_name_prompt and press).  The game plays its sound
+# through SDL's dummy driver unless the script sets `game_audio_driver` to another.
 #
 #   start_game [SIGNAL]   the game on a fresh HOME ($work/home, its settings file absent, so
 #                         it opens with the name prompt), waited for until the prompt shows;
@@ -26,10 +27,10 @@ start_game() {
   home="$work/home"
   rm -rf "$home" && mkdir -p "$home/Documents"
   if [ -n "${1:-}" ]; then
-    ( trap '' "$1"; exec env HOME="$home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" ) \
+    ( trap '' "$1"; exec env HOME="$home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER="${game_audio_driver:-dummy}" "$game" ) \
       >"$work/stdout.txt" 2>"$work/stderr.txt" &
   else
-    HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+    HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${game_audio_driver:-dummy} "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   fi
   game_pid=$!
   win=

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The real game in a real window (a private X server, a fresh HOME) playing through a real
+# PulseAudio server of its own (a private one with a null sink, started here), while that
+# server stops answering or goes:
+#
+#   stopped, then SIGTERM   on the name entry (a name typed) the server is stopped (SIGSTOP,
+#                           as a frozen or hung sound server) and, once SDL's sound thread
+#                           hangs waiting on it, the game is sent SIGTERM: it must save the
+#                           typed name and end by the signal (status 143)
+#   stopped, then Quit      the same, but the game is then taken on to the main menu and left
+#                           through its exit dialog (Escape, then Y): it must answer the keys,
+#                           save and end with status 0
+#   killed                  on the main menu the server is killed (SIGKILL): the game goes on
+#                           without sound, answers the next key (Escape opens the exit dialog)
+#                           and Return then ends it with status 0, the settings saved
+#
+# SDL's sound thread waits on a PulseAudio server without a time limit, and closing the
+# device joins that thread: the game's end must not wait on it.  How long each end took
+# after the save (the settings file appearing) is printed.  Everything is waited for as a
+# state (the server answering, the game's stream on it, the server stopped and the sound
+# thread hung in it, the screen changed, the game gone); a game that has not ended 30 s
+# after it was told to is shown (its state and threads) and fails.  One overall time limit
+# (QUILLFEN_E2E_TIMEOUT seconds, default 300) ends a run that never gets there.  The stopped
+# server is let go and killed on any exit.
+set -euo pipefail
+game=$1
+limit=${QUILLFEN_E2E_TIMEOUT:-300}
+deadline=$(( SECONDS + limit ))
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/private_xvfb.sh
+. "$here/../support/private_xvfb.sh"
+
+work=$(mktemp -d)
+game_pid=
+sound_pid=
+stop_sound_server() {
+  if [ -n "$sound_pid" ]; then
+    kill -CONT "$sound_pid" 2>/dev/null || true
+    kill -KILL "$sound_pid" 2>/dev/null || true
+    { wait "$sound_pid" || true; } 2>/dev/null
+    sound_pid=
+  fi
+}
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
+  stop_sound_server
+  stop_private_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM HUP
+
+fail() {
+  echo "$*" >&2
+  [ -f "$work/stderr.txt" ] && sed 's/^/  game: /' "$work/stderr.txt" >&2
+  [ -f "$work/pulse/log.txt" ] && sed 's/^/  sound server: /' "$work/pulse/log.txt" >&2
+  exit 1
+}
+in_time() { [ "$SECONDS" -lt "$deadline" ]; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+start_private_xvfb || fail "no private X server"
+
+# shellcheck source=../support/screen_reading.sh
+. "$here/../support/screen_reading.sh"
+# shellcheck source=../support/game_session.sh
+. "$here/../support/game_session.sh"
+game_audio_driver=pulseaudio
+
+# The server and its clients keep everything of theirs (cookie, runtime files) in $sound;
+# the game finds it through PULSE_SERVER alone.
+sound=$work/pulse
+sound_env=(-u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$sound/home" XDG_RUNTIME_DIR="$sound/run"
+  PULSE_RUNTIME_PATH="$sound/run")
+sound_ctl() { env "${sound_env[@]}" pactl -s "$PULSE_SERVER" "$@"; }
+
+# A fresh server, waited for until it answers.  Started as a plain command, so that
+# $sound_pid is the server itself (env execs it), which the signals below must reach.
+start_sound_server() {
+  rm -rf "$sound"
+  mkdir -p "$sound/home" "$sound/run"
+  chmod 700 "$sound/run"
+  printf '%s\n' "load-module module-null-sink" \
+    "load-module module-native-protocol-unix socket=$sound/native auth-anonymous=1" >"$sound/server.pa"
+  env "${sound_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=no \
+    --high-priority=no --realtime=no --use-pid-file=no --log-target=stderr -F "$sound/server.pa" \
+    >"$sound/log.txt" 2>&1 &
+  sound_pid=$!
+  export PULSE_SERVER=unix:$sound/native
+  until sound_ctl info >/dev/null 2>&1; do
+    in_time && kill -0 "$sound_pid" 2>/dev/null || fail "the sound server did not start"
+    sleep 0.05
+  done
+  [ "$(cat "/proc/$sound_pid/comm")" = pulseaudio ] || fail "process $sound_pid is not the sound server"
+}
+
+# The game started on that server, and waited for until its stream plays there: a game that
+# fell back to silence (or to another server) would prove nothing.
+start_game_on_server() {
+  start_sound_server
+  start_game
+  until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
+    in_time || { sound_ctl list clients >&2 || true; fail "the game plays no stream on the private sound server"; }
+    alive "its stream on the sound server"
+    sleep 0.05
+  done
+}
+
+# True while the game's sound thread (SDL's) waits on the server without a time limit: in
+# ppoll with no timeout (or poll with -1).  With the server stopped, nothing wakes it again.
+sound_thread_hung() {
+  local t nr a1 a2 a3 rest
+  for t in /proc/"$game_pid"/task/*; do
+    case $(cat "$t/comm" 2>/dev/null) in SDLAudioP*) ;; *) continue ;; esac
+    read -r nr a1 a2 a3 rest <"$t/syscall" 2>/dev/null || continue
+    { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } ||
+      { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; } && return 0
+  done
+  return 1
+}
+
+# The server stopped (SIGSTOP), waited for until the game's sound thread hangs in it (seen
+# so twice running, past any reply the server sent before it stopped).
+stop_server() {
+  kill -STOP "$sound_pid"
+  until [ "$(sed 's/.*) //' "/proc/$sound_pid/stat" | cut -d' ' -f1)" = T ]; do
+    in_time || fail "the sound server did not stop"
+    sleep 0.01
+  done
+  until sound_thread_hung && sleep 0.05 && sound_thread_hung; do
+    in_time || { show_stuck; fail "the game's sound thread never waited on the stopped server"; }
+    alive "its sound thread to wait on the stopped server"
+    sleep 0.05
+  done
+}
+
+# wait_end WHAT STATUS: waits until the game ends (told to end just now), then checks its
+# status and the name the settings file holds, and prints how long after the save it ended.
+wait_end() {
+  local what=$1 expected=$2 since saved_at= ended status=0 stored
+  local settings=$home/Documents/QuillfenSettings.dat
+  since=$(now_ms)
+  while kill -0 "$game_pid" 2>/dev/null; do
+    [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$(now_ms)
+    in_time && [ $(( $(now_ms) - since )) -lt 30000 ] || { show_stuck; fail "$what: the game did not end"; }
+    sleep 0.01
+  done
+  ended=$(now_ms)
+  [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$ended
+  wait "$game_pid" || status=$?
+  game_pid=
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"
+  [ -n "$saved_at" ] || fail "$what: no settings file was saved"
+  stored=$(stored_name "$settings")
+  [ "$stored" = "Qu" ] || fail "$what: the typed name is not in the settings file (it holds '$stored')"
+  echo "$what: status $status, ended $(( ended - saved_at )) ms after the save"
+}
+
+# The save is timed from the file's appearing: there must be none before the end.
+no_save_yet() { [ ! -e "$home/Documents/QuillfenSettings.dat" ] || fail "$1: the settings were saved before the end"; }
+
+start_game_on_server
+type_name
+stop_server
+no_save_yet "SIGTERM, the sound server stopped"
+kill -TERM "$game_pid"
+wait_end "SIGTERM on the name entry, the sound server stopped" 143
+stop_sound_server
+
+start_game_on_server
+type_name
+stop_server
+to_menu
+press Escape "the exit dialog" "$keys_area"
+no_save_yet "Quit, the sound server stopped"
+key y
+wait_end "Quit from the main menu, the sound server stopped" 0
+stop_sound_server
+
+start_game_on_server
+type_name
+to_menu
+kill -KILL "$sound_pid"
+{ wait "$sound_pid" || true; } 2>/dev/null
+sound_pid=
+press Escape "the exit dialog after the sound server was killed" "$keys_area"
+key Return
+wait_end "Quit from the main menu, the sound server killed" 0
+echo "a stopped or killed sound server held no end in $SECONDS s"
