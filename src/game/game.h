@@ -1,8 +1,9 @@
 // The game's conductor: the game start and the level start, one frame of play in its fixed
-// order, the loop that runs those frames, and the modal loops that stop the play to redraw
-// the whole scene (the fatal fall, the death animation with the life-lost and game-over
-// messages, the level-complete screen).  It sits above the level, the hero and the elves,
-// which it drives in turn; nothing of theirs calls up into it.
+// order, the loop that runs those frames, and the modal loops that stop the play: the fatal
+// fall and the death animation, which redraw the whole scene every frame (RedrawScene), and
+// the life-lost and game-over messages and the level-complete screen, which draw their box
+// over the frame in progress and wait for a key.  It sits above the level, the hero and the
+// elves, which it drives in turn; nothing of theirs calls up into it.
 #pragma once
 #include "startup/globals.h"
 

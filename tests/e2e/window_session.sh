@@ -4,12 +4,14 @@
 # game with real key presses, leaves the game and the menu, and checks the exit status and
 # the saved settings.
 #
-# Nothing here depends on how fast the machine is.  Every key is sent on its own, and the
-# next one only once the screen shows what the last one did: the name entry takes one
-# character a frame, and a screen drops the presses made before it flushes the keyboard on
-# entry, so a key sent early is lost.  Each screen is recognised by a part of it that the
-# screen before does not show, read back from the X server until it appears.  One overall
-# time limit (QUILLFEN_E2E_TIMEOUT seconds, default 600) ends a run that never gets there.
+# No step waits a fixed time for what it needs (each looks again every 0.1 s until it is
+# there), so a slow or busy machine only makes the run longer, up to its one time limit
+# (QUILLFEN_E2E_TIMEOUT seconds, default 600), which ends a run that never gets there.
+# Every key is sent on its own, and the next one only once the screen shows what the last
+# one did: the name entry takes one character a frame, and a screen drops the presses made
+# before it flushes the keyboard on entry, so a key sent early is lost.  Each screen is
+# recognised by a part of it that the screen before does not show, read back from the X
+# server until it appears.
 set -euo pipefail
 game=$1
 out=$2

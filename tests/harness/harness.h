@@ -16,9 +16,13 @@
 //         slot by the rest;
 //       * a frame that waited past the end of its slot advances it by 0 ms and starts the
 //         schedule again from the present time (the next paced Flip then adds 16 ms).
-//     A loop that waits for a key without flipping (every KeyHit poll round, i.e. a key is
-//     polled a second time without a Flip in between, with or without a Delay between the
-//     rounds) advances it by 1 ms per round.
+//     A loop that polls keys without flipping (with or without a Delay between its polls)
+//     goes in rounds: a round starts with the first key KeyHit polled since the last Flip
+//     and ends when that key is polled again.  Once a round polled just what the round
+//     before it did, the loop is a key wait, and each such round advances the clock by 1 ms
+//     (so a wait's first two rounds take no time).  A loop whose rounds differ advances it
+//     by 1 ms a round only once it has polled more than 512 keys without a Flip; a frame's
+//     scan of the keys never does.
 //   - Audio has no device: the mixer's channels run on the virtual clock, so
 //     ChannelPlaying ends when the sound would have ended; SoundLog() lists every request.
 //   - Input comes only from this header, in the game's key codes (37 left, 38 up, 39 right,
@@ -43,8 +47,9 @@
 //   - Press/Release/Tap/Mouse.../RequestClose called directly are queued and taken in at the
 //     game's next poll (KeyHit, KeyDown, FlushKeys, MouseHit, AppTerminate ...).  FlushKeys
 //     takes the queue in first and then forgets it, like real presses made during a Delay.
-//   - For blocking key waits (no Flip while waiting) use SetIdleCallback: it is called once
-//     per poll round of the wait with the number of rounds so far, e.g.
+//   - For blocking key waits (no Flip while waiting) use SetIdleCallback: it is called at
+//     every round that advances the clock (above: the first at the end of the wait's second
+//     round), with the number of such rounds since the last Flip, e.g.
 //       harness::SetIdleCallback([](int round) { if (round == 1) harness::Tap(32); });
 //     A wait longer than SetIdleLimit (virtual ms, default 10 minutes after Reset) ends the
 //     run with StopRun, so a test never hangs.  SetFrameLimit does the same for frames.
@@ -106,7 +111,7 @@ std::string LastError();
 
 // Callbacks.
 void SetFrameCallback(std::function<void(int frame)> callback);  // after every Flip
-void SetIdleCallback(std::function<void(int round)> callback);   // per poll round of a key wait
+void SetIdleCallback(std::function<void(int round)> callback);   // per idle round of a key wait
 void SetIdleLimit(int virtualMs);  // 0: none
 void SetFrameLimit(int frames);    // 0: none; StopRun{"frame limit"} after that many flips
 // Called each time a wait on the network (connect, read, write, name look-up, the pauses of
