@@ -30,13 +30,14 @@ GAME_PACKAGES=(
 )
 # What the tests, the benchmarks and the checks add: GoogleTest, Google Benchmark, clang for
 # the sanitizer build and the fuzzers, Python for the include-layer check, Xvfb and the X
-# tools of the window and end-to-end tests, PulseAudio and its pactl for the end-to-end test
-# of a sound server that hangs, and the Debian tools of the package test.
+# tools of the window and end-to-end tests (tmux makes the terminal of one), PulseAudio and its
+# pactl for the end-to-end test of a sound server that hangs, and the Debian tools of the
+# package test.
 TEST_PACKAGES=(
   git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils
+  xvfb xauth xdotool x11-utils imagemagick mesa-utils tmux pulseaudio pulseaudio-utils
   desktop-file-utils appstream lintian groff-base man-db dpkg-dev file
 )
 PACKAGES=("${GAME_PACKAGES[@]}")

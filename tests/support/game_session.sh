@@ -10,6 +10,8 @@
 #                         SIGNAL, when given, is ignored by whoever starts it (as nohup does).
 #                         Sets game_pid, win and capture; its output goes to $work/stdout.txt
 #                         and $work/stderr.txt
+#   take_window           the same for a game started otherwise (game_pid set): waits for
+#                         its window and the name prompt, sets win and capture
 #   wait_name_prompt      waits until the name prompt shows its name (sets name)
 #   type_name             erases the default name and types "qu" (the prompt shows "Qu")
 #   press KEY WHAT GEOMETRY
@@ -33,6 +35,12 @@ start_game() {
     HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${game_audio_driver:-dummy} "$game" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   fi
   game_pid=$!
+  take_window
+}
+
+# The window of the game game_pid names, once it shows: moved to the top left, given the
+# focus and waited on until it shows the name prompt.  Sets win and capture.
+take_window() {
   win=
   capture=
   while [ -z "$win" ]; do
