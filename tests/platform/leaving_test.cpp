@@ -108,6 +108,22 @@ TEST_F(Leaving, AMainThreadBackFromItsDisplayCallWhileTheWatchSavesStopsThere) {
     EXPECT_EQ(JournalText(), "save on the watch\n");
 }
 
+// The watch's way out takes no lock the main thread may hold: here the main thread hangs in
+// a display call while it holds standard error's lock (as a write to a desktop launcher's full
+// log pipe holds it), and the watch still saves and ends the program.  A child still there
+// after a while is ended by its alarm, which fails the test rather than hang it.
+TEST_F(Leaving, TheWatchEndsTheProgramWhileTheMainThreadHoldsStandardErrorsLock) {
+    EXPECT_EXIT(RunAsTheProgram([] {
+                    ::alarm(20);
+                    std::raise(SIGTERM);
+                    const plat::DisplayCall hanging;
+                    ::flockfile(stderr);
+                    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "save on the watch\n");
+}
+
 // A display that answers, only slowly, is not one that hangs: a main thread making one
 // display call after another (each well under the watch's 200 ms) after a leave is left to
 // act by itself at its next wait, and the save is its own.
