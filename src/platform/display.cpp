@@ -80,44 +80,48 @@ SDL_Rect AtlasCell(const TImage* img, size_t i) {
                     img->width, img->height};
 }
 
-// Makes the atlas of a picture of several cells for this display; false when it does not
-// fit the renderer's largest texture (or is filtered, whose cells could blend into their
+// The atlas of a picture of several cells for this display; nullptr when it does not fit
+// the renderer's largest texture (or is filtered, whose cells could blend into their
 // neighbours when scaled), and its cells are then textures of their own.
-bool MakeAtlas(TImage* img) {
+SDL_Texture* MakeAtlas(TImage* img) {
     const int n = static_cast<int>(img->cells.size());
-    if (n < 2 || (img->flags & FILTEREDIMAGE) || img->width <= 0 || img->height <= 0) return false;
+    if (n < 2 || (img->flags & FILTEREDIMAGE) || img->width <= 0 || img->height <= 0) return nullptr;
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(disp.renderer, &info) != 0) return false;
+    if (SDL_GetRendererInfo(disp.renderer, &info) != 0) return nullptr;
     const int maxW = info.max_texture_width > 0 ? info.max_texture_width : 16384;
     const int maxH = info.max_texture_height > 0 ? info.max_texture_height : 16384;
     const int perColumn = std::min(n, maxH / img->height);
-    if (perColumn < 1) return false;
+    if (perColumn < 1) return nullptr;
     const int columns = (n + perColumn - 1) / perColumn;
-    if (static_cast<int64_t>(columns) * img->width > maxW) return false;
+    if (static_cast<int64_t>(columns) * img->width > maxW) return nullptr;
     SDL_Texture* atlas = SDL_CreateTexture(disp.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                            columns * img->width, perColumn * img->height);
-    if (!atlas) return false;
+    if (!atlas) return nullptr;
     img->atlasPerColumn = perColumn;
     for (size_t i = 0; i < img->cells.size(); ++i) {
         const SDL_Rect r = AtlasCell(img, i);
         SDL_UpdateTexture(atlas, &r, img->cells[i].data(), img->width * 4);
     }
     SDL_SetTextureScaleMode(atlas, SDL_ScaleModeNearest);
-    img->atlas = atlas;
-    img->atlasGen = generation;
-    return true;
+    return atlas;
+}
+
+// The picture's atlas on this display, made at its first draw here (nullptr when it has none).
+SDL_Texture* LiveAtlas(TImage* img) {
+    if (img->atlasFor != generation + 1) {
+        // An atlas of an earlier display died with its renderer.
+        img->atlasFor = generation + 1;
+        img->atlas = MakeAtlas(img);
+    }
+    return img->atlas;
 }
 
 // The texture cell frame of img is drawn from, and where in it the cell lies.
 SDL_Texture* CellTexture(TImage* img, int frame, SDL_Rect& source) {
     const size_t i = static_cast<size_t>(frame);
-    if (img->atlasTried != generation + 1) {
-        img->atlasTried = generation + 1;
-        MakeAtlas(img);
-    }
-    if (img->atlas && img->atlasGen == generation) {
+    if (SDL_Texture* atlas = LiveAtlas(img)) {
         source = AtlasCell(img, i);
-        return img->atlas;
+        return atlas;
     }
     source = SDL_Rect{0, 0, img->width, img->height};
     if (img->textures[i] && img->textureGen[i] == generation) return img->textures[i];
@@ -473,7 +477,7 @@ void GrabImage(TImage* image, int x, int y, int frame) {
     const size_t i = static_cast<size_t>(frame);
     if (i < image->opaqueRuns.size()) image->opaqueRuns[i].made = false;
     image->opaque[i] = -1;
-    if (image->atlas && image->atlasGen == generation) {
+    if (image->atlas && image->atlasFor == generation + 1) {
         const SDL_Rect r = AtlasCell(image, i);
         SDL_UpdateTexture(image->atlas, &r, cell.data(), image->width * 4);
     }

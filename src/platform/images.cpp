@@ -288,7 +288,7 @@ void plat::DestroyImage(TImage* image) {
     const plat::DisplayCall inDisplay;
     for (size_t i = 0; i < image->textures.size(); ++i)
         if (image->textures[i] && image->textureGen[i] == plat::DisplayGeneration()) SDL_DestroyTexture(image->textures[i]);
-    if (image->atlas && image->atlasGen == plat::DisplayGeneration()) SDL_DestroyTexture(image->atlas);
+    if (image->atlas && image->atlasFor == plat::DisplayGeneration() + 1) SDL_DestroyTexture(image->atlas);
     delete image;
 }
 

@@ -31,9 +31,13 @@ int closeRequests = 0;
 // until input comes (Backend::IdleUntilInput).  A loop whose rounds differ from one another
 // is a frame's scan until it has polled more than any frame polls (kFramePolls) with no Flip;
 // from then on it rests a millisecond each round (Backend::IdleRound), so nothing spins.
+// Each round's polls are kept as a hash of the keys in order and their count.
+constexpr uint64_t kPollHashStart = 1469598103934665603ull;  // FNV-1a's offset basis
+uint64_t HashPoll(uint64_t h, int code) { return (h ^ static_cast<uint64_t>(code)) * 1099511628211ull; }
+
 struct PollRound {
     int first = 0;           // the round's first key, 0 while nothing was polled since the last Flip
-    uint64_t polls = 0;      // what this round polled so far: a hash of the keys in order ...
+    uint64_t polls = kPollHashStart;  // what this round polled so far: a hash of the keys in order ...
     int count = 0;           // ... and how many
     uint64_t lastPolls = 0;  // the round before it, when there was one since the last Flip
     int lastCount = -1;
@@ -44,9 +48,6 @@ PollRound pollRound;
 // More polls than a frame of any screen makes (the largest, a scan of the 104-row key table
 // and a few keys beside it, makes some 110).
 constexpr int64_t kFramePolls = 512;
-
-constexpr uint64_t kPollHashStart = 1469598103934665603ull;  // FNV-1a's offset basis
-uint64_t HashPoll(uint64_t h, int code) { return (h ^ static_cast<uint64_t>(code)) * 1099511628211ull; }
 
 struct ScanMap {
     SDL_Scancode scancode;
@@ -194,13 +195,13 @@ void plat::NoteKeyPoll(int code) {
         const bool asBefore = r.count == r.lastCount && r.polls == r.lastPolls;
         r.lastPolls = r.polls;
         r.lastCount = r.count;
+        r.polls = kPollHashStart;
         r.count = 0;
         if (asBefore)
             ActiveBackend().IdleUntilInput();
         else if (r.sinceFlip > kFramePolls)
             ActiveBackend().IdleRound();
     }
-    if (r.count == 0) r.polls = kPollHashStart;
     r.polls = HashPoll(r.polls, code);
     ++r.count;
 }

@@ -127,12 +127,11 @@ struct TImage {
     // A picture of several cells is drawn from one texture that holds them all, in columns
     // of atlasPerColumn cells (display.cpp): the glyphs of a text, drawn one after another,
     // are then one texture to the driver, and a batch of them is one piece of work rather
-    // than a switch of texture per glyph.  Made on first draw for the display of atlasGen;
-    // while it lives, textures[] stays empty.  atlasTried is that generation + 1 once a
-    // draw tried to make it (so a picture that does not fit one texture is tried once).
+    // than a switch of texture per glyph.  Made at the first draw on a display: atlasFor is
+    // that display's generation + 1 (0 before any), and atlas nullptr when the picture does
+    // not fit one texture.  While an atlas lives, textures[] stays empty.
     SDL_Texture* atlas = nullptr;
-    uint64_t atlasGen = 0;
-    uint64_t atlasTried = 0;
+    uint64_t atlasFor = 0;
     int atlasPerColumn = 0;
     // The headless backend's copy path: each cell's opaque pixels as runs per row, made on
     // first draw and dropped when the cell changes (draw_target.cpp; GrabImage drops them).

@@ -122,13 +122,9 @@ void WakeWaits() {
     }
 }
 
-// Whether a leave signal that came after the first one is part of the same request.  A
-// hang-up never is impatience: a closed terminal hangs its programs up twice (the shell
-// passes its own SIGHUP on to its job, and the kernel sends the terminal's foreground group
-// another as the shell exits), and a session's end sends SIGHUP beside its SIGTERM.  That
-// session pair can also come the other way round (the SIGHUP handled first), so one SIGTERM
-// after a first SIGHUP is taken as part of it too.  Any other (Ctrl+C twice, SIGTERM again)
-// is someone who does not want to wait for the save.
+// Whether a leave signal that came after the first one is part of the same request (a
+// hang-up always; one SIGTERM after a first SIGHUP) or ends the program at once (see the top
+// of the file).
 enum class Later { PartOfTheRequest, TakeAsPair, EndNow };
 Later Classify(uint32_t word, int sig) {
     if (sig == SIGHUP) return Later::PartOfTheRequest;
