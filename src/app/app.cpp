@@ -76,9 +76,9 @@ int GameMain() {
     LoadSettings();
     // From here on the settings are this run's: the desktop ending the game (a log-out,
     // Ctrl+C, the terminal closed) or its display going saves them as leaving the main menu
-    // does, on whatever screen that finds the game.  Start-up takes in no events, so a signal
-    // that comes before this is acted on after it; only a display that stops answering during
-    // start-up ends the game before, with nothing saved (nothing of this run's is there yet).
+    // does, on whatever screen that finds the game.  A signal that comes before this ends the
+    // game at once by that signal, and so does a display that stops answering, with nothing
+    // saved: nothing of this run's is there yet.
     SetLeaveSave(SaveSettingsOnLeaving);
     // (The length first: a stored name may be huge, and is then no copy's worth.)
     if (Playername.size() == 7 && Lower(Playername) == "player1") SetPlayerName(1);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -46,21 +47,75 @@ void AudioCallback(void*, Uint8* stream, int len) {
 
 }  // namespace
 
-bool plat::OpenAudioDevice() {
-    if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+namespace {
+
+// How long start-up waits for the sound device to open.  A sound server that answers opens it
+// in well under a second; one that is stopped or frozen holds SDL's connect for half a minute,
+// which a player would spend looking at a black window.
+constexpr int64_t kAudioOpenMs = 2000;
+
+// One open of the device on a thread of its own, shared with the thread that waits for it.
+struct Opening {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;        // the open came back (device is its result)
+    bool abandoned = false;   // the wait ran out: the game went on silent without it
+    SDL_AudioDeviceID device = 0;
+};
+// An open whose wait ran out, while it may still be hung in the sound server.
+std::shared_ptr<Opening> lateOpen;
+
+// SDL's audio started and the device opened (paused); 0 when either failed, with SDL's
+// audio ended again.
+SDL_AudioDeviceID InitAndOpenDevice() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want{}, have{};
     want.freq = plat::kMixRate;
     want.format = AUDIO_S16SYS;
     want.channels = plat::kMixChannels;
     want.samples = 1024;
     want.callback = AudioCallback;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
-    if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+    if (dev == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return dev;
+}
+
+void OpenOnItsThread(const std::shared_ptr<Opening>& opening) {
+    const SDL_AudioDeviceID dev = InitAndOpenDevice();
+    std::lock_guard<std::mutex> lock(opening->m);
+    // Opened after the game gave up on it: it stays silent, so the device goes again.  It was
+    // never unpaused, so the mixer never ran on it.
+    if (opening->abandoned && dev != 0) SDL_CloseAudioDevice(dev);
+    opening->device = opening->abandoned ? 0 : dev;
+    opening->done = true;
+    opening->cv.notify_all();
+}
+
+}  // namespace
+
+bool plat::OpenAudioDevice() {
+    if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Opened on a thread of its own and waited for only so long: a sound server that does not
+    // answer must not hold the first screen.  A leave signal meanwhile ends the program from
+    // its handler (nothing of the run's is loaded yet).
+    auto opening = std::make_shared<Opening>();
+    try {
+        std::thread(OpenOnItsThread, opening).detach();
+    } catch (const std::system_error&) {
+        OpenOnItsThread(opening);  // no thread to be had: opened here, as ever
+    }
+    std::unique_lock<std::mutex> lock(opening->m);
+    if (!opening->cv.wait_for(lock, std::chrono::milliseconds(kAudioOpenMs), [&] { return opening->done; })) {
+        opening->abandoned = true;
+        lateOpen = opening;
+        std::fprintf(stderr, "Warning: the sound device did not open within %lld s (the sound server does not answer); "
+                             "the game goes on without sound\n",
+                     static_cast<long long>(kAudioOpenMs / 1000));
         return false;
     }
+    device = opening->device;
+    if (device == 0) return false;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -126,6 +181,12 @@ void plat::ShutdownAudio() {
 }
 
 bool plat::ShutdownAudioWithin(int64_t ms) {
+    if (lateOpen) {
+        // An open that was given up on may still be inside SDL's audio: SDL's end must not run
+        // under it, so the device counts as not closed until it came back.
+        std::unique_lock<std::mutex> lock(lateOpen->m);
+        if (!lateOpen->cv.wait_for(lock, std::chrono::milliseconds(ms), [] { return lateOpen->done; })) return false;
+    }
     if (!device) {
         ShutdownAudio();
         return true;

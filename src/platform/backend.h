@@ -154,7 +154,9 @@ void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int o
 void HandleSdlEvent(const SDL_Event& ev);
 
 // ---- what audio.cpp offers the backends ----
-// Opens the sound card's device with the mixer on its callback; false when there is none.
+// Opens the sound card's device with the mixer on its callback; false when there is none, or
+// when it did not open within 2 s (a sound server that does not answer: the game goes on
+// silent, and says so on standard error).
 bool OpenAudioDevice();
 
 }  // namespace plat

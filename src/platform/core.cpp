@@ -30,6 +30,7 @@ constexpr int64_t kAudioCloseMs = 500;
 }  // namespace
 
 int RunApplication(int (*entry)()) {
+    plat::SecureStandardStreams();
     std::signal(SIGPIPE, SIG_IGN);
     plat::InstallLeaveSignals();
     int status = 0;

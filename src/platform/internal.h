@@ -26,6 +26,12 @@ namespace plat {
 // Milliseconds of the monotonic clock, for real-time waits and deadlines (core.cpp).
 int64_t SteadyMs();
 
+// ---- the standard descriptors and streams (standard_streams.cpp) ----
+// Opens standard input, output and error on /dev/null where they are closed, and makes
+// stdout and stderr streams that never wait: what cannot be written at once (a full pipe
+// that nobody reads) is given up.  First thing in the program, before it opens anything.
+void SecureStandardStreams();
+
 // ---- the game made to end from outside (leaving.cpp) ----
 // Takes SIGTERM, SIGINT and SIGHUP from now on, except those that are ignored now, and
 // starts the leave watch; the calling thread is the main thread from now on.  Once.
@@ -43,9 +49,10 @@ void RunLeaveSave();
 // for it, or with status 1 when the display was lost first.
 [[noreturn]] void EndOfLeave();
 // The display connection is broken (called from the display's error handler, on whichever
-// thread met it): saves and ends from here on the main thread; any other thread stops here
-// for good and leaves the end to the main thread or the watch.
-[[noreturn]] void LeaveForLostDisplay();
+// thread met it): saves, then prints message on standard error, and ends from here on the
+// main thread; any other thread prints it, stops here for good and leaves the end to the
+// main thread or the watch.
+[[noreturn]] void LeaveForLostDisplay(const char* message = "");
 // Sleeps ms of real time, waking at once when a leave is noted: false then.
 bool SleepUnlessLeaving(int64_t ms);
 // Sleeps until fd has something to read, a leave is noted or ms pass, whichever is first.

@@ -9,6 +9,11 @@
 // by the signal, as the shell that started the game expects (130 for Ctrl+C, 143 for
 // SIGTERM, 129 for SIGHUP), or with status 1 for the display.
 //
+// Before the run's settings are loaded (no save was ever registered) there is nothing of the
+// run's to keep: a leave signal then ends the program at once, by that signal, from its
+// handler, whatever start-up is stuck in (a sound server or a display that does not answer,
+// a full output pipe), and the settings file on disk is left as it is.
+//
 // Acting, once.  The run's settings are saved by the save start-up registered
 // (SetLeaveSave; at most once a run, and only once they were loaded), then the process ends.
 // The game's state belongs to the main thread, and the main thread acts wherever it takes in
@@ -93,6 +98,11 @@ int wakeWrite = -1;
 // The save to make before the program ends this way, set by start-up once the settings are
 // loaded (nullptr before that, and once it has run: it runs at most once).
 std::atomic<void (*)()> leaveSave{nullptr};
+// Whether a save was ever registered: until then the run has nothing of its own to keep, and
+// a leave signal ends the program at once, whatever start-up is waiting on (a sound server or
+// a display that does not answer, a full output pipe).
+std::atomic<bool> runHasASave{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Where the main thread stands, for the leave watch (see the top of the file).
 enum MainState : int { kRunning, kInDisplay, kTakenOver };
@@ -132,7 +142,19 @@ Later Classify(uint32_t word, int sig) {
     return Later::EndNow;
 }
 
+// Ends the program now, by the system's own action for sig.  Both calls are
+// async-signal-safe; the signal is blocked while its handler runs, so it is delivered as the
+// handler returns.
+void EndBySignalNow(int sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 extern "C" void NoteLeaveSignal(int sig) {
+    if (!runHasASave.load()) {
+        EndBySignalNow(sig);  // still starting: the file on disk is left as it is
+        return;
+    }
     uint32_t word = leaveWord.load();
     for (;;) {
         uint32_t next;
@@ -143,12 +165,8 @@ extern "C" void NoteLeaveSignal(int sig) {
             const Later later = Classify(word, sig);
             if (later == Later::PartOfTheRequest) return;
             if (later == Later::EndNow) {
-                // Again while the first is being acted on (the save runs, say): end now, by
-                // the system's own action for it.  Both calls are async-signal-safe; the
-                // signal is blocked while its handler runs, so it is delivered as the
-                // handler returns.
-                std::signal(sig, SIG_DFL);
-                std::raise(sig);
+                // Again while the first is being acted on (the save runs, say): end now.
+                EndBySignalNow(sig);
                 return;
             }
             next = word | kPairTaken;
@@ -246,7 +264,10 @@ void plat::InstallLeaveSignals() {
     }
 }
 
-void SetLeaveSave(void (*save)()) { leaveSave.store(save); }
+void SetLeaveSave(void (*save)()) {
+    leaveSave.store(save);
+    if (save) runHasASave.store(true);
+}
 
 bool plat::Leaving() { return CauseOf(leaveWord.load()) != 0; }
 
@@ -278,17 +299,21 @@ void plat::EndOfLeave() {
     ::_exit(1);
 }
 
-void plat::LeaveForLostDisplay() {
+void plat::LeaveForLostDisplay(const char* message) {
     uint32_t word = leaveWord.load();
     while (CauseOf(word) == 0 && !leaveWord.compare_exchange_weak(word, word | kDisplayLost)) {
     }
     if (!OnMainThread() || !ClaimOnMainThread()) {
         // Not the thread whose state is to be saved, or the watch acts already: the main
         // thread (at its next event intake or in its next display call) or the watch ends it.
+        std::fputs(message, stderr);
         WakeWaits();
         StopHereForGood();
     }
     RunLeaveSave();
+    // The standard streams never wait (standard_streams.cpp), so a full log pipe costs the
+    // message, never the end.
+    std::fputs(message, stderr);
     std::fflush(nullptr);  // the main thread, in Xlib's handler: it holds no lock of stdio's
     EndOfLeave();
 }

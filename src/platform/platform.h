@@ -45,7 +45,10 @@ struct LeaveSignal {
 // display lost), on whatever screen it stands; nullptr for none.  It runs at most once,
 // from the thread that holds the game's state then (the main thread, or the thread acting
 // for a main thread that a stopped display holds), with the game's code suspended where it
-// stands: at an event intake or wait, or inside a display call.
+// stands: at an event intake or wait, or inside a display call.  Until a save is first
+// registered, a leave signal ends the program at once by that signal (there is nothing of
+// the run's to save yet); from then on, even once it is set back to nullptr, a signal is
+// acted on as above.
 void SetLeaveSave(void (*save)());
 
 // ---------------------------------------------------------------------------------------

@@ -26,16 +26,19 @@ extern "C" int ConnectionBroken(::Display* display) {
     if (::ioctl(ConnectionNumber(display), FIONREAD, &readable) != 0) readable = 0;
     // The server closed its end: a write fails with EPIPE, or the last read found nothing.
     const bool closedByServer = err == EPIPE || (err == EAGAIN && readable <= 0);
+    // Said after the save (a full log pipe must not hold it), in the words Xlib uses.
+    char message[512];
     if (closedByServer) {
-        std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\r\n",
-                     DisplayString(display));
+        std::snprintf(message, sizeof message, "X connection to %s broken (explicit kill or server shutdown).\r\n",
+                      DisplayString(display));
     } else {
-        std::fprintf(stderr, "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n", err, std::strerror(err),
-                     DisplayString(display));
-        std::fprintf(stderr, "      after %lu requests (%lu known processed) with %d events remaining.\r\n",
-                     NextRequest(display) - 1, LastKnownRequestProcessed(display), QLength(display));
+        std::snprintf(message, sizeof message,
+                      "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n"
+                      "      after %lu requests (%lu known processed) with %d events remaining.\r\n",
+                      err, std::strerror(err), DisplayString(display), NextRequest(display) - 1,
+                      LastKnownRequestProcessed(display), QLength(display));
     }
-    plat::LeaveForLostDisplay();
+    plat::LeaveForLostDisplay(message);
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // Ogg decoding into the mixer's format and the channel rules, through the mixing function.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "fixtures.h"
 #include "harness/harness.h"
+#include "platform/audio_internal.h"
+#include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
@@ -319,3 +327,42 @@ TEST_F(StreamedAudio, OnTheHeadlessClockATuneEndsAfterItsLengthAndTheLogHoldsIts
 }
 
 }  // namespace
+
+// ---- the program's end with a sound device that does not close ----
+
+// Whether a thread of this process waits on the futex at address (a locked mutex's word), as
+// the kernel shows it: /proc's syscall line of a thread blocked in futex (number 202 on
+// x86-64) starts with its first argument, the word's address.
+bool AThreadWaitsOnTheWordAt(const void* address) {
+    char want[64];
+    std::snprintf(want, sizeof want, "202 %p ", address);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "syscall");
+        std::string line;
+        if (std::getline(in, line) && line.rfind(want, 0) == 0) return true;
+    }
+    return false;
+}
+
+// A device whose close does not come back in time (its thread hung in a sound server that
+// stopped answering; here its callback waits for the mixer's lock, which the program keeps)
+// is left to the process's end, and that end skips the program's own (its exit handlers and
+// static destructors): the device's thread, still running, must never find the mixer's state
+// destroyed under it.  The status is the program's all the same (0: its entry returned).
+TEST(AudioEndDeathTest, ADeviceThatDoesNotCloseInTimeEndsTheProcessWithoutTheProgramsOwnEnd) {
+    auto program = [] {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::atexit([] { ::_exit(6); });  // the program's own end ran: it says so by its status
+        std::exit(RunApplication([]() -> int {
+            if (!plat::OpenAudioDevice()) RuntimeError("no sound device");
+            plat::mixLock.lock();  // the device's next callback waits here for good
+            // Once the callback waits for it, the device's close cannot come back.
+            for (int tries = 0; !AThreadWaitsOnTheWordAt(&plat::mixLock); ++tries) {
+                if (tries == 60000) RuntimeError("no callback came in a minute");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 0;
+        }));
+    };
+    EXPECT_EXIT(program(), ::testing::ExitedWithCode(0), "");
+}
