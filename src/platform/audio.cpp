@@ -62,6 +62,9 @@ struct Opening {
     bool abandoned = false;   // the wait ran out: the game went on silent without it
     SDL_AudioDeviceID device = 0;
 };
+// The device's open from when it began (BeginOpeningAudioDevice) until it is waited for.
+std::shared_ptr<Opening> opening;
+std::chrono::steady_clock::time_point openingSince;
 // An open whose wait ran out, while it may still be hung in the sound server.
 std::shared_ptr<Opening> lateOpen;
 
@@ -80,41 +83,53 @@ SDL_AudioDeviceID InitAndOpenDevice() {
     return dev;
 }
 
-void OpenOnItsThread(const std::shared_ptr<Opening>& opening) {
+void OpenOnItsThread(const std::shared_ptr<Opening>& open) {
     const SDL_AudioDeviceID dev = InitAndOpenDevice();
-    std::lock_guard<std::mutex> lock(opening->m);
+    std::lock_guard<std::mutex> lock(open->m);
     // Opened after the game gave up on it: it stays silent, so the device goes again.  It was
     // never unpaused, so the mixer never ran on it.
-    if (opening->abandoned && dev != 0) SDL_CloseAudioDevice(dev);
-    opening->device = opening->abandoned ? 0 : dev;
-    opening->done = true;
-    opening->cv.notify_all();
+    if (open->abandoned && dev != 0) SDL_CloseAudioDevice(dev);
+    open->device = open->abandoned ? 0 : dev;
+    open->done = true;
+    open->cv.notify_all();
 }
 
 }  // namespace
 
-bool plat::OpenAudioDevice() {
+void plat::BeginOpeningAudioDevice() {
+    if (opening || device || (lateOpen && !lateOpen->done)) return;
     if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Opened on a thread of its own and waited for only so long: a sound server that does not
-    // answer must not hold the first screen.  A leave signal meanwhile ends the program from
-    // its handler (nothing of the run's is loaded yet).
-    auto opening = std::make_shared<Opening>();
+    // On a thread of its own: a sound server that does not answer must not hold the game.
+    opening = std::make_shared<Opening>();
+    openingSince = std::chrono::steady_clock::now();
     try {
         std::thread(OpenOnItsThread, opening).detach();
     } catch (const std::system_error&) {
         OpenOnItsThread(opening);  // no thread to be had: opened here, as ever
     }
-    std::unique_lock<std::mutex> lock(opening->m);
-    if (!opening->cv.wait_for(lock, std::chrono::milliseconds(kAudioOpenMs), [&] { return opening->done; })) {
-        opening->abandoned = true;
-        lateOpen = opening;
-        std::fprintf(stderr, "Warning: the sound device did not open within %lld s (the sound server does not answer); "
-                             "the game goes on without sound\n",
+}
+
+bool plat::OpenAudioDevice() {
+    // One given up on and still hung: another would hang beside it.
+    if (lateOpen && !lateOpen->done) return false;
+    BeginOpeningAudioDevice();
+    const std::shared_ptr<Opening> open = std::move(opening);
+    opening.reset();
+    if (!open) return false;
+    // Waited for only so long from its start; a leave signal meanwhile ends the program from
+    // its handler (nothing of the run's is loaded yet).
+    std::unique_lock<std::mutex> lock(open->m);
+    if (!open->cv.wait_until(lock, openingSince + std::chrono::milliseconds(kAudioOpenMs), [&] { return open->done; })) {
+        open->abandoned = true;
+        lateOpen = open;
+        std::fprintf(stderr,
+                     "Warning: the sound device did not open within %lld s (the sound server does not answer); "
+                     "the game goes on without sound\n",
                      static_cast<long long>(kAudioOpenMs / 1000));
         return false;
     }
-    device = opening->device;
+    device = open->device;
     if (device == 0) return false;
     SDL_PauseAudioDevice(device, 0);
     return true;
@@ -169,7 +184,28 @@ void plat::ForceSilentAudioOutput() {
     output = AudioOutput::Silent;
 }
 
+namespace {
+
+// An open that began but was never waited for (the window opened, no sound loaded yet), at
+// the output's end: a device it opened is the one to close, and one still opening is left to
+// close itself when it comes back.
+void SettleOpening() {
+    const std::shared_ptr<Opening> open = std::move(opening);
+    opening.reset();
+    if (!open) return;
+    std::lock_guard<std::mutex> lock(open->m);
+    if (open->done) {
+        device = open->device;
+    } else {
+        open->abandoned = true;
+        lateOpen = open;
+    }
+}
+
+}  // namespace
+
 void plat::ShutdownAudio() {
+    SettleOpening();
     if (device) {
         SDL_CloseAudioDevice(device);  // waits for the callback to finish
         device = 0;
@@ -181,6 +217,7 @@ void plat::ShutdownAudio() {
 }
 
 bool plat::ShutdownAudioWithin(int64_t ms) {
+    SettleOpening();
     if (lateOpen) {
         // An open that was given up on may still be inside SDL's audio: SDL's end must not run
         // under it, so the device counts as not closed until it came back.
@@ -325,7 +362,7 @@ int SetAudioDriver(const std::string& name) {
     for (const std::string& d : AudioDrivers())
         if (d == name) {
             std::lock_guard<std::mutex> lock(mixLock);
-            if (output != plat::AudioOutput::NotStarted) return 0;  // the output runs already
+            if (output != plat::AudioOutput::NotStarted || opening) return 0;  // the output runs already
             chosenDriver = name;
             return 1;
         }

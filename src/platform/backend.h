@@ -158,5 +158,9 @@ void HandleSdlEvent(const SDL_Event& ev);
 // when it did not open within 2 s (a sound server that does not answer: the game goes on
 // silent, and says so on standard error).
 bool OpenAudioDevice();
+// Starts the sound card's device opening, on a thread of its own, for the OpenAudioDevice to
+// come: a sound server's connect then runs beside the rest of start-up, and OpenAudioDevice
+// waits for it 2 s at most from here.  Nothing when it began already or the device is open.
+void BeginOpeningAudioDevice();
 
 }  // namespace plat

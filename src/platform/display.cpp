@@ -268,6 +268,9 @@ void PrepareGraphics(int width, int height, int depth) {
     prepared.fullscreen = depth != 0;
     // A display that cannot be opened now is left to Graphics, which tries again and says why.
     if (!backend.OpenDisplay(prepared, preparedVsync)) DestroyDisplay(prepared);
+    // The sound device's open can take long too (a sound server's connect; half a minute when
+    // the server does not answer): it starts now and runs beside the rest of start-up.
+    plat::BeginOpeningAudioDevice();
 }
 
 bool GraphicsOpen() { return disp.renderer != nullptr; }
