@@ -1,4 +1,5 @@
-// The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target.
+// The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target, a
+// picture grabbed into shows its new pixels, and a key wait with input in hand never sleeps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
