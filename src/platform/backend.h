@@ -152,6 +152,9 @@ void WindowToGame(int wx, int wy, int& gx, int& gy);
 void WindowPointToGame(int wx, int wy, int windowW, int windowH, int outW, int outH, int gameW, int gameH,
                        int& gx, int& gy);
 void HandleSdlEvent(const SDL_Event& ev);
+// How many times a key wait on the window has gone to sleep until input came (its
+// IdleUntilInput): a wait with an event in hand already takes it without sleeping.
+uint64_t WindowInputSleeps();
 
 // ---- what audio.cpp offers the backends ----
 // Opens the sound card's device with the mixer on its callback; false when there is none, or

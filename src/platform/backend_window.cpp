@@ -179,11 +179,15 @@ void PumpSdlEvents() {
 // should something wake it that it cannot see (an event another thread of SDL's queued).
 constexpr int kStillScreenSleepMs = 250;
 
+// The sleeps SleepUntilInput went into (WindowInputSleeps).
+uint64_t inputSleeps = 0;
+
 // A key wait that nothing has ended yet sleeps until the window has an event (a key, the
 // pointer, the window uncovered) or the game is made to end, rather than waking every
 // millisecond to scan the keys again: a still screen then costs next to nothing.
 void SleepUntilInput() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {  // no window, so no key can come: rest all the same
+        ++inputSleeps;
         plat::SleepUnlessLeaving(kStillScreenSleepMs);
         return;
     }
@@ -194,6 +198,7 @@ void SleepUntilInput() {
     }
     const int fd = plat::FlushX11ForInputWait(plat::CurrentDisplay().window);
     if (fd == plat::kX11InputQueued) return;
+    ++inputSleeps;
     if (fd >= 0) {
         plat::SleepUntilReadableOrLeaving(fd, kStillScreenSleepMs);
         return;
@@ -238,6 +243,8 @@ plat::Backend& plat::TheWindowBackend() {
     static WindowBackend backend;
     return backend;
 }
+
+uint64_t plat::WindowInputSleeps() { return inputSleeps; }
 
 // ---------------------------------------------------------------------------------------
 // Events: SDL's, in the game's numbering and coordinates.

@@ -1,6 +1,7 @@
 // The game loop run frame by frame: the bonus countdown, the death sequence, lives and
 // game over, the exit dialog and the end of a level.
 #include <map>
+#include <vector>
 
 #include "level_fixture.h"
 
@@ -51,6 +52,58 @@ TEST_F(LevelTest, BonusStepsEvery181PassesAndRunningOutKillsWithoutDropping) {
     EXPECT_EQ(CarryingItem, kCarryNothing);
     EXPECT_EQ(items_list.size(), 23u);
     for (const items& it : items_list) EXPECT_EQ(it.falling, 0);
+}
+
+// The bonus running out while the hero rides a cart kills him where he is: he is out of the
+// cart that moment, so the cart rolls on empty through the death animation and leaves him
+// lying where he died, and the life is lost as on foot.
+TEST_F(LevelTest, TheBonusRunningOutTakesTheHeroOutOfHisCart) {
+    struct Seen {
+        int dead, inCart, riders, heroX, cartX;
+    };
+    std::map<int, Seen> seen;
+    AnswerKeyWaitsWithSpace();
+    harness::SetFrameCallback([&](int frame) {
+        KeepHeroSafe();
+        if (frame == 1) {  // in the first cart, the bonus at its last step
+            carts& c = carts_list.front();
+            c.ManInside = kCartWithHero;
+            ManInMineCart = 1;
+            TimeSpentInCart = 0;
+            PlayerX = c.xpos, PlayerY = c.ypos;
+            Bonus = 100, BonusTicks = 170;  // empty in frame 12
+        }
+        int riders = 0;
+        for (const carts& c : carts_list) riders += c.ManInside > 0;
+        seen[frame] = {Dead, ManInMineCart, riders, PlayerX, carts_list.front().xpos};
+        if (Lives < 3 && Dead == 0) throw harness::StopRun{"retry started"};
+        if (frame > 400) throw harness::StopRun{"no retry"};
+    });
+    ASSERT_EQ(harness::Run([] { MainGame(); }), 1) << harness::LastError();
+    ASSERT_EQ(harness::LastStopReason(), "retry started");
+
+    for (int frame = 2; frame <= 11; ++frame) {  // riding: the cart carries him
+        ASSERT_EQ(seen[frame].dead, 0) << frame;
+        ASSERT_EQ(seen[frame].inCart, 1) << frame;
+        ASSERT_EQ(seen[frame].heroX, seen[frame].cartX) << frame;
+    }
+    const int died = 12;
+    EXPECT_EQ(seen[died].dead, 1);
+    // The frames of the death and its animation in which he was still in a cart, a cart
+    // still held a rider, or the cart carried him on.
+    std::vector<int> inCart, ridden, carried;
+    for (int frame = died; frame <= died + 120; ++frame) {
+        ASSERT_GT(seen[frame].dead, 0) << frame;
+        if (seen[frame].inCart) inCart.push_back(frame);
+        if (seen[frame].riders) ridden.push_back(frame);
+        if (seen[frame].heroX != seen[died].heroX) carried.push_back(frame);
+    }
+    EXPECT_EQ(inCart, std::vector<int>{});
+    EXPECT_EQ(ridden, std::vector<int>{});
+    EXPECT_EQ(carried, std::vector<int>{});
+    EXPECT_NE(seen[died + 120].cartX, seen[died].cartX) << "the cart rolled on";
+    EXPECT_EQ(Lives, 2);
+    EXPECT_EQ(ManInMineCart, 0);
 }
 
 // A game starts with the first-ride notice due again, whatever the last game left.

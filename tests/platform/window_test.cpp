@@ -1,4 +1,5 @@
-// The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target.
+// The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target, a
+// picture grabbed into shows its new pixels, and a key wait with input in hand never sleeps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "support/handles.h"
 
 namespace {
 
@@ -163,6 +165,100 @@ TEST(Window, IsMadeAheadHiddenAndShownByTheFirstFlip) {
     EXPECT_FALSE(SDL_GetWindowFlags(other) & SDL_WINDOW_HIDDEN);
 
     plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+// A grab into a cell of a picture that was drawn already (the first ride's notice keeps the
+// box's area of the frame that way, and draws it back) shows at the cell's next draw, whether
+// the picture's cells lie in one atlas or have textures of their own; its other cells stay
+// as they were.
+TEST(Window, AGrabIntoADrawnPictureShowsAtItsNextDraw) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    struct Case {
+        const char* what;
+        int frames, flags;
+        bool atlas;
+    } cases[] = {
+        {"three cells in an atlas", 3, MASKEDIMAGE | DYNAMICIMAGE, true},
+        {"three filtered cells, a texture each", 3, MASKEDIMAGE | FILTEREDIMAGE | DYNAMICIMAGE, false},
+        {"one cell", 1, MASKEDIMAGE | DYNAMICIMAGE, false},
+    };
+    constexpr int kW = 6, kH = 4;
+    const auto at = [](int x, int y) { return static_cast<uint32_t>(GrabPixel(x, y)); };
+    const auto fill = [](int r, int g, int b, int x, int y, int w, int h) {
+        SetColor(r, g, b);
+        DrawRect(float(x), float(y), float(w), float(h));
+        SetColor(255, 255, 255);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Handles keep;
+        TImage* img = keep(CreateImage(kW, kH, c.frames, c.flags));
+        ASSERT_NE(img, nullptr);
+        const int last = c.frames - 1;  // the cell grabbed into
+        // The picture drawn once, so that its drawable form exists: black, so nothing shows.
+        fill(50, 60, 70, 0, 0, 1024, 768);
+        for (int i = 0; i < c.frames; ++i) DrawImage(img, float(10 + 10 * i), 10, i);
+        ASSERT_EQ(img->atlas != nullptr, c.atlas);
+        EXPECT_EQ(at(10 + 10 * last, 10), 0xFF323C46u);
+
+        // A grab of two colours side by side, and a masked black pixel between them.
+        fill(200, 30, 40, 300, 200, kW / 2, kH);
+        fill(20, 220, 90, 300 + kW / 2, 200, kW - kW / 2, kH);
+        fill(0, 0, 0, 301, 201, 1, 1);
+        GrabImage(img, 300, 200, last);
+
+        fill(50, 60, 70, 0, 0, 1024, 768);
+        for (int i = 0; i < c.frames; ++i) DrawImage(img, float(500 + 10 * i), 500, i);
+        const int x = 500 + 10 * last;
+        EXPECT_EQ(at(x, 500), 0xFFC81E28u);
+        EXPECT_EQ(at(x + kW - 1, 500 + kH - 1), 0xFF14DC5Au);
+        EXPECT_EQ(at(x + 1, 501), 0xFF323C46u) << "pure black is transparent in the grabbed cell too";
+        for (int i = 0; i < last; ++i) EXPECT_EQ(at(500 + 10 * i, 500), 0xFF323C46u) << "cell " << i;
+        Flip(0);
+    }
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+// A key wait on a still screen sleeps until the window has input; an event SDL holds already
+// (queued by another thread of SDL's, or pumped from the X connection along with something
+// else) is input in hand: the wait takes it in the same round without sleeping, where
+// a sleep on the connection would hold the key back until the sleep ran out.
+TEST(Window, AKeyWaitWithAnEventInHandTakesItWithoutSleeping) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    plat::ResetInputState();
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    Flip(0);  // shown
+    // One round of a wait for Space or Escape; true once Space was taken.
+    const auto round = [] {
+        KeyHit(27);
+        return KeyHit(32) > 0;
+    };
+    // With nothing in hand the wait sleeps: the window's own events (mapped, exposed, the
+    // focus) are taken in the rounds before that, each without a sleep.
+    const uint64_t atStart = plat::WindowInputSleeps();
+    for (int i = 0; i < 1000 && plat::WindowInputSleeps() == atStart; ++i) ASSERT_FALSE(round());
+    ASSERT_GT(plat::WindowInputSleeps(), atStart) << "the wait never slept";
+
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.state = SDL_PRESSED;
+    press.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    press.key.keysym.sym = SDLK_SPACE;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    const uint64_t before = plat::WindowInputSleeps();
+    EXPECT_TRUE(round()) << "the press is taken in the round it was in hand at";
+    EXPECT_EQ(plat::WindowInputSleeps(), before) << "the wait slept with a key in hand";
+
+    FlushKeys();
+    plat::ResetDisplayForHarness();
+    plat::ResetInputState();
     plat::SetHeadless(wasHeadless);
 }
 

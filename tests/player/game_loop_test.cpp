@@ -1,6 +1,7 @@
 // The hero inside the real game loop: walking onto a lift that waits at a stop, being taken
-// on board when it moves off, centred on the way and let off at the next stop; stepping over
-// an empty lift shaft in the frames about another lift's arrival.
+// on board when it moves off, centred on the way and let off at the next stop, or at the
+// bottom stop after the ride down from the top; stepping over an empty lift shaft in the
+// frames about another lift's arrival.
 #include "hero_fixture.h"
 
 using namespace herotest;
@@ -98,6 +99,69 @@ TEST_F(HeroTest, AStepOverAnEmptyShaftFallsWhenTheOtherLiftArrives) {
         EXPECT_EQ(fellAt, stepFrame) << "step in frame " << stepFrame;
         EXPECT_EQ(landedY, 584) << "step in frame " << stepFrame;
         EXPECT_EQ(deadAt - fellAt, 137) << "step in frame " << stepFrame;
+    }
+}
+
+// A lift goes down from its top stop without a halt to its bottom stop, and lets its rider
+// off there: he walks out of the cage onto the bottom floor, and when the lift goes up again
+// he stays behind.  The hero stands in the cage as it waits at the top stop, and is taken on
+// board as it moves off.
+TEST_F(HeroTest, RidingALiftDownFromItsTopStopLetsTheHeroOffAtTheBottom) {
+    struct Case {
+        int id, walkKey;
+        int topUntil, bottomAt;  // the frame the lift leaves its top stop, and reaches its bottom one
+    } cases[] = {{1, kLeft, 1081, 1440}, {2, kRight, 1753, 2304}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("lift " + std::to_string(c.id));
+        SetUp();
+        int boardedAt = 0, offAt = 0, offY = 0, fellAt = 0, diedAt = 0, lockedAgainAt = 0;
+        int lockedFrames = 0, walkedTo = 0, departedAt = 0;
+        harness::SetFrameCallback([&](int frame) {
+            elfs_list.clear();
+            carts_list.clear();
+            auto lift = lifts_list.begin();
+            std::advance(lift, c.id - 1);
+            if (frame == c.topUntil - 100) {
+                ASSERT_EQ(lift->ypos, lift->Ystops[1]);
+                ASSERT_GT(lift->pause, 0);
+                PlayerX = lift->center - 32, PlayerY = lift->ypos + kLiftFloorRow - 64;
+                SantaDirection = kFacingRight;
+            }
+            if (Falling && !fellAt) fellAt = frame;
+            if (Dead && !diedAt) diedAt = frame;
+            if (PlayerLockedOnLift == c.id) {
+                ++lockedFrames;
+                if (!boardedAt) boardedAt = frame;
+                if (offAt && !lockedAgainAt) lockedAgainAt = frame;
+            }
+            if (boardedAt && !offAt && PlayerLockedOnLift == 0) {
+                offAt = frame;
+                offY = PlayerY;
+                ASSERT_EQ(lift->ypos, lift->Ystops[size_t(lift->stops)]);
+                harness::Press(c.walkKey);
+            }
+            if (offAt && frame == offAt + 40) {
+                harness::Release(c.walkKey);
+                walkedTo = PlayerX;
+            }
+            if (offAt && !departedAt && lift->ypos != lift->Ystops[size_t(lift->stops)]) departedAt = frame;
+            if (departedAt && frame == departedAt + 30) throw harness::StopRun{"the lift went up again"};
+            if (frame > c.bottomAt + 400) throw harness::StopRun{"too long"};
+        });
+        ASSERT_EQ(harness::Run([] { MainGame(); }), 1) << harness::LastError();
+        harness::SetFrameCallback(nullptr);
+        EXPECT_EQ(harness::LastStopReason(), "the lift went up again");
+        EXPECT_EQ(boardedAt, c.topUntil);
+        EXPECT_EQ(offAt, c.bottomAt) << "let off at the bottom stop";
+        EXPECT_EQ(lockedFrames, c.bottomAt - c.topUntil);
+        EXPECT_EQ(lockedAgainAt, 0) << "taken up again";
+        const lifts& lift = *std::next(lifts_list.begin(), c.id - 1);
+        EXPECT_EQ(offY + 64, lift.Ystops[size_t(lift.stops)] + kLiftFloorRow);
+        EXPECT_EQ(fellAt, 0);
+        EXPECT_EQ(diedAt, 0);
+        EXPECT_EQ(PlayerY, offY) << "walked along the bottom floor";
+        EXPECT_TRUE(walkedTo + 64 < lift.xpos || walkedTo > lift.xpos + kLiftCageWidth) << "out of the cage: " << walkedTo;
+        EXPECT_EQ(departedAt, c.bottomAt + kLiftStopPause + 1);
     }
 }
 
