@@ -21,7 +21,7 @@ out=$2
 rm -rf "$out" && mkdir -p "$out"
 # The screenshots, the game's output and its HOME stay in $out; its one session may take
 # longer than the other scripts' (many screenshots and comparisons), 600 s by default.
-work=$out
+keep_work=$out
 session_default=600
 # shellcheck source=../support/e2e_prologue.sh
 . "$(dirname "$0")/../support/e2e_prologue.sh"

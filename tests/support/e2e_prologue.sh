@@ -3,8 +3,8 @@
 # program).  It sources private_xvfb.sh, screen_reading.sh and game_session.sh, and gives:
 #
 #   work             a folder of the script's own (start_game keeps the game's HOME and its
-#                    output there), removed on exit; a script that set `work` to a folder
-#                    before sourcing keeps it
+#                    output there), removed on exit; a script that set `keep_work` to a
+#                    folder before sourcing works there and keeps it
 #   fail MESSAGE     says MESSAGE (after `run_label`, when the script set one), then what the
 #                    game wrote on standard error and whatever the script's `show_more`
 #                    prints (when it defines one); with `shots` set to a folder, the screen
@@ -46,7 +46,8 @@ e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 limit=${QUILLFEN_E2E_TIMEOUT:-${session_default:-300}}
 deadline=$SECONDS  # no session yet: nothing is in time until new_session
-if [ -n "${work:-}" ]; then
+if [ -n "${keep_work:-}" ]; then
+  work=$keep_work
   e2e_own_work=
   mkdir -p "$work"
 else
