@@ -19,19 +19,15 @@
 # after the save (the settings file appearing) is printed.  Everything is waited for as a
 # state (the server answering, the game's stream on it, the server stopped and the sound
 # thread hung in it, the screen changed, the game gone); a game that has not ended 30 s
-# after it was told to is shown (its state and threads) and fails.  One overall time limit
-# (QUILLFEN_E2E_TIMEOUT seconds, default 300) ends a run that never gets there.  The stopped
-# server is let go and killed on any exit.
+# after it was told to is shown (its state and threads) and fails.  Each of the three
+# sessions (a sound server and a game) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
+# seconds, default 300, see e2e_prologue.sh).  The stopped server is let go and killed on
+# any exit.
 set -euo pipefail
 game=$1
-limit=${QUILLFEN_E2E_TIMEOUT:-300}
-deadline=$(( SECONDS + limit ))
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/private_xvfb.sh
-. "$here/../support/private_xvfb.sh"
-
-work=$(mktemp -d)
-game_pid=
+# shellcheck source=../support/e2e_prologue.sh
+. "$(dirname "$0")/../support/e2e_prologue.sh"
+game_audio_driver=pulseaudio
 sound_pid=
 stop_sound_server() {
   if [ -n "$sound_pid" ]; then
@@ -41,30 +37,9 @@ stop_sound_server() {
     sound_pid=
   fi
 }
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-  stop_sound_server
-  stop_private_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" INT TERM HUP
-
-fail() {
-  echo "$*" >&2
-  [ -f "$work/stderr.txt" ] && sed 's/^/  game: /' "$work/stderr.txt" >&2
-  [ -f "$work/pulse/log.txt" ] && sed 's/^/  sound server: /' "$work/pulse/log.txt" >&2
-  exit 1
-}
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-start_private_xvfb || fail "no private X server"
-
-# shellcheck source=../support/screen_reading.sh
-. "$here/../support/screen_reading.sh"
-# shellcheck source=../support/game_session.sh
-. "$here/../support/game_session.sh"
-game_audio_driver=pulseaudio
+cleanup_more() { stop_sound_server; }
+show_more() { [ -f "$work/pulse/log.txt" ] && sed 's/^/  sound server: /' "$work/pulse/log.txt"; }
+start_display
 
 # The server and its clients keep everything of theirs (cookie, runtime files) in $sound;
 # the game finds it through PULSE_SERVER alone.
@@ -93,9 +68,10 @@ start_sound_server() {
   [ "$(cat "/proc/$sound_pid/comm")" = pulseaudio ] || fail "process $sound_pid is not the sound server"
 }
 
-# The game started on that server, and waited for until its stream plays there: a game that
-# fell back to silence (or to another server) would prove nothing.
+# A session: a fresh sound server and the game started on it, waited for until its stream
+# plays there (a game that fell back to silence, or to another server, would prove nothing).
 start_game_on_server() {
+  new_session
   start_sound_server
   start_game
   until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
@@ -136,23 +112,10 @@ stop_server() {
 # wait_end WHAT STATUS: waits until the game ends (told to end just now), then checks its
 # status and the name the settings file holds, and prints how long after the save it ended.
 wait_end() {
-  local what=$1 expected=$2 since saved_at= ended status=0 stored
-  local settings=$home/Documents/QuillfenSettings.dat
-  since=$(now_ms)
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$(now_ms)
-    in_time && [ $(( $(now_ms) - since )) -lt 30000 ] || { show_stuck; fail "$what: the game did not end"; }
-    sleep 0.01
-  done
-  ended=$(now_ms)
-  [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$ended
-  wait "$game_pid" || status=$?
-  game_pid=
-  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"
-  [ -n "$saved_at" ] || fail "$what: no settings file was saved"
-  stored=$(stored_name "$settings")
-  [ "$stored" = "Qu" ] || fail "$what: the typed name is not in the settings file (it holds '$stored')"
-  echo "$what: status $status, ended $(( ended - saved_at )) ms after the save"
+  await_end "$1" "$(now_ms)"
+  expect_status "$1" "$2"
+  expect_saved "$1" Qu
+  echo "$1: status $status, ended $(( ended - saved_at )) ms after the save"
 }
 
 # The save is timed from the file's appearing: there must be none before the end.

@@ -11,61 +11,28 @@
 # long each end took from the signal is printed (the headless tests hold the program to
 # acting at its first event intake or wait after a signal; the figure here is the real one).
 # Each session of the game (13 of them) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
-# seconds, default 300), which ends one that never gets there: a busy machine slows every
-# session alike (alone one takes 7 to 14 s; at a load of 26 to 30 on 8 cores over a minute),
-# so no one limit of the whole run holds there.  The X server's start has its own
-# (QUILLFEN_XVFB_TIMEOUT); CTest's TIMEOUT for this script is above the sum of them all.
+# seconds, default 300, see e2e_prologue.sh); the X server's start has its own
+# (QUILLFEN_XVFB_TIMEOUT).  A signal in play may find the hero caught by an elf, on the
+# life-lost box: a key wait like the story's, which ends by a signal and saves alike.
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
 # ignored (as the shell does for such jobs), which the game rightly keeps ignored.
 set -m
 game=$1
-limit=${QUILLFEN_E2E_TIMEOUT:-300}
-deadline=$(( SECONDS + limit ))
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/private_xvfb.sh
-. "$here/../support/private_xvfb.sh"
-
-work=$(mktemp -d)
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-  stop_private_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "$*" >&2; [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2; exit 1; }
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-start_private_xvfb || fail "no private X server"
-# session [SIGNAL]: start_game, with the session's own time limit from now on.
-session() { deadline=$(( SECONDS + limit )); start_game "$@"; }
-
-# shellcheck source=../support/screen_reading.sh
-. "$here/../support/screen_reading.sh"
-
-# shellcheck source=../support/game_session.sh
-. "$here/../support/game_session.sh"
+# shellcheck source=../support/e2e_prologue.sh
+. "$(dirname "$0")/../support/e2e_prologue.sh"
+start_display
 
 # end_by SIGNAL WHAT: sends it, waits for the game to end, checks the status and the name.
 end_by() {
-  local sig=$1 what=$2 number status=0 sent ended stored
+  local sig=$1 what=$2 number sent
   number=$(kill -l "$sig")
-  sent=$(date +%s%N)
+  sent=$(now_ms)
   kill -s "$sig" "$game_pid"
-  while kill -0 "$game_pid" 2>/dev/null; do
-    in_time && [ $(( $(date +%s%N) - sent )) -lt 30000000000 ] || { show_stuck; fail "$what: the game did not end on $sig"; }
-    sleep 0.01
-  done
-  ended=$(date +%s%N)
-  wait "$game_pid" || status=$?
-  game_pid=
-  echo "$what: $sig ended the game in $(( (ended - sent) / 1000000 )) ms, status $status"
-  [ "$status" -eq $(( 128 + number )) ] || fail "$what: status $status, not $(( 128 + number )) (death by $sig)"
-  settings="$home/Documents/QuillfenSettings.dat"
-  [ -f "$settings" ] || fail "$what: no settings file was saved"
-  stored=$(stored_name "$settings")
-  [ "$stored" = "Qu" ] || fail "$what: the typed name is not in the settings file (it holds '$stored')"
+  await_end "$what" "$sent"
+  echo "$what: $sig ended the game in $(( ended - sent )) ms, status $status"
+  expect_status "$what" $(( 128 + number )) "death by $sig"
+  expect_saved "$what" Qu
 }
 
 for sig in TERM INT HUP; do

@@ -25,42 +25,32 @@
 # How long the end took is printed per run: the save and the end, from the signal; a game
 # that has not ended 30 s after it is shown (its state and threads) and fails the run.
 #
-#   QUILLFEN_LOGOUT_RUNS   runs of each way (default 6)
+#   QUILLFEN_LOGOUT_RUNS   runs of each way (default 5: run n stands on the screen n mod 3
+#                          and waits the gap 5 * (n mod 5) ms, so five runs take every screen
+#                          and every gap; more only hunt the race longer)
 #   QUILLFEN_LOGOUT_JOBS   runs side by side, each on its own server (default 4)
 #   QUILLFEN_LOGOUT_WAYS   the ways to run, blank-separated (default all of the above)
-#   QUILLFEN_E2E_TIMEOUT   seconds for each run, its X server's start included (default 300):
-#                          a busy machine slows every run alike, so no one limit of the whole
-#                          script holds there; CTest's TIMEOUT for it is above what the
+#   QUILLFEN_E2E_TIMEOUT   seconds for each run, its X server's start included (default 300,
+#                          see e2e_prologue.sh); CTest's TIMEOUT for it is above what the
 #                          default runs take at most, each run to its limit, four at a time
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
 # ignored, which the game rightly keeps ignored.
 set -m
 game=$1
-runs=${QUILLFEN_LOGOUT_RUNS:-6}
+runs=${QUILLFEN_LOGOUT_RUNS:-5}
 jobs=${QUILLFEN_LOGOUT_JOBS:-4}
-limit=${QUILLFEN_E2E_TIMEOUT:-300}
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/private_xvfb.sh
-. "$here/../support/private_xvfb.sh"
-# shellcheck source=../support/screen_reading.sh
-. "$here/../support/screen_reading.sh"
-# shellcheck source=../support/game_session.sh
-. "$here/../support/game_session.sh"
+# shellcheck source=../support/e2e_prologue.sh
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 
 read -r -a ways <<<"${QUILLFEN_LOGOUT_WAYS:-together signal-first server-first server-alone server-killed server-hung session-pair}"
-top=$(mktemp -d)
+top=$work
 # Each run is a job of its own process group (job control is on): a run cut short takes its
 # server and its game with it.
-cleanup() {
+cleanup_more() {
   local p
   for p in $(jobs -p); do kill -KILL -- "-$p" 2>/dev/null || true; done
-  rm -rf "$top"
 }
-trap cleanup EXIT
-
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # True while the game's main thread waits for the X server without a time limit: in poll
 # with a timeout of -1 (or ppoll with none), where xcb waits for a reply; the game's own sleeps
@@ -70,24 +60,31 @@ waits_on_server() {
   read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
   { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }
 }
+# True while the game's main thread rests in a key wait on a still screen: in poll on two fds
+# (the X connection and the leave pipe) with a time limit.  A run in play finds it there when
+# an elf caught the hero before the server stopped: the life-lost box waits for a key, asking
+# the server nothing, so it never waits on it.
+rests_in_key_wait() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  [ "$nr" = 7 ] && [ "$a2" = 0x2 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
+}
 
 # one_run WAY N: one session, ended that way; prints a line, or fails saying why.
 one_run() {
-  local way=$1 n=$2 where gap status=0 sent saved_at= ended settings stored
-  # The run's own time limit (a job of its own: the other runs keep theirs).
-  deadline=$(( SECONDS + limit ))
+  local way=$1 n=$2 where gap sent
+  # A job of its own, with the run's own time limit (the other runs keep theirs), folder and
+  # clean-up: its game and its server ended on its way out, whatever the way.
+  new_session
   work=$top/$way.$n
+  home=$work/home
   mkdir -p "$work"
+  e2e_own_work=
   game_pid=
-  fail() {
-    echo "$way #$n${where:+ on $where}: $*" >&2
-    [ -f "$work/stderr.txt" ] && sed 's/^/  game: /' "$work/stderr.txt" >&2
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill -CONT "$XVFB_PID" 2>/dev/null
-    stop_private_xvfb
-    exit 1
-  }
-  start_private_xvfb || fail "no private X server"
+  cleanup_more() { :; }
+  trap e2e_cleanup EXIT
+  run_label="$way #$n"
+  start_display
   start_game
   type_name
   case $(( n % 3 )) in
@@ -95,6 +92,7 @@ one_run() {
     1) where="the main menu"; to_menu ;;
     2) where="play"; to_menu; to_story; to_play ;;
   esac
+  run_label="$way #$n on $where"
   gap=$(printf '0.%03d' $(( (n % 5) * 5 )))
   sent=$(now_ms)
   case $way in
@@ -112,28 +110,21 @@ one_run() {
       kill -STOP "$XVFB_PID"
       until waits_on_server; do
         in_time && kill -0 "$game_pid" 2>/dev/null || fail "the game never waited on the stopped server"
+        if [ "$where" = play ] && rests_in_key_wait && sleep 0.3 && rests_in_key_wait; then
+          where="the life-lost box (the hero was caught)"
+          run_label="$way #$n on $where"
+          break
+        fi
         sleep 0.01
       done
       sent=$(now_ms)
       kill -TERM "$game_pid" ;;
     session-pair) kill -TERM "$game_pid" "$XVFB_PID"; kill -HUP "$game_pid" 2>/dev/null || true ;;
   esac
-  settings=$work/home/Documents/QuillfenSettings.dat
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$(now_ms)
-    in_time && [ $(( $(now_ms) - sent )) -lt 30000 ] || { show_stuck; fail "the game did not end"; }
-    sleep 0.01
-  done
-  ended=$(now_ms)
-  [ -z "$saved_at" ] && [ -f "$settings" ] && saved_at=$ended
-  wait "$game_pid" || status=$?
-  game_pid=
-  kill -CONT "$XVFB_PID" 2>/dev/null || true
+  await_end "the log-out" "$sent"
   stop_private_xvfb
 
-  [ -f "$settings" ] || fail "status $status, and no settings file was saved"
-  stored=$(stored_name "$settings")
-  [ "$stored" = "Qu" ] || fail "status $status, and the settings file holds the name '$stored', not the typed 'Qu'"
+  expect_saved "status $status" Qu
   case $way:$status in
     signal-first:143 | server-hung:143 | session-pair:143 | session-pair:129 | together:143 | server-first:143) ;;
     together:1 | server-first:1 | server-alone:1 | server-killed:1)

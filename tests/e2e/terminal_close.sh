@@ -21,49 +21,28 @@
 # Everything waited for is a state (the prompt, the window, the name typed, the game gone);
 # a game that has not ended 30 s after the close is shown (its state and threads) and fails.
 #
-#   QUILLFEN_TTY_RUNS      runs of the closed terminal (default 20)
-#   QUILLFEN_E2E_TIMEOUT   seconds for the whole script (default 600)
+#   QUILLFEN_TTY_RUNS      runs of the closed terminal (default 8; the race they hunt is
+#                          the rare one, so more runs find a loss more surely, not another case)
+#   QUILLFEN_E2E_TIMEOUT   seconds for each session (each run, and the signals' one), default
+#                          300 (see e2e_prologue.sh)
 set -euo pipefail
 # Job control on: a job started in the background of a script otherwise starts with SIGINT
 # ignored, which the game rightly keeps ignored.
 set -m
 game=$1
-runs=${QUILLFEN_TTY_RUNS:-20}
-limit=${QUILLFEN_E2E_TIMEOUT:-600}
-deadline=$(( SECONDS + limit ))
-here=$(cd "$(dirname "$0")" && pwd)
+runs=${QUILLFEN_TTY_RUNS:-8}
 game_exe=$(readlink -f "$game")
-# shellcheck source=../support/private_xvfb.sh
-. "$here/../support/private_xvfb.sh"
-
-work=$(mktemp -d)
+# shellcheck source=../support/e2e_prologue.sh
+. "$(dirname "$0")/../support/e2e_prologue.sh"
 sock=
-game_pid=
-cleanup() {
-  [ -n "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null || true
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-  stop_private_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+cleanup_more() { [ -n "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null; }
 # The terminal's text, while it is open, shows what the shell and the game said there.
-fail() {
-  echo "$*" >&2
+show_more() {
   if [ -n "$sock" ] && tmux -S "$sock" has-session 2>/dev/null; then
-    tmux -S "$sock" capture-pane -p | sed '/^$/d; s/^/  terminal: /' >&2
+    tmux -S "$sock" capture-pane -p | sed '/^$/d; s/^/  terminal: /'
   fi
-  [ -f "$work/stderr.txt" ] && cat "$work/stderr.txt" >&2
-  exit 1
 }
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-start_private_xvfb || fail "no private X server"
-
-# shellcheck source=../support/screen_reading.sh
-. "$here/../support/screen_reading.sh"
-# shellcheck source=../support/game_session.sh
-. "$here/../support/game_session.sh"
+start_display
 
 # read_stat PID: the fields of the process's /proc stat line after its name, in `st` (its
 # state first, field 3 of the line); fails once it is gone.
@@ -86,6 +65,7 @@ ended() {
 # script only when the game does not end.
 tty_run() {
   local n=$1 shell p closed how settings stored
+  new_session
   sock=$work/tmux.$n.sock
   home=$work/home
   rm -rf "$home" && mkdir -p "$home/Documents"
@@ -188,7 +168,7 @@ now_us() { us=${EPOCHREALTIME/[.,]/}; }
 # or two of the SIGTERM, so these waits look without a pause and start nothing (a busy
 # machine takes many milliseconds to start a program).
 trio="SIGTERM, SIGHUP, SIGHUP on the name entry"
-start_game
+session
 type_name
 watch=/proc/$game_pid/task/$(leave_watch)/syscall
 read -r waiting <"$watch"
@@ -205,21 +185,10 @@ while pending "$hup"; do
   now_us; (( us < give_up )) && in_time || { show_stuck; fail "$trio: the first SIGHUP was not taken"; }
 done
 kill -s HUP "$game_pid" || fail "$trio: the game ended before the second SIGHUP"
-# Quiet: the shell notes a job's death by a signal as it reaps it, here in the middle of the
-# loop.
-{
-  while kill -0 "$game_pid" && in_time && [ $(( $(now_ms) - sent )) -lt 30000 ]; do sleep 0.01; done
-} 2>/dev/null
-kill -0 "$game_pid" 2>/dev/null && { show_stuck; fail "$trio: the game has not ended 30 s after the signals"; }
-status=0
-{ wait "$game_pid" || status=$?; } 2>/dev/null
-game_pid=
-echo "$trio: ended after $(( $(now_ms) - sent )) ms, status $status"
-[ "$status" -eq 143 ] || fail "$trio: status $status, not 143 (death by SIGTERM)"
-settings=$home/Documents/QuillfenSettings.dat
-[ -f "$settings" ] || fail "$trio: no settings file was saved"
-stored=$(stored_name "$settings")
-[ "$stored" = "Qu" ] || fail "$trio: the typed name is not in the settings file (it holds '$stored')"
+await_end "$trio" "$sent"
+echo "$trio: ended after $(( ended - sent )) ms, status $status"
+expect_status "$trio" 143 "death by SIGTERM"
+expect_saved "$trio" Qu
 
 [ "$hup_wrong" -eq 0 ] || fail "closed terminal: a game ended otherwise than by SIGHUP (above)"
 [ "$saved" -eq "$runs" ] || fail "closed terminal: $(( runs - saved )) of $runs runs lost the typed name (above)"

@@ -5,8 +5,11 @@
 # the saved settings.
 #
 # No step waits a fixed time for what it needs (each looks again every 0.1 s until it is
-# there), so a slow or busy machine only makes the run longer, up to its one time limit
-# (QUILLFEN_E2E_TIMEOUT seconds, default 600), which ends a run that never gets there.
+# there), so a slow or busy machine only makes the run longer, up to its session's time
+# limit (QUILLFEN_E2E_TIMEOUT seconds, default 600), which ends a run that never gets there;
+# a failure names what it waited for and keeps the screen as it was ($out/failed.png).  Play
+# does not wait for the script: see leave_play for what may come before the Escape does, and
+# QUILLFEN_E2E_CAUGHT=1 to take that way for sure.
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did: the name entry takes one character a frame, and a screen drops the presses made
 # before it flushes the keyboard on entry, so a key sent early is lost.  Each screen is
@@ -15,55 +18,17 @@
 set -euo pipefail
 game=$1
 out=$2
-limit=${QUILLFEN_E2E_TIMEOUT:-600}
-deadline=$(( SECONDS + limit ))
 rm -rf "$out" && mkdir -p "$out"
-home=$(mktemp -d)
-mkdir -p "$home/Documents"
-game_pid=
-xvfb=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  # Wait for the server to be gone: until it has removed its socket and lock, a server
-  # started next (by the next run) could be handed the same display number.
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-fail() { echo "$*" >&2; [ -f "$out/stderr.txt" ] && cat "$out/stderr.txt" >&2; exit 1; }
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-
-# A display number nobody else holds: the server picks it and reports it.  -noreset: by
-# default the server starts over whenever its last client leaves, and a client that comes
-# in the middle of that (the game, after the check below) is turned away.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-until [ -s "$out/display" ]; do
-  in_time && kill -0 "$xvfb" 2>/dev/null || fail "the X server did not start"
-  sleep 0.1
-done
-export DISPLAY=:$(head -n1 "$out/display")
-until xdpyinfo >/dev/null 2>&1; do
-  in_time && kill -0 "$xvfb" 2>/dev/null || fail "the X server does not answer"
-  sleep 0.1
-done
-
-# Only the X11 video driver: without it SDL would fall back to a driver with no window.
-HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >"$out/stdout.txt" 2>"$out/stderr.txt" &
-game_pid=$!
-
-win=
-while [ -z "$win" ]; do
-  in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
-  sleep 0.1
-  win=$(xdotool search --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
-done
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
-
-# shellcheck source=../support/screen_reading.sh
-. "$(cd "$(dirname "$0")" && pwd)/../support/screen_reading.sh"
-capture=root
+# The screenshots, the game's output and its HOME stay in $out; its one session may take
+# longer than the other scripts' (many screenshots and comparisons), 600 s by default.
+keep_work=$out
+session_default=600
+# shellcheck source=../support/e2e_prologue.sh
+. "$(dirname "$0")/../support/e2e_prologue.sh"
+shots=$out
+# The screen the size of the game's window, which start_game moves to the top left: the
+# screenshots of the whole screen are the window's.
+start_display 1024x768x24
 
 # wait_shows WHAT GEOMETRY SUM: waits until that part of the screen reads exactly SUM.
 wait_shows() {
@@ -74,13 +39,14 @@ wait_shows() {
   done
   fail "timed out waiting for $1"
 }
-shot() {  # shot NAME: a screenshot of the whole screen, which must not be blank
-  import -window root "$out/$1.png"
+snap() { import -window root "$out/$1.png"; }  # snap NAME: the whole screen, as it is now
+checked() {  # checked NAME: a screenshot taken, which must not be blank
   local n
   n=$(convert "$out/$1.png" -format %k info:)
   echo "$1: $n colours"
   [ "$n" -gt 8 ] || fail "screen '$1' is blank"
 }
+shot() { snap "$1"; checked "$1"; }  # shot NAME: a screenshot of the whole screen, not blank
 differs() {  # differs A B: the two screenshots must differ in many pixels
   local n
   n=$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)
@@ -88,10 +54,61 @@ differs() {  # differs A B: the two screenshots must differ in many pixels
   echo "$1 -> $2: $n pixels differ"
   [ "${n%.*}" -gt 5000 ] || fail "screen did not change from '$1' to '$2'"
 }
-# shellcheck source=../support/game_session.sh
-. "$(cd "$(dirname "$0")" && pwd)/../support/game_session.sh"
 
-wait_name_prompt
+# In play the hero's life goes on while the script reads the screen, and on a slow machine an
+# elf may catch him (or the bonus run out) before the Escape comes: the death, then the
+# life-lost box, which waits for any key, then play again with a life less.  An Escape sent
+# during the death is forgotten as the box goes up, and one sent to the box only answers it.
+# The box is told by its lines in cyan (drawn dark teal on the box: no red at all, some
+# green) where the exit dialogs have their key lines (pink, no green at all) and play has
+# none (some 4000 such pixels against none); the lives by the status line's "Lives: N" (the
+# dialog and the box dim it too).
+lives_area=256x16+320+5
+teal() {  # teal GEOMETRY: how many pixels of that part are in the box's cyan
+  import -window "$capture" -crop "$1" +repage png:- 2>/dev/null |
+    convert png:- -fx '(r < 0.02 && g > 0.2) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+life_lost_box() { [ "$(teal "$keys_area")" -gt 400 ]; }
+caught=0
+# leave_play: Escape in play, sent again until the game's exit dialog shows, whatever the
+# game did meanwhile: the life-lost box answered with Tab (a key neither play nor the dialog
+# takes), and play again with a life less given a fresh Escape (the one sent was spent on
+# the box, or forgotten as it went up).
+leave_play() {
+  local lives_sent= now
+  while :; do
+    in_time || fail "timed out waiting for the game's exit dialog (the hero caught $caught times)"
+    alive "the game's exit dialog"
+    [ "$(area "$keys_area")" = "$keys_dialog" ] && return
+    if life_lost_box; then
+      caught=$(( caught + 1 ))
+      # The third catch is the last life: the box is the game over's, which goes to the menu.
+      [ "$caught" -lt 3 ] || fail "the hero lost every life before the game's exit dialog came"
+      echo "the hero was caught in play: the life-lost box, answered"
+      snap "5b-life-lost-$caught"
+      key Tab
+      while life_lost_box; do
+        in_time || fail "timed out waiting for the life-lost box to take its key"
+        alive "the life-lost box to take its key"
+        sleep 0.05
+      done
+      continue
+    fi
+    # Play, its lives read the same twice with neither the dialog nor the box over them: an
+    # Escape is due when none was sent at these lives.
+    now=$(area "$lives_area")
+    if [ "$now" != "$lives_sent" ] && [ "$now" = "$(area "$lives_area")" ] && ! life_lost_box &&
+      [ "$(area "$keys_area")" != "$keys_dialog" ]; then
+      [ -z "$lives_sent" ] || echo "play again with a life less: the Escape was spent on the life-lost box, sent again"
+      lives_sent=$now
+      key Escape
+    fi
+    sleep 0.05
+  done
+}
+
+new_session
+start_game
 shot 1-name-prompt
 # A first run opens the prompt on the default name "player1", and typing appends to it:
 # erase its seven letters, then type the new name, one key per frame the screen shows.
@@ -128,15 +145,25 @@ wait_changed "the story screen" "$story_area" "$story_before" >/dev/null
 shot 4-story
 differs 3-difficulty 4-story
 
+# Into play and out again at once: the checks of the game's screenshot wait until the game
+# is held in its exit dialog.
 status_before=$(area "$status_area")
 key space
 wait_changed "the game" "$status_area" "$status_before" >/dev/null
-shot 5-game
-differs 4-story 5-game
-
-key Escape
-wait_shows "the game's exit dialog" "$keys_area" "$keys_dialog"
+snap 5-game
+if [ -n "${QUILLFEN_E2E_CAUGHT:-}" ]; then
+  # The way a slow machine leaves the game, made sure of: the hero left standing until an
+  # elf catches him (or his bonus runs out).
+  until life_lost_box; do
+    in_time || fail "timed out waiting for the hero to be caught"
+    alive "the hero to be caught"
+    sleep 0.2
+  done
+fi
+leave_play
 shot 6-game-exit-dialog
+checked 5-game
+differs 4-story 5-game
 key y
 wait_shows "the main menu after the game" "$menu_area" "$menu"
 shot 7-back-in-menu
@@ -145,18 +172,9 @@ key Escape
 wait_shows "the menu's exit dialog" "$keys_area" "$keys_dialog"
 key y
 
-while kill -0 "$game_pid" 2>/dev/null; do
-  in_time || fail "the game did not end"
-  sleep 0.1
-done
-status=0
-wait "$game_pid" || status=$?
-game_pid=
+await_end "the Quit from the main menu"
 echo "exit status $status"
-[ "$status" -eq 0 ] || fail "the game ended with status $status"
-settings="$home/Documents/QuillfenSettings.dat"
-[ -f "$settings" ] || fail "no settings file was written"
+expect_status "the Quit from the main menu" 0
 # The name is the first text line, after nine 4-byte numbers; the prompt re-cases it "Tester".
-stored=$(tail -c +37 "$settings" | sed -n '1{s/\r$//;p}')
-[ "$stored" = "Tester" ] || fail "the typed name is not in the settings file (it holds '$stored')"
+expect_saved "the Quit from the main menu" Tester
 echo "e2e window session passed in $SECONDS s"

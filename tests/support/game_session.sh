@@ -1,8 +1,8 @@
 # Driving the real game in a window with real key presses, for the end-to-end scripts;
-# sourced, not run, after screen_reading.sh.  The script sets `game` (the program), `work` (a
-# folder of its own) and DISPLAY, and defines `fail` and `in_time` (its own overall time
-# limit) before it calls these (a script that starts the game itself sets `game_pid`, `win`
-# and `capture` and uses only key, wait_name_prompt and press).  The game plays its sound
+# sourced, not run, after screen_reading.sh (e2e_prologue.sh sources both).  The script sets
+# `game` (the program), `work` (a folder of its own) and DISPLAY, and defines `fail` and
+# `in_time` (the session's time limit) before it calls these (a script that starts the game
+# itself sets `game_pid`, `win` and `capture` and uses only key, wait_name_prompt and press).  The game plays its sound
 # through SDL's dummy driver unless the script sets `game_audio_driver` to another.
 #
 #   start_game [SIGNAL]   the game on a fresh HOME ($work/home, its settings file absent, so

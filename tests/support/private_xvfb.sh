@@ -1,9 +1,12 @@
 # A private X server for the scripts that need a display of their own; sourced, not run.
 #
-#   start_private_xvfb    starts Xvfb on a display number the server picks itself
+#   start_private_xvfb [SCREEN]
+#                         starts Xvfb on a display number the server picks itself
 #                         (-displayfd, so two runs side by side never take the same one), waits
-#                         until it answers, and exports DISPLAY
-#   stop_private_xvfb     ends it and waits until it is gone
+#                         until it answers, and exports DISPLAY; SCREEN is its size and depth
+#                         (default 1280x1024x24)
+#   stop_private_xvfb     ends it (let go first, should a test have stopped it) and waits
+#                         until it is gone
 #
 # -noreset: by default the server starts over whenever its last client leaves, and a client
 # that comes in the middle of that (the next test program) is turned away.
@@ -11,10 +14,10 @@
 XVFB_PID=
 
 start_private_xvfb() {
-    local numfile deadline
+    local numfile deadline screen=${1:-1280x1024x24}
     numfile=$(mktemp)
     deadline=$(( SECONDS + ${QUILLFEN_XVFB_TIMEOUT:-60} ))
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     until [ -s "$numfile" ]; do
         if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
@@ -39,6 +42,7 @@ start_private_xvfb() {
 
 stop_private_xvfb() {
     if [ -n "$XVFB_PID" ]; then
+        kill -CONT "$XVFB_PID" 2>/dev/null || true
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=

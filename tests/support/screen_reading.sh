@@ -1,7 +1,7 @@
 # Reading the real game's screen back from the X server, for the end-to-end scripts that
 # drive it with real key presses; sourced, not run.  The script sets `game_pid` (the game),
 # `capture` (the X window to read: `root`, or the game's window id) and defines `fail` and
-# `in_time` (its own overall time limit) before it calls these.
+# `in_time` (the session's time limit) before it calls these.
 #
 #   area GEOMETRY                a checksum of what that part of the screen shows now
 #   colours GEOMETRY             how many colours that part of the screen shows
