@@ -13,13 +13,19 @@
 #   killed                  on the main menu the server is killed (SIGKILL): the game goes on
 #                           without sound, answers the next key (Escape opens the exit dialog)
 #                           and Return then ends it with status 0, the settings saved
+#   stopped from the start  the server stopped before the game starts and kept stopped: the
+#                           game gives up on its sound device and draws the name prompt while
+#                           the server is still stopped, says on standard error that it goes on
+#                           without sound, takes a typed name, and a SIGTERM then saves it and
+#                           ends the game by the signal; the same again, left by a Quit from
+#                           the main menu (status 0), with the device's open still hung
 #
 # SDL's sound thread waits on a PulseAudio server without a time limit, and closing the
 # device joins that thread: the game's end must not wait on it.  How long each end took
 # after the save (the settings file appearing) is printed.  Everything is waited for as a
 # state (the server answering, the game's stream on it, the server stopped and the sound
 # thread hung in it, the screen changed, the game gone); a game that has not ended 30 s
-# after it was told to is shown (its state and threads) and fails.  Each of the three
+# after it was told to is shown (its state and threads) and fails.  Each of the five
 # sessions (a sound server and a game) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
 # seconds, default 300, see e2e_prologue.sh).  The stopped server is let go and killed on
 # any exit.
@@ -148,4 +154,39 @@ sound_pid=
 press Escape "the exit dialog after the sound server was killed" "$keys_area"
 key Return
 wait_end "Quit from the main menu, the sound server killed" 0
+stop_sound_server
+
+# A server stopped before the start: the first picture must not wait for it.  How long the
+# name prompt took to show is printed (a figure, not a check).
+server_state() { sed 's/.*) //' "/proc/$sound_pid/stat" | cut -d' ' -f1; }
+start_on_stopped_server() {
+  new_session
+  start_sound_server
+  kill -STOP "$sound_pid"
+  until [ "$(server_state)" = T ]; do
+    in_time || fail "the sound server did not stop"
+    sleep 0.01
+  done
+  local started
+  started=$(now_ms)
+  start_game
+  echo "$1: the name prompt showed $(( $(now_ms) - started )) ms after the start"
+  [ "$(server_state)" = T ] || fail "$1: the sound server was let go before the name prompt showed"
+  grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" ||
+    fail "$1: the game did not say that it goes on without sound"
+}
+start_on_stopped_server "SIGTERM, the sound server stopped from the start"
+type_name
+no_save_yet "SIGTERM, the sound server stopped from the start"
+kill -TERM "$game_pid"
+wait_end "SIGTERM on the name entry, the sound server stopped from the start" 143
+stop_sound_server
+
+start_on_stopped_server "Quit, the sound server stopped from the start"
+type_name
+to_menu
+press Escape "the exit dialog" "$keys_area"
+no_save_yet "Quit, the sound server stopped from the start"
+key y
+wait_end "Quit from the main menu, the sound server stopped from the start" 0
 echo "a stopped or killed sound server held no end in $SECONDS s"
