@@ -52,14 +52,6 @@ cleanup_more() {
   for p in $(jobs -p); do kill -KILL -- "-$p" 2>/dev/null || true; done
 }
 
-# True while the game's main thread waits for the X server without a time limit: in poll
-# with a timeout of -1 (or ppoll with none), where xcb waits for a reply; the game's own sleeps
-# all have one.
-waits_on_server() {
-  local nr a1 a2 a3 rest
-  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
-  { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }
-}
 # True while the game's main thread rests in a key wait on a still screen: in poll on two fds
 # (the X connection and the leave pipe) with a time limit.  A run in play finds it there when
 # an elf caught the hero before the server stopped: the life-lost box waits for a key, asking

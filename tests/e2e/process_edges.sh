@@ -56,26 +56,6 @@ start_with() {
   game_pid=$!
 }
 
-# The game's leave watch: the one thread that waits in poll on one descriptor with no time
-# limit (or ppoll with none) until a leave is noted.  True while it still sleeps so.
-watch_sleeps() {
-  local t nr a1 a2 a3 rest
-  for t in /proc/"$game_pid"/task/*; do
-    [ "${t##*/}" = "$game_pid" ] && continue
-    read -r nr a1 a2 a3 rest <"$t/syscall" 2>/dev/null || continue
-    [ "$a2" = 0x1 ] && { { [ "$nr" = 7 ] && [ "$a3" = 0xffffffff ]; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }; } &&
-      return 0
-  done
-  return 1
-}
-
-# True while the game's main thread waits for the X server without a time limit (poll with
-# -1, or ppoll with none, where xcb waits for a reply); the game's own sleeps all have one.
-waits_on_server() {
-  local nr a1 a2 a3 rest
-  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
-  { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }
-}
 
 # A pipe that nobody reads, full: its path in `full_pipe`.  The script holds it open at both
 # ends (so a writer never meets a closed pipe) and never reads it.
@@ -113,9 +93,9 @@ closed_run() {
     "0+1+2") start_with closed closed closed ;;
   esac
   take_window
-  watch_sleeps || { show_stuck; fail "the leave watch woke although nothing asked the game to end"; }
+  leave_watch >/dev/null  # still asleep: nothing the game printed woke it
   type_name
-  watch_sleeps || { show_stuck; fail "the leave watch woke while the name was typed"; }
+  leave_watch >/dev/null
   if [ "$damaged" = damaged ]; then
     [ "$(cat "$settings")" = "not a settings file" ] || fail "the damaged settings file was replaced before the end"
   else

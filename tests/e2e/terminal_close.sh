@@ -135,22 +135,6 @@ hup_wrong=0
 for (( n = 1; n <= runs; n++ )); do tty_run "$n"; done
 echo "closed terminal: $saved of $runs runs saved the typed name"
 
-# The thread of the game's leave watch, which waits in poll without a time limit (on the
-# one pipe the signal handler writes to) until a leave is noted; prints its line of
-# /proc/*/syscall's numbers: poll with one fd and timeout -1, or ppoll with no timeout.
-leave_watch() {
-  local t nr a1 a2 a3 rest found=
-  for t in /proc/"$game_pid"/task/*; do
-    [ "${t##*/}" = "$game_pid" ] && continue
-    read -r nr a1 a2 a3 rest <"$t/syscall" 2>/dev/null || continue
-    if [ "$a2" = 0x1 ] && { { [ "$nr" = 7 ] && [ "$a3" = 0xffffffff ]; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }; }; then
-      [ -z "$found" ] || fail "two threads of the game wait as its leave watch does"
-      found=${t##*/}
-    fi
-  done
-  [ -n "$found" ] || fail "no thread of the game waits as its leave watch does"
-  echo "$found"
-}
 
 # Whether the game has a SIGNAL (a number) sent to it that none of its threads has taken yet.
 pending() {

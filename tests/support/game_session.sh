@@ -19,6 +19,10 @@
 #   to_menu, to_story, to_play
 #                         on from the name prompt to the main menu, from the menu through the
 #                         difficulty box to the story's wait for a key, and on into play
+#   leave_watch           prints the thread id of the game's leave watch while it still sleeps
+#                         (nothing asked the game to end yet); fails when none or two sleep so
+#   waits_on_server       true while the game's main thread waits for the X server without a
+#                         time limit (a stopped server, say)
 #   show_stuck            what a game that does not end is doing: its state and, where gdb is
 #                         at hand, its threads (on standard error)
 # Every key is sent on its own, and the next one only once the screen shows what the last
@@ -87,6 +91,32 @@ to_play() { press space "the game" "$status_area"; }
 
 # The name the settings file holds (its first line after the nine numbers).
 stored_name() { tail -c +37 "$1" | sed -n '1{s/\r$//;p}'; }
+
+# The thread of the game's leave watch, which waits in poll without a time limit (on the
+# one pipe the signal handler writes to) until a leave is noted, as /proc's syscall line
+# shows it (poll with one fd and timeout -1, or ppoll with no timeout): prints its id.
+leave_watch() {
+  local t nr a1 a2 a3 rest found=
+  for t in /proc/"$game_pid"/task/*; do
+    [ "${t##*/}" = "$game_pid" ] && continue
+    read -r nr a1 a2 a3 rest <"$t/syscall" 2>/dev/null || continue
+    if [ "$a2" = 0x1 ] && { { [ "$nr" = 7 ] && [ "$a3" = 0xffffffff ]; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }; }; then
+      [ -z "$found" ] || fail "two threads of the game wait as its leave watch does"
+      found=${t##*/}
+    fi
+  done
+  [ -n "$found" ] || fail "no thread of the game waits as its leave watch does"
+  echo "$found"
+}
+
+# True while the game's main thread waits for the X server without a time limit: in poll
+# with a timeout of -1 (or ppoll with none), where xcb waits for a reply; the game's own sleeps
+# all have one.
+waits_on_server() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  { [ "$nr" = 7 ] && { [ "$a3" = 0xffffffff ] || [ "$a3" = 0xffffffffffffffff ]; }; } || { [ "$nr" = 271 ] && [ "$a3" = 0x0 ]; }
+}
 
 show_stuck() {
   ps -o pid,stat,wchan:32,etime,cmd -p "$game_pid" >&2 || true
