@@ -14,8 +14,17 @@
 #include "harness/hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "support/once_a_process.h"
 
 namespace {
+
+// The fixtures and the stand-ins for the game's files stay registered (the first of a name
+// wins, for good), and the death tests of damaged files need the game's own unregistered.
+[[maybe_unused]] const bool onceAProcess = testsupport::OnceAProcess::Watch(
+        "the pictures and sounds it registers stay registered for the life of the process (the "
+        "first registration of a name wins), and its death tests need the game's own files not "
+        "yet registered, to register their damaged stand-ins first",
+        {"Leaving"});
 
 // In a child process of its own: RunApplication installs the leave signals' handlers and
 // starts their watch once a process, and a test process that kept them would hand the mark
