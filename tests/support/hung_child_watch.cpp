@@ -56,7 +56,7 @@ extern "C" void EndHungChild(int) {
     Say(line);
     void* frames[48];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), STDERR_FILENO);
-    Say("*** (addr2line -f -C -e <test program> <+offset> names a frame)\n");
+    Say("*** (c++filt reads the names; addr2line -f -C -e <test program> <+offset> places a frame)\n");
     ::_exit(kHungStatus);
 }
 
