@@ -25,15 +25,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kLimitSeconds = 120;
 constexpr int kHungStatus = 124;  // what timeout(1) ends a command that ran out with
 
-// The test that runs, kept where a child's signal handler can read it without a lock: the
-// child is a copy of its parent, taken in the middle of that test.
-char runningTest[512] = "(between tests)";
+// What a child that hangs says first, naming the test that runs, written before any child
+// is made (the child is a copy of its parent, taken in the middle of that test), so that the
+// signal handler only writes it.
+char hungLine[800] = "";
+
+void KeepHungLine(const char* test) {
+    std::snprintf(hungLine, sizeof hungLine,
+                  "\n*** A child process of %s was still running after %d s: ended as hung "
+                  "(status %d). Its first thread stood at:\n",
+                  test, kLimitSeconds, kHungStatus);
+}
 
 int WatchSignal() { return SIGRTMIN + 4; }
 
@@ -48,12 +57,7 @@ void Say(const char* text) {
 }
 
 extern "C" void EndHungChild(int) {
-    char line[800];
-    std::snprintf(line, sizeof line,
-                  "\n*** A child process of %s was still running after %d s: ended as hung "
-                  "(status %d). Its first thread stood at:\n",
-                  runningTest, kLimitSeconds, kHungStatus);
-    Say(line);
+    Say(hungLine);
     void* frames[48];
     ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), STDERR_FILENO);
     Say("*** (c++filt reads the names; addr2line -f -C -e <test program> <+offset> places a frame)\n");
@@ -76,17 +80,16 @@ void ArmInThisChild() {
 
 class KeepsTheRunningTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& test) override {
-        std::snprintf(runningTest, sizeof runningTest, "%s.%s", test.test_suite_name(), test.name());
+        KeepHungLine((std::string(test.test_suite_name()) + "." + test.name()).c_str());
         // A death test's child in the "threadsafe" style is this program started again for
         // that one test, not a fork: it is armed here.
         if (::testing::internal::InDeathTestChild()) ArmInThisChild();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        std::snprintf(runningTest, sizeof runningTest, "(between tests)");
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { KeepHungLine("(between tests)"); }
 };
 
 const bool watching = [] {
+    KeepHungLine("(before the first test)");
     struct sigaction act {};
     act.sa_handler = EndHungChild;
     sigemptyset(&act.sa_mask);
