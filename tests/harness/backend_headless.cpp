@@ -90,6 +90,12 @@ void plat::AdvanceVirtualClock(int64_t ms) {
 void plat::ResetVirtualClock(int64_t ms) { virtualNow = ms; }
 
 void plat::ResetDisplayForHarness() {
+    // A real window goes, the one made ahead too, and SDL's video with them: a test process
+    // that kept its connection to the X server would share it with every child it forks
+    // later (a death test's), whose end (SDL_Quit, in RunApplication) closes it under the
+    // test process, and the next window test would find its display gone.
+    CloseWindowsForExit();
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Display& d = CurrentDisplay();
     if (!(d.surface && d.renderer)) {
         CloseDisplay();

@@ -1,10 +1,12 @@
 // The application shell, random numbers, the date and the text helpers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <csignal>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <thread>
@@ -12,19 +14,36 @@
 #include "harness/hooks.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "support/once_a_process.h"
 
 namespace {
 
-TEST(Shell, AnErrorEndsWithItsMessageOnStandardErrorAndStatus255) {
-    ::testing::internal::CaptureStderr();
-    const int status = RunApplication([]() -> int { RuntimeError("Could not load gfx\\level.png"); });
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Could not load gfx\\level.png\n");
-    EXPECT_EQ(status, 255);
-    EXPECT_EQ(RunApplication([]() -> int { return 0; }), 0);
-    // Writing to a closed connection must not kill the process.
-    struct sigaction now {};
-    sigaction(SIGPIPE, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_IGN);
+// The fixtures and the stand-ins for the game's files stay registered (the first of a name
+// wins, for good), and the death tests of damaged files need the game's own unregistered.
+[[maybe_unused]] const bool onceAProcess = testsupport::OnceAProcess::Watch(
+        "the pictures and sounds it registers stay registered for the life of the process (the "
+        "first registration of a name wins), and its death tests need the game's own files not "
+        "yet registered, to register their damaged stand-ins first",
+        {"Leaving"});
+
+// In a child process of its own: RunApplication installs the leave signals' handlers and
+// starts their watch once a process, and a test process that kept them would hand the mark
+// without the watch thread to every later death test's child (a fork keeps no thread), whose
+// held main thread nothing would then act for.
+TEST(ShellDeathTest, AnErrorEndsWithItsMessageOnStandardErrorAndStatus255) {
+    auto body = [] {
+        const int failed = RunApplication([]() -> int { RuntimeError("Could not load gfx\\level.png"); });
+        const int clean = RunApplication([]() -> int { return 0; });
+        // Writing to a closed connection must not kill the process.
+        struct sigaction now {};
+        sigaction(SIGPIPE, nullptr, &now);
+        std::fprintf(stderr, "status %d, then %d; SIGPIPE %s\n", failed, clean,
+                     now.sa_handler == SIG_IGN ? "ignored" : "not ignored");
+        std::fflush(stderr);
+        ::_exit(0);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0),
+                "^Could not load gfx\\\\level\\.png\nstatus 255, then 0; SIGPIPE ignored\n$");
 }
 
 TEST(Random, RandIncludesBothEndsInEitherOrder) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,11 +61,29 @@ void DisplayCallThatHangsUntilSaved() {
     while (!Saved()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The leave signals are installed once a process, and the watch with them: a child forked
+// from a test process that had run RunApplication itself would keep the handlers but not the
+// watch thread (a fork keeps no thread), and nothing would act for its held main thread.  Such
+// a child says so and ends with 4 rather than hang.
+void RequireLeaveSignalsNotYetInstalled() {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) {
+            std::fprintf(stderr,
+                         "the test process installed the leave signals itself (RunApplication run "
+                         "outside a child): this child would have no leave watch\n");
+            ::_exit(4);
+        }
+    }
+}
+
 // Runs body as the program, with NoteSave registered, and notes it when the program's code
 // goes on past body; ends the child with 3 if RunApplication ever returns.
 template <class Body>
 [[noreturn]] void RunAsTheProgram(Body body) {
     static Body run = body;
+    RequireLeaveSignalsNotYetInstalled();
     childMain = pthread_self();
     RunApplication([]() -> int {
         SetLeaveSave(NoteSave);
@@ -176,6 +195,7 @@ TEST_F(Leaving, AMainThreadOutsideADisplayCallActsByItself) {
 // with no save at all.
 TEST_F(Leaving, NothingRegisteredNothingSaved) {
     auto body = [] {
+        RequireLeaveSignalsNotYetInstalled();
         childMain = pthread_self();
         RunApplication([]() -> int {
             std::raise(SIGHUP);

@@ -15,6 +15,7 @@
 #include "scores/scores.h"
 #include "startup/embedded.h"
 #include "startup/startup.h"
+#include "support/once_a_process.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,15 @@ TEST(StartupDeathTest, ATuneWhoseHeadersDoNotDecodeEndsTheProgramNamingIt) {
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(255), "Music2ingame3-loop\\.ogg");
 }
+
+// The tests below start the game up in the test process itself, for good, and the death tests
+// (these and the leave signals') need a process that has not: a second round in one process
+// would fail them.
+[[maybe_unused]] const bool onceAProcess = testsupport::OnceAProcess::Watch(
+        "the suite Started starts the game up in the test process itself (its files registered, "
+        "its state set, never undone), and the death tests need a process that has not, so that "
+        "their children start the game afresh",
+        {});
 
 // The tests below share one started-up process.
 class Started : public ::testing::Test {
