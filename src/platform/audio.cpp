@@ -206,6 +206,14 @@ void SettleOpening() {
 
 void plat::ShutdownAudio() {
     SettleOpening();
+    // Not the program's end (that is ShutdownAudioWithin's): an open still on its way is
+    // waited for, so that none of SDL's audio runs on beside what comes next (SDL's video
+    // started again, say).
+    if (const std::shared_ptr<Opening> late = std::move(lateOpen)) {
+        std::unique_lock<std::mutex> lock(late->m);
+        late->cv.wait(lock, [&] { return late->done; });
+    }
+    lateOpen.reset();
     if (device) {
         SDL_CloseAudioDevice(device);  // waits for the callback to finish
         device = 0;

@@ -310,6 +310,7 @@ void NoteFlipOrDelay();
 void NoteKeyPoll(int code);
 
 // ---- audio ----
+// Ends the output: the device closed (an open still on its way waited for), the channels gone.
 void ShutdownAudio();
 // ShutdownAudio for the program's end, which a hung sound server must not hold up: false
 // when the device did not close within ms (it is left as it is, and so is SDL's audio).
