@@ -93,7 +93,7 @@ protected:
         return t;
     }
     // Opens the score screen with a sync and leaves it with Escape two frames after it.
-    static void RunSync(Service& service, int limitMs) {
+    void RunSync(Service& service, int limitMs) {
         PrepareSync(service, limitMs);
         harness::SetFrameCallback([](int frame) {
             if (frame == 3) harness::Tap(27);

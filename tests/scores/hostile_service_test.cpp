@@ -203,6 +203,10 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     Service service;
     service.AddScore("snowy", 5000, 7);
     service.SetRequestKeepLimit(64 * 1024);
+    // The client is busy with the name up to the deadline and never waits for the service:
+    // only the real clock runs out meanwhile, and a slower machine only gets less of the name
+    // out before it does.
+    clock.reset();
     constexpr size_t kNameBytes = size_t(384) << 20;
     std::string name(kNameBytes, 'Q');
     for (size_t i = 0; i < name.size(); i += 4096) name[i] = char(0xC9);  // a Latin-1 capital now and then
