@@ -153,10 +153,12 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
         service.AddScore("snowy", 5000, 7);
         service.SetVersions({{"quillfenOSX", "1.1"}});
         service.SetRandomPeer(seed, kLimitMs);
+        clock->TakeLog();
         const SyncRun run = RunSync(service, kLimitMs);
         const std::vector<Service::PeerPlan> plans = service.Plans();
         std::string told = "seed " + std::to_string(seed) + ":";
         for (const auto& p : plans) told += " [" + p.what + "]";
+        told += "; the client's clock:" + clock->TakeLog();
         SCOPED_TRACE(told);
         EXPECT_LT(run.ms, kNotByThePeerMs);
         EXPECT_EQ(run.eventRule, "");
@@ -168,7 +170,7 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
         bool timeLeft = true;
         for (int kind = 0; kind < 3; ++kind) {
             if (!timeLeft) continue;
-            ASSERT_LT(next, plans.size()) << "request " << kind << " never came";
+            ASSERT_LT(next, plans.size()) << "request " << kind << " never came: " << LastHttpError();
             const Service::PeerPlan& plan = plans[next++];
             EXPECT_EQ(int(plan.kind), kind + 1);
             delivered[kind] = plan.fate == Service::Fate::Delivered;

@@ -13,8 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <set>
+#include <string>
 
 #include "platform/network_clock.h"
 
@@ -44,11 +45,15 @@ public:
     void SetWaits(Waits waits) { waits_ = waits; }
 
     int64_t Now() const { return now_.load(); }
-    void MoveOn(int64_t ms) { now_ += ms; }
-    void RunOut() { MoveOn(int64_t(24) * 3600 * 1000); }  // a day: past any deadline
+    // Moves the clock on by ms, noting why (for a test's messages).
+    void MoveOn(int64_t ms, const char* why);
+    void RunOut(const char* why) { MoveOn(int64_t(24) * 3600 * 1000, why); }  // a day: past any deadline
+    // Every move since the last call, and why, and every connection held, in order.
+    std::string TakeLog();
 
-    // The connections the service holds silent, by the client's local port.
-    void Hold(int clientPort);
+    // The connections the service holds silent, by the client's local port, with the
+    // service's end of each (open until its Release).
+    void Hold(int clientPort, int serviceFd);
     void Release(int clientPort);
 
     // A wait on a connection of this local port ran out its slice of sliceMs (reported by the
@@ -62,7 +67,8 @@ private:
     std::function<int()> waitMs_;
     std::atomic<Waits> waits_;
     std::mutex mutex_;
-    std::set<int> held_;
+    std::map<int, int> held_;  // client port: the service's end
+    std::string log_;
 };
 
 }  // namespace testsupport

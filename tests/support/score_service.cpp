@@ -127,7 +127,7 @@ public:
         port_ = ntohs(peer.sin_port);
         for (int queued = 1; !stop && ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0;)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        clock_->Hold(port_);
+        clock_->Hold(port_, fd);
     }
     ~HeldNote() {
         if (clock_) clock_->Release(port_);
@@ -361,7 +361,7 @@ void ScoreService::Flood(int fd, const std::string& prefix, const std::string& u
     // the clock alone.
     const bool inBody = prefix.find("\n\n") != std::string::npos || prefix.find("\n\r\n") != std::string::npos;
     if (HeldClock* clock = clock_; clock && inBody && unit.find_first_not_of(std::string("\n\0", 2)) == std::string::npos)
-        clock->RunOut();
+        clock->RunOut("a flood of empty lines");
     // Whole units in a block, sent on from where the last send stopped: the units follow one
     // another unbroken however the sends are cut.
     std::string block;
@@ -382,7 +382,7 @@ void ScoreService::Flood(int fd, const std::string& prefix, const std::string& u
 
 bool ScoreService::DripPause(int fd, int everyMs) {
     if (HeldClock* clock = clock_) {
-        clock->MoveOn(everyMs);
+        clock->MoveOn(everyMs, "a byte dripped");
         return !stop_ && !ClientGone(fd, 1);
     }
     for (int waited = 0; waited < everyMs; waited += 10)
