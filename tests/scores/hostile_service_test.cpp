@@ -227,7 +227,9 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     EXPECT_TRUE(OldTableKept());
     EXPECT_EQ(Playername.size(), kNameBytes);
     EXPECT_EQ(Playername[0], char(0xC9));
-    const std::vector<size_t> sizes = service.RequestSizesOnce(1, 10000);
+    // The service counts the request once the client's close reaches it: waited for, with a
+    // bound only against a service that never sees it.
+    const std::vector<size_t> sizes = service.RequestSizesOnce(1, 60000);
     ASSERT_FALSE(sizes.empty());
     EXPECT_LT(sizes[0], kNameBytes) << "the whole name went out after the deadline";
 }

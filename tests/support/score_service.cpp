@@ -560,7 +560,10 @@ void ScoreService::Serve() {
 
 void ScoreService::Handle(int fd) {
     // Read the header, then as many body bytes as Content-length says (plus the trailing
-    // blank lines if they come quickly).  A client that stops sending for 3 s ends the read.
+    // blank lines if they come quickly).  A client that stops sending for 30 s ends the read:
+    // one that gives up closes its end, which ends it at once, so the quiet is only a bound
+    // for a broken client, long enough that no pause of a loaded machine between the slices
+    // of a long request ever looks like one.
     Misbehaviour m;
     size_t keep = 0;
     {
@@ -570,7 +573,8 @@ void ScoreService::Handle(int fd) {
     }
     std::string request;
     size_t got = 0;
-    auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    constexpr auto kQuiet = std::chrono::seconds(30);
+    auto quietUntil = std::chrono::steady_clock::now() + kQuiet;
     size_t wanted = std::string::npos;
     bool stopReading = false;
     while (std::chrono::steady_clock::now() < quietUntil && !stop_ && !stopReading) {
@@ -585,7 +589,7 @@ void ScoreService::Handle(int fd) {
         got += size_t(n);
         if (keep == 0 || request.size() < keep)
             request.append(buf, keep == 0 ? size_t(n) : std::min(size_t(n), keep - request.size()));
-        quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        quietUntil = std::chrono::steady_clock::now() + kQuiet;
         size_t end = request.find("\r\n\r\n");
         if (end != std::string::npos && wanted == std::string::npos) {
             size_t cl = request.find("Content-length: ");
