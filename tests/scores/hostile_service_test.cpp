@@ -131,7 +131,9 @@ TEST_F(HostileService, FloodsEndByTheDeadlineAndAFoldedCodingIsRead) {
 // many seeds.  For every seed: the sync ends by its deadline, the window's events keep being
 // taken in, no request starts once the time is up, and the outcome is exactly what the peers
 // gave: the service's table when the fetch was delivered, else the table that was there; the
-// version message when the check was delivered; the notice unless every request was.
+// version message when the check was delivered; the notice unless every request was.  The
+// time is the test's clock (testsupport::HeldClock): a peer that delivers never spends it
+// however slowly the machine runs, one that stalls or drips spends all of it.
 // The suite runs 48 seeds (8 cases of 6); QUILLFEN_PEER_SEEDS=N runs at least N (for a long
 // run by hand: QUILLFEN_PEER_SEEDS=380 ./build/test_scores --gtest_filter='Seeds/RandomPeers.*').
 class RandomPeers : public HostileService, public ::testing::WithParamInterface<int> {};
