@@ -18,6 +18,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,13 +27,25 @@
 
 #include "platform/backend.h"
 #include "platform/internal.h"
+#include "platform/network_clock.h"
 #include "platform/stream_types.h"
 
 struct TSocket {
     int fd = -1;
     int waitTimeoutMs = 5000;      // the longest any one read or write waits for the peer
-    int64_t deadline = INT64_MAX;  // steady-clock ms by which every wait on it ends
+    int64_t deadline = INT64_MAX;  // NetworkClockMs() by which every wait on it ends
 };
+
+namespace {
+
+// What NetworkClockMs reads when a test gave a clock of its own; empty in the program.
+std::function<int64_t()> testClock;
+
+}  // namespace
+
+int64_t NetworkClockMs() { return testClock ? testClock() : plat::SteadyMs(); }
+
+void plat::SetNetworkClockForTests(std::function<int64_t()> clock) { testClock = std::move(clock); }
 
 namespace {
 
@@ -65,16 +78,16 @@ namespace {
 // a peer that always has bytes waiting (or always takes them) is held to the deadline as
 // one that sends nothing.
 bool WaitFor(int fd, short events, int timeoutMs, int64_t deadline) {
-    const int64_t end = std::min(plat::SteadyMs() + std::max(timeoutMs, 0), deadline);
+    const int64_t end = std::min(NetworkClockMs() + std::max(timeoutMs, 0), deadline);
     for (;;) {
         TakeInEventsWhenDue();
-        if (plat::SteadyMs() >= deadline) return false;
+        if (NetworkClockMs() >= deadline) return false;
         pollfd p{fd, events, 0};
-        const int64_t left = end - plat::SteadyMs();
+        const int64_t left = end - NetworkClockMs();
         const int r = poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, kEventSliceMs)));
-        if (r > 0) return plat::SteadyMs() < deadline;
+        if (r > 0) return NetworkClockMs() < deadline;
         if (r < 0 && errno != EINTR) return false;
-        if (plat::SteadyMs() >= end) return false;
+        if (NetworkClockMs() >= end) return false;
         TakeInEvents();
     }
 }
@@ -137,7 +150,7 @@ struct SocketStream : TStream {
         while (sent < out.size() && !failed) {
             TakeInEventsWhenDue();
             // A peer that takes every byte at once is held to the deadline all the same.
-            if (plat::SteadyMs() >= socket->deadline) {
+            if (NetworkClockMs() >= socket->deadline) {
                 failed = true;
                 break;
             }
@@ -231,14 +244,14 @@ int HostIp(const std::string& host, int timeoutMs) {
     } catch (const std::system_error&) {
         return 0;
     }
-    const int64_t end = plat::SteadyMs() + std::max(timeoutMs, 0);
+    const int64_t end = NetworkClockMs() + std::max(timeoutMs, 0);
     std::unique_lock<std::mutex> lock(lookup->mutex);
     for (;;) {
-        const int64_t left = end - plat::SteadyMs();
+        const int64_t left = end - NetworkClockMs();
         lookup->done.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(left, 0, kEventSliceMs)),
                               [&] { return lookup->finished; });
         if (lookup->finished) return lookup->ip;
-        if (plat::SteadyMs() >= end) return 0;
+        if (NetworkClockMs() >= end) return 0;
         lock.unlock();
         TakeInEvents();
         lock.lock();
@@ -282,7 +295,7 @@ void SetSocketTimeout(TSocket* socket, int waitTimeoutMs) {
 }
 
 void SetSocketDeadline(TSocket* socket, int msFromNow) {
-    if (socket) socket->deadline = plat::SteadyMs() + std::max(msFromNow, 0);
+    if (socket) socket->deadline = NetworkClockMs() + std::max(msFromNow, 0);
 }
 
 TStream* CreateSocketStream(TSocket* socket, int autoClose) {

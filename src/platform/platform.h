@@ -257,6 +257,9 @@ TStream* CreateDecodedStream(TStream* source, StreamDecoder decoder);
 // never blocks, and what is written goes out in slices with the window's events taken in
 // between.
 struct TSocket;
+// Milliseconds of the clock that every deadline and time-out of the network counts by: the
+// steady clock.  The score client keeps its sync's deadline on it too.
+int64_t NetworkClockMs();
 TSocket* CreateTCPSocket();
 int HostIp(const std::string& host);   // 0 when the name does not resolve
 // The same, given up (0) after timeoutMs; the window's events are taken in meanwhile.

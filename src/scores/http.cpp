@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -166,23 +165,21 @@ bool THTTPPost::TakingEvents() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The end of the sync under way; an exchange made outside a sync gets a time of its own.
+// The times of an exchange are read on the network's clock, the one its sockets' deadlines
+// count by (NetworkClockMs).  The end of the sync under way; an exchange made outside a sync
+// gets a time of its own.
 bool inSync = false;
-Clock::time_point syncDeadline;
+int64_t syncDeadline = 0;
 
-Clock::time_point ExchangeDeadline() {
-    return inSync ? syncDeadline : Clock::now() + std::chrono::milliseconds(ScoreSyncTimeLimitMs);
-}
+int64_t ExchangeDeadline() { return inSync ? syncDeadline : NetworkClockMs() + ScoreSyncTimeLimitMs; }
 
-int MsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int MsLeft(int64_t deadline) {
+    const int64_t left = deadline - NetworkClockMs();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
 }
 
 // The deadline of the exchange under way (set by Send).
-Clock::time_point exchangeDeadline;
+int64_t exchangeDeadline = 0;
 
 }  // namespace
 
@@ -198,7 +195,7 @@ void PauseAfterRequest() {
 
 void BeginScoreSync() {
     inSync = true;
-    syncDeadline = Clock::now() + std::chrono::milliseconds(ScoreSyncTimeLimitMs);
+    syncDeadline = NetworkClockMs() + ScoreSyncTimeLimitMs;
 }
 
 void EndScoreSync() { inSync = false; }
@@ -209,7 +206,7 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
         lastError = "Error: Can't connect to " + host;
         return nullptr;
     }
-    const Clock::time_point deadline = exchangeDeadline = ExchangeDeadline();
+    const int64_t deadline = exchangeDeadline = ExchangeDeadline();
     if (MsLeft(deadline) == 0) {
         lastError = "Error: no answer from " + host + " in time";
         return nullptr;
@@ -217,7 +214,8 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     // From here on every wait (the look-up, the connect, each write and read, also those of
     // the caller's reading of the body) ends by the deadline.
     TSocket* socket = CreateTCPSocket();
-    // Both clocks count whole milliseconds, so the socket's deadline is set up to 2 ms late,
+    // The clock is read apart here and for the socket, in whole milliseconds, so the
+    // socket's deadline is set up to 2 ms late,
     // never early: an exchange that runs out of time ends at or after the sync's deadline,
     // and the next request of the sync then finds no time left instead of a sliver of it.
     if (socket) SetSocketDeadline(socket, MsLeft(deadline) + 2);

@@ -93,7 +93,7 @@ protected:
         return t;
     }
     // Opens the score screen with a sync and leaves it with Escape two frames after it.
-    static void RunSync(Service& service, int limitMs) {
+    void RunSync(Service& service, int limitMs) {
         PrepareSync(service, limitMs);
         harness::SetFrameCallback([](int frame) {
             if (frame == 3) harness::Tap(27);
@@ -251,8 +251,11 @@ TEST_F(BrokenReplies, AReplyCutAtAnyByteIsNeverATable) {
         const std::string reply = WholeReply(framing, &headBytes);
         for (Then then : {Then::Close, Then::Reset}) {
             std::string wrong;  // the cuts read wrongly, listed once for the framing and the cut
+            // One service for the framing and the cut's end, told each cut in turn: every
+            // exchange of it is over (the client has freed its connection) before the next.
+            Service service;
+            service.UseClock(&*clock);
             for (size_t cut = 0; cut <= reply.size(); ++cut) {
-                Service service;
                 Service::Misbehaviour m;
                 m.fault = F::Scripted;
                 m.script = reply.substr(0, cut);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "harness/harness.h"
+#include "support/network_clock.h"
 
 namespace {
 
@@ -33,15 +34,19 @@ Function Next(const char* name) {
 
 }  // namespace
 
-// The program's own poll and send: the system's, noted in the record of the calling thread.
+// The program's own poll and send: the system's, noted in the record of the calling thread;
+// a poll that ran out is also told to the test's network clock, if one is in use (which moves
+// on only for a wait on a connection its service holds silent).
 extern "C" int poll(pollfd* fds, nfds_t count, int timeoutMs) {
     static const auto system = Next<int (*)(pollfd*, nfds_t, int)>("poll");
-    EventIntakeRecord* record = recording;
-    if (!record) return system(fds, count, timeoutMs);
-    const int port = count == 1 ? LocalPort(fds[0].fd) : 0;
     const int ready = system(fds, count, timeoutMs);
+    EventIntakeRecord* record = recording;
+    if (count != 1 || fds[0].fd < 0 || (ready != 0 && !record)) return ready;
     const int saved = errno;
-    if (port) record->Note({EventIntakeRecord::Kind::Wait, Clock::now(), harness::Now(), port, timeoutMs, ready == 0});
+    if (const int port = LocalPort(fds[0].fd)) {
+        if (record) record->Note({EventIntakeRecord::Kind::Wait, Clock::now(), harness::Now(), port, timeoutMs, ready == 0});
+        if (ready == 0) testsupport::HeldClock::WaitRanOut(port, timeoutMs);
+    }
     errno = saved;
     return ready;
 }

@@ -131,7 +131,9 @@ TEST_F(HostileService, FloodsEndByTheDeadlineAndAFoldedCodingIsRead) {
 // many seeds.  For every seed: the sync ends by its deadline, the window's events keep being
 // taken in, no request starts once the time is up, and the outcome is exactly what the peers
 // gave: the service's table when the fetch was delivered, else the table that was there; the
-// version message when the check was delivered; the notice unless every request was.
+// version message when the check was delivered; the notice unless every request was.  The
+// time is the test's clock (testsupport::HeldClock): a peer that delivers never spends it
+// however slowly the machine runs, one that stalls or drips spends all of it.
 // The suite runs 48 seeds (8 cases of 6); QUILLFEN_PEER_SEEDS=N runs at least N (for a long
 // run by hand: QUILLFEN_PEER_SEEDS=380 ./build/test_scores --gtest_filter='Seeds/RandomPeers.*').
 class RandomPeers : public HostileService, public ::testing::WithParamInterface<int> {};
@@ -153,10 +155,12 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
         service.AddScore("snowy", 5000, 7);
         service.SetVersions({{"quillfenOSX", "1.1"}});
         service.SetRandomPeer(seed, kLimitMs);
+        clock->TakeLog();
         const SyncRun run = RunSync(service, kLimitMs);
         const std::vector<Service::PeerPlan> plans = service.Plans();
         std::string told = "seed " + std::to_string(seed) + ":";
         for (const auto& p : plans) told += " [" + p.what + "]";
+        told += "; the client's clock:" + clock->TakeLog();
         SCOPED_TRACE(told);
         EXPECT_LT(run.ms, kNotByThePeerMs);
         EXPECT_EQ(run.eventRule, "");
@@ -168,7 +172,7 @@ TEST_P(RandomPeers, EverySeedKeepsTheDeadlineAndTheTable) {
         bool timeLeft = true;
         for (int kind = 0; kind < 3; ++kind) {
             if (!timeLeft) continue;
-            ASSERT_LT(next, plans.size()) << "request " << kind << " never came";
+            ASSERT_LT(next, plans.size()) << "request " << kind << " never came: " << LastHttpError();
             const Service::PeerPlan& plan = plans[next++];
             EXPECT_EQ(int(plan.kind), kind + 1);
             delivered[kind] = plan.fate == Service::Fate::Delivered;
@@ -203,6 +207,10 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     Service service;
     service.AddScore("snowy", 5000, 7);
     service.SetRequestKeepLimit(64 * 1024);
+    // The client is busy with the name up to the deadline and never waits for the service:
+    // only the real clock runs out meanwhile, and a slower machine only gets less of the name
+    // out before it does.
+    clock.reset();
     constexpr size_t kNameBytes = size_t(384) << 20;
     std::string name(kNameBytes, 'Q');
     for (size_t i = 0; i < name.size(); i += 4096) name[i] = char(0xC9);  // a Latin-1 capital now and then
@@ -221,7 +229,9 @@ TEST_F(HostileService, AHugeNameIsSentWithinTheDeadlineAndNeverCopied) {
     EXPECT_TRUE(OldTableKept());
     EXPECT_EQ(Playername.size(), kNameBytes);
     EXPECT_EQ(Playername[0], char(0xC9));
-    const std::vector<size_t> sizes = service.RequestSizesOnce(1, 10000);
+    // The service counts the request once the client's close reaches it: waited for, with a
+    // bound only against a service that never sees it.
+    const std::vector<size_t> sizes = service.RequestSizesOnce(1, 60000);
     ASSERT_FALSE(sizes.empty());
     EXPECT_LT(sizes[0], kNameBytes) << "the whole name went out after the deadline";
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "scores/http.h"
 #include "scores/scores.h"
+#include "support/network_clock.h"
 #include "support/score_service.h"
 
 using testsupport::FormField;
@@ -57,8 +60,12 @@ TEST(FormPost, RefusesHostsThatCouldAddHeaderLines) {
 
 class Service : public ::testing::Test {
 protected:
+    // The exchanges' deadlines count by the test's clock (see testsupport::HeldClock): a
+    // reply given in full is never late, a silent service costs a whole wait at once.
+    std::optional<testsupport::HeldClock> clock{std::in_place, [] { return ScoreWaitTimeLimitMs; }};
     ScoreService service;
     void SetUp() override {
+        service.UseClock(&*clock);
         ScoreServerHost = "127.0.0.1";
         ScoreServerPort = service.Port();
         Playername = "Snow Fox";
@@ -154,7 +161,10 @@ TEST_F(Service, EveryFailureIsBoundedAndReported) {
         EXPECT_FALSE(GetOSXScore()) << c.what;
         EXPECT_FALSE(LastHttpError().empty()) << c.what;
     }
-    // A host that does not resolve and a port nobody listens on.
+    // A host that does not resolve and a port nobody listens on.  The look-up waits on no
+    // connection, so only the real clock bounds it (it fails either way).
+    service.UseClock(nullptr);
+    clock.reset();
     ScoreServerHost = "no-such-host.invalid";
     EXPECT_FALSE(CheckForUpdate());
     EXPECT_EQ(LastHttpError(), "Error: Can't connect to no-such-host.invalid");

@@ -11,6 +11,7 @@
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "support/headless_game.h"
+#include "support/network_clock.h"
 #include "support/score_service.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,10 @@ TEST(Latin1Name, ANameFromTheFilePostsLowerCasedAndReCasesOnEntry) {
     fs::remove_all(home);
     ASSERT_EQ(Playername, "\xC9LAN");
 
+    // The post's deadline counts by the test's clock: a loaded machine never makes it late.
+    testsupport::HeldClock clock{[] { return ScoreWaitTimeLimitMs; }};
     testsupport::ScoreService service;
+    service.UseClock(&clock);
     ScoreServerHost = "127.0.0.1";
     ScoreServerPort = service.Port();
     Score = 700, Level = 2;

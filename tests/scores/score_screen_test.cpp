@@ -14,6 +14,7 @@
 #include "scores/http.h"
 #include "scores/scores.h"
 #include "startup/startup.h"
+#include "support/network_clock.h"
 #include "support/old_table.h"
 #include "support/score_service.h"
 
@@ -38,6 +39,9 @@ protected:
         harness::Reset();
         ASSERT_EQ(harness::Run([] { StartUpServices(); }), 0) << harness::LastError();
     }
+    // The client's deadlines count by the test's clock: a sync's outcome follows what the
+    // service did, never how fast the machine ran it (see testsupport::HeldClock).
+    testsupport::HeldClock clock{[] { return ScoreWaitTimeLimitMs; }};
     testsupport::ScoreService service;
     int savedLimit = ScoreSyncTimeLimitMs;
     int savedWaitLimit = ScoreWaitTimeLimitMs;
@@ -49,6 +53,7 @@ protected:
     }
     void SetUp() override {
         harness::Reset();
+        service.UseClock(&clock);
         ScoreServerHost = "127.0.0.1";
         ScoreServerPort = service.Port();
         Playername = "Holly";
@@ -270,6 +275,7 @@ TEST_F(ScoreScreen, RepliesEndWhereTheirServiceSaysAndEveryRequestRuns) {
         ScoreSyncTimeLimitMs = kLimitMs;
         ScoreWaitTimeLimitMs = kWaitMs;
         Service own;  // a fresh table for each case
+        own.UseClock(&clock);
         own.AddScore("snowy", 5000, 7);
         own.SetVersions(c.versions);
         own.SetMisbehaviour(c.m);
@@ -348,6 +354,9 @@ TEST_F(ScoreScreen, TheNoticeBelongsToTheSyncThatFailed) {
 // slice of the wait, and a close request made meanwhile ends the program once the player is
 // back in the main menu, as after a quick sync.
 TEST_F(ScoreScreen, AWaitingSyncTakesInEventsAndKeepsACloseRequest) {
+    // The stalled fetch's waits move the clock on by the real slices they wait, and nothing
+    // else does: the sync waits 1.5 s of real time on the stall, however long the post took.
+    clock.SetWaits(testsupport::HeldClock::Waits::Slice);
     ScoreSyncTimeLimitMs = 1500;
     service.SetMisbehaviour({Service::Fault::StallAfter, Service::Request::TableFetch, 2});
     std::vector<Clock::time_point> polls;

@@ -652,7 +652,9 @@ std::string SavedBytes(const std::string& name) {
 // Two copies of the game saving at once, over and over, while one or the other is killed at
 // a random moment: the file is always one copy's whole file and loads as it, no save that
 // ran to its end reports a failure, and what killed saves leave behind is cleared by the next
-// save.  Each round is bounded in saves; the whole test in rounds and in time.
+// save.  Each round is bounded in saves; the whole test in rounds and, once it has run a
+// round of each kind (one copy killed, both, none), in time: a slow machine runs fewer rounds,
+// never fewer kinds.
 TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
     const std::string names[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
     const std::string whole[2] = {SavedBytes(names[0]), SavedBytes(names[1])};
@@ -661,7 +663,10 @@ TEST_F(SettingsFile, TwoCopiesSavingAtOnceWhileBeingKilledLeaveAWholeFile) {
     uint64_t rnd = 0x51ED5EEDu;
     int rounds = 0, kills = 0, completed = 0;
     int cutShort = 0;  // kills that left a half-written file behind: the kill came mid-save
-    for (; rounds < 30 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40); ++rounds) {
+    constexpr int kEveryKindOfRound = 3;
+    for (; rounds < kEveryKindOfRound ||
+           (rounds < 30 && std::chrono::steady_clock::now() - start < std::chrono::seconds(40));
+         ++rounds) {
         pid_t copies[2];
         for (int c = 0; c < 2; ++c) {
             const fs::path errFile = home / ("stderr-" + std::to_string(c) + ".txt");

@@ -1,8 +1,10 @@
 #include "support/score_service.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+
+#include "support/network_clock.h"
 
 namespace testsupport {
 
@@ -104,7 +108,44 @@ ScoreService::Request ScoreService::KindOf(const std::string& request) {
     return FormField(body, "action") == "2" ? Request::ScorePost : Request::TableFetch;
 }
 
+namespace {
+
+// A connection noted held on the clock while this lives: the client's waits on it that run out
+// then move the clock on.  Noted only once the client has every byte sent before (the output
+// queue is empty), so that a wait that runs out while it is noted found nothing to read and
+// nothing more coming.
+class HeldNote {
+public:
+    HeldNote(HeldClock* clock, int fd, const std::atomic<bool>& stop) : clock_(clock) {
+        if (!clock_) return;
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) {
+            clock_ = nullptr;
+            return;
+        }
+        port_ = ntohs(peer.sin_port);
+        for (int queued = 1; !stop && ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock_->Hold(port_, fd);
+    }
+    ~HeldNote() {
+        if (clock_) clock_->Release(port_);
+    }
+    HeldNote(const HeldNote&) = delete;
+    HeldNote& operator=(const HeldNote&) = delete;
+
+private:
+    HeldClock* clock_;
+    int port_ = 0;
+};
+
+}  // namespace
+
+void ScoreService::UseClock(HeldClock* clock) { clock_ = clock; }
+
 void ScoreService::HoldSilent(int fd, int seconds) {
+    const HeldNote held(clock_, fd, stop_);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!stop_ && std::chrono::steady_clock::now() < until) {
         pollfd p{fd, POLLIN, 0};
@@ -166,21 +207,16 @@ void ScoreService::Misbehave(int fd, const std::string& answer, const Misbehavio
         case Fault::CutShort:
             HoldSilent(fd, 30);
             break;
-        case Fault::NeverReads:
+        case Fault::NeverReads: {
             // Not a byte more is read: the client's writes fill the buffers and wait.
+            const HeldNote held(clock_, fd, stop_);
             for (int waited = 0; waited < 30000 && !stop_; waited += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             break;
+        }
         case Fault::Drip:
-            for (size_t i = cut; i < reply.size() && !stop_; ++i) {
-                bool gone = false;
-                for (int waited = 0; waited < m.dripMs && !stop_ && !gone; waited += 10) {
-                    pollfd p{fd, POLLIN, 0};
-                    char buf[256];
-                    gone = ::poll(&p, 1, 10) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0;
-                }
-                if (gone || !SendAll(fd, reply.substr(i, 1))) break;  // the client gave up
-            }
+            for (size_t i = cut; i < reply.size() && !stop_; ++i)
+                if (!DripPause(fd, m.dripMs) || !SendAll(fd, reply.substr(i, 1))) break;  // the client gave up
             ::shutdown(fd, SHUT_WR);
             break;
         case Fault::StallAfter: HoldSilent(fd, 30); break;
@@ -318,6 +354,14 @@ bool ClientGone(int fd, int waitMs) {
 
 void ScoreService::Flood(int fd, const std::string& prefix, const std::string& unit) {
     if (!SendAll(fd, prefix) || unit.empty()) return;
+    // Line ends (LF, or NUL, which ends a body's line too) after the header are empty rows,
+    // which a reader drops one after another without end: nothing but the client's deadline
+    // ends them, so on a clock of the test's they run it out.  Any other flood (one in the
+    // header, where a NUL is part of a line) ends by a limit of the client's own and leaves
+    // the clock alone.
+    const bool inBody = prefix.find("\n\n") != std::string::npos || prefix.find("\n\r\n") != std::string::npos;
+    if (HeldClock* clock = clock_; clock && inBody && unit.find_first_not_of(std::string("\n\0", 2)) == std::string::npos)
+        clock->RunOut("a flood of empty lines");
     // Whole units in a block, sent on from where the last send stopped: the units follow one
     // another unbroken however the sends are cut.
     std::string block;
@@ -336,13 +380,20 @@ void ScoreService::Flood(int fd, const std::string& prefix, const std::string& u
     }
 }
 
+bool ScoreService::DripPause(int fd, int everyMs) {
+    if (HeldClock* clock = clock_) {
+        clock->MoveOn(everyMs, "a byte dripped");
+        return !stop_ && !ClientGone(fd, 1);
+    }
+    for (int waited = 0; waited < everyMs; waited += 10)
+        if (stop_ || ClientGone(fd, std::min(10, everyMs - waited))) return false;
+    return true;
+}
+
 void ScoreService::DripFrom(int fd, const std::string& bytes, size_t from, int everyMs) {
     if (!SendAll(fd, bytes.substr(0, from))) return;
-    for (size_t i = from; i < bytes.size() && !stop_; ++i) {
-        for (int waited = 0; waited < everyMs; waited += 10)
-            if (stop_ || ClientGone(fd, std::min(10, everyMs - waited))) return;
-        if (!SendAll(fd, bytes.substr(i, 1))) return;
-    }
+    for (size_t i = from; i < bytes.size() && !stop_; ++i)
+        if (!DripPause(fd, everyMs) || !SendAll(fd, bytes.substr(i, 1))) return;
     HoldSilent(fd, 30);  // and then no close: a body framed by the close never ends
 }
 
@@ -509,7 +560,10 @@ void ScoreService::Serve() {
 
 void ScoreService::Handle(int fd) {
     // Read the header, then as many body bytes as Content-length says (plus the trailing
-    // blank lines if they come quickly).  A client that stops sending for 3 s ends the read.
+    // blank lines if they come quickly).  A client that stops sending for 30 s ends the read:
+    // one that gives up closes its end, which ends it at once, so the quiet is only a bound
+    // for a broken client, long enough that no pause of a loaded machine between the slices
+    // of a long request ever looks like one.
     Misbehaviour m;
     size_t keep = 0;
     {
@@ -519,7 +573,8 @@ void ScoreService::Handle(int fd) {
     }
     std::string request;
     size_t got = 0;
-    auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    constexpr auto kQuiet = std::chrono::seconds(30);
+    auto quietUntil = std::chrono::steady_clock::now() + kQuiet;
     size_t wanted = std::string::npos;
     bool stopReading = false;
     while (std::chrono::steady_clock::now() < quietUntil && !stop_ && !stopReading) {
@@ -534,7 +589,7 @@ void ScoreService::Handle(int fd) {
         got += size_t(n);
         if (keep == 0 || request.size() < keep)
             request.append(buf, keep == 0 ? size_t(n) : std::min(size_t(n), keep - request.size()));
-        quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        quietUntil = std::chrono::steady_clock::now() + kQuiet;
         size_t end = request.find("\r\n\r\n");
         if (end != std::string::npos && wanted == std::string::npos) {
             size_t cl = request.find("Content-length: ");

@@ -19,6 +19,8 @@
 
 namespace testsupport {
 
+class HeldClock;
+
 class ScoreService {
 public:
     enum class Mode { Normal, Slow, Never, ErrorStatus, Truncated, Oversized, Reset, RawReply };
@@ -115,6 +117,15 @@ public:
     void SetRandomPeer(uint64_t seed, int limitMs);
     std::vector<PeerPlan> Plans();
 
+    // Tells clock what the service does to the client's time (see HeldClock): which
+    // connections it holds silent, once the client has every byte sent before the silence
+    // (stalls, keep-alive connections left open, requests never read, answers never given);
+    // each byte of a drip as the drip's pace; a flood of empty body lines (LF or NUL bytes
+    // after the header), which nothing but the client's deadline can end, as the time running
+    // out.  A drip then sends its bytes
+    // without waiting out its pace.  nullptr: none of it (the client's clock is its own).
+    void UseClock(HeldClock* clock);
+
 private:
     struct Entry {
         std::string name;
@@ -129,7 +140,12 @@ private:
     std::string Answer(const std::string& request);
     void Misbehave(int fd, const std::string& answer, const Misbehaviour& m);
     // Holds the connection open without a byte until the client closes it (bounded).
+    // With a clock, the connection is noted held on it meanwhile, from the moment the client
+    // has every byte sent before the silence.
     void HoldSilent(int fd, int seconds);
+    // The time a drip's byte takes: waited out, or moved on the clock; false once the client
+    // has gone.
+    bool DripPause(int fd, int everyMs);
     // Sends prefix, then unit again and again without end until the client closes (bounded).
     void Flood(int fd, const std::string& prefix, const std::string& unit);
     // Sends bytes one at a time, everyMs apart, until done or the client closes.
@@ -139,6 +155,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<HeldClock*> clock_{nullptr};
     std::thread thread_;
     std::vector<std::thread> connections_;  // one per connection, joined when the service ends
     std::mutex mutex_;
