@@ -81,12 +81,15 @@ TEST(Clock, ARealRunReadsTheSystemClockAndAHeadlessOneItsVirtualClock) {
         return int(uint32_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()));
     };
     plat::SetHeadless(false);
+    const auto before = steady_clock::now();
     const int first = MilliSecs();
     EXPECT_LT(std::abs(plat::MsBetween(systemMs(), first)), 2000) << first;
     std::this_thread::sleep_for(milliseconds(30));
     const int later = MilliSecs();
+    // Counted in milliseconds: no fewer than slept, no more than passed around the two reads.
+    const auto passed = duration_cast<milliseconds>(steady_clock::now() - before).count();
     EXPECT_GE(plat::MsBetween(first, later), 30);
-    EXPECT_LT(plat::MsBetween(first, later), 10000);
+    EXPECT_LE(plat::MsBetween(first, later), passed + 1);
 
     plat::SetHeadless(true);
     plat::ResetVirtualClock(0);

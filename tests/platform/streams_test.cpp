@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loopback_listener.h"
+#include "platform/network_clock.h"
 #include "platform/platform.h"
 
 namespace {
@@ -117,6 +118,12 @@ struct Server {
 };
 
 TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
+    // The network's clock stands still: however late a loaded machine lets the peer answer,
+    // the socket's time-out never runs out before it does.
+    plat::SetNetworkClockForTests([] { return int64_t{0}; });
+    struct RealClockAgain {
+        ~RealClockAgain() { plat::SetNetworkClockForTests(nullptr); }
+    } realClockAgain;
     std::string received;
     Server server([&](int c) {
         char buf[256];
