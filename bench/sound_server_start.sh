@@ -24,39 +24,11 @@ done
 . "$here/../tests/support/private_xvfb.sh"
 
 work=$(mktemp -d)
-sound_pid=
-stop_sound_server() {
-  if [ -n "$sound_pid" ]; then
-    kill -CONT "$sound_pid" 2>/dev/null || true
-    kill -KILL "$sound_pid" 2>/dev/null || true
-    wait "$sound_pid" 2>/dev/null || true
-    sound_pid=
-  fi
-}
+. "$here/../tests/support/private_pulse.sh"
+sound=$work/pulse
 cleanup() { stop_sound_server; stop_private_xvfb; rm -rf "$work"; }
 trap cleanup EXIT
 start_private_xvfb || { echo "no private X server"; exit 1; }
-
-sound=$work/pulse
-sound_env=(-u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$sound/home" XDG_RUNTIME_DIR="$sound/run"
-  PULSE_RUNTIME_PATH="$sound/run")
-start_sound_server() {
-  rm -rf "$sound"
-  mkdir -p "$sound/home" "$sound/run"
-  chmod 700 "$sound/run"
-  printf '%s\n' "load-module module-null-sink" \
-    "load-module module-native-protocol-unix socket=$sound/native auth-anonymous=1" >"$sound/server.pa"
-  env "${sound_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=no \
-    --high-priority=no --realtime=no --use-pid-file=no --log-target=stderr -F "$sound/server.pa" \
-    >"$sound/log.txt" 2>&1 &
-  sound_pid=$!
-  export PULSE_SERVER=unix:$sound/native
-  local tries=0
-  until env "${sound_env[@]}" pactl -s "$PULSE_SERVER" info >/dev/null 2>&1; do
-    tries=$(( tries + 1 )); [ "$tries" -lt 600 ] || { echo "the sound server did not start"; exit 1; }
-    sleep 0.05
-  done
-}
 
 # One run: prints "<ms to the first picture> <ms from SIGTERM to the end>".  The game is
 # started by Python, which reads the monotonic clock on both sides of the start.
@@ -92,8 +64,8 @@ measure() {
   for (( n = 0; n < runs; n++ )); do
     case $server in
       none) ;;
-      running) start_sound_server ;;
-      stopped) start_sound_server; kill -STOP "$sound_pid" ;;
+      running) start_sound_server || { echo "the sound server did not start"; exit 1; } ;;
+      stopped) start_sound_server || { echo "the sound server did not start"; exit 1; }; kill -STOP "$sound_pid" ;;
     esac
     out=$(one_run "$driver")
     echo "${out% *}" >>"$work/picture"

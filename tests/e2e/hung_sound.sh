@@ -34,51 +34,18 @@ game=$1
 # shellcheck source=../support/e2e_prologue.sh
 . "$(dirname "$0")/../support/e2e_prologue.sh"
 game_audio_driver=pulseaudio
-sound_pid=
-stop_sound_server() {
-  if [ -n "$sound_pid" ]; then
-    kill -CONT "$sound_pid" 2>/dev/null || true
-    kill -KILL "$sound_pid" 2>/dev/null || true
-    { wait "$sound_pid" || true; } 2>/dev/null
-    sound_pid=
-  fi
-}
-cleanup_more() { stop_sound_server; }
-show_more() { [ -f "$work/pulse/log.txt" ] && sed 's/^/  sound server: /' "$work/pulse/log.txt"; }
-start_display
-
-# The server and its clients keep everything of theirs (cookie, runtime files) in $sound;
-# the game finds it through PULSE_SERVER alone.
+# shellcheck source=../support/private_pulse.sh
+. "$e2e_support/private_pulse.sh"
 sound=$work/pulse
-sound_env=(-u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$sound/home" XDG_RUNTIME_DIR="$sound/run"
-  PULSE_RUNTIME_PATH="$sound/run")
-sound_ctl() { env "${sound_env[@]}" pactl -s "$PULSE_SERVER" "$@"; }
-
-# A fresh server, waited for until it answers.  Started as a plain command, so that
-# $sound_pid is the server itself (env execs it), which the signals below must reach.
-start_sound_server() {
-  rm -rf "$sound"
-  mkdir -p "$sound/home" "$sound/run"
-  chmod 700 "$sound/run"
-  printf '%s\n' "load-module module-null-sink" \
-    "load-module module-native-protocol-unix socket=$sound/native auth-anonymous=1" >"$sound/server.pa"
-  env "${sound_env[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=no \
-    --high-priority=no --realtime=no --use-pid-file=no --log-target=stderr -F "$sound/server.pa" \
-    >"$sound/log.txt" 2>&1 &
-  sound_pid=$!
-  export PULSE_SERVER=unix:$sound/native
-  until sound_ctl info >/dev/null 2>&1; do
-    in_time && kill -0 "$sound_pid" 2>/dev/null || fail "the sound server did not start"
-    sleep 0.05
-  done
-  [ "$(cat "/proc/$sound_pid/comm")" = pulseaudio ] || fail "process $sound_pid is not the sound server"
-}
+cleanup_more() { stop_sound_server; }
+show_more() { [ -f "$sound/log.txt" ] && sed 's/^/  sound server: /' "$sound/log.txt"; }
+start_display
 
 # A session: a fresh sound server and the game started on it, waited for until its stream
 # plays there (a game that fell back to silence, or to another server, would prove nothing).
 start_game_on_server() {
   new_session
-  start_sound_server
+  start_sound_server || fail "the sound server did not start"
   start_game
   until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
     in_time || { sound_ctl list clients >&2 || true; fail "the game plays no stream on the private sound server"; }
@@ -161,7 +128,7 @@ stop_sound_server
 server_state() { sed 's/.*) //' "/proc/$sound_pid/stat" | cut -d' ' -f1; }
 start_on_stopped_server() {
   new_session
-  start_sound_server
+  start_sound_server || fail "the sound server did not start"
   kill -STOP "$sound_pid"
   until [ "$(server_state)" = T ]; do
     in_time || fail "the sound server did not stop"
