@@ -83,6 +83,13 @@ SDL_AudioDeviceID InitAndOpenDevice() {
     return dev;
 }
 
+// Whether an open given up on is still inside SDL's audio.
+bool StillOpening(const std::shared_ptr<Opening>& open) {
+    if (!open) return false;
+    std::lock_guard<std::mutex> lock(open->m);
+    return !open->done;
+}
+
 void OpenOnItsThread(const std::shared_ptr<Opening>& open) {
     const SDL_AudioDeviceID dev = InitAndOpenDevice();
     std::lock_guard<std::mutex> lock(open->m);
@@ -97,7 +104,7 @@ void OpenOnItsThread(const std::shared_ptr<Opening>& open) {
 }  // namespace
 
 void plat::BeginOpeningAudioDevice() {
-    if (opening || device || (lateOpen && !lateOpen->done)) return;
+    if (opening || device || StillOpening(lateOpen)) return;
     if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // On a thread of its own: a sound server that does not answer must not hold the game.
@@ -112,7 +119,7 @@ void plat::BeginOpeningAudioDevice() {
 
 bool plat::OpenAudioDevice() {
     // One given up on and still hung: another would hang beside it.
-    if (lateOpen && !lateOpen->done) return false;
+    if (StillOpening(lateOpen)) return false;
     BeginOpeningAudioDevice();
     const std::shared_ptr<Opening> open = std::move(opening);
     opening.reset();

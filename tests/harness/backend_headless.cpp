@@ -91,9 +91,10 @@ void plat::ResetVirtualClock(int64_t ms) { virtualNow = ms; }
 
 void plat::ResetDisplayForHarness() {
     // The sound device's open that a window made ahead began runs on a thread of its own:
-    // it is waited for first, so that SDL's audio never starts beside SDL's video starting
-    // again in the next test.
+    // it is waited for first, and SDL's audio it started ends before SDL's video does, so
+    // that the next test starts from SDL as a program's start finds it.
     ShutdownAudio();
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     // A real window goes, the one made ahead too, and SDL's video with them: a test process
     // that kept its connection to the X server would share it with every child it forks
     // later (a death test's), whose end (SDL_Quit, in RunApplication) closes it under the
