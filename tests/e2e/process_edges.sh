@@ -56,7 +56,6 @@ start_with() {
   game_pid=$!
 }
 
-
 # A pipe that nobody reads, full: its path in `full_pipe`.  The script holds it open at both
 # ends (so a writer never meets a closed pipe) and never reads it.
 make_full_pipe() {
@@ -81,12 +80,8 @@ closed_run() {
   local what=$1 damaged=$2
   run_label="closed $what"
   new_session
-  if [ "$damaged" = damaged ]; then
-    fresh_home
-    printf 'not a settings file\n' >"$settings"
-  else
-    fresh_home
-  fi
+  fresh_home
+  [ "$damaged" != damaged ] || printf 'not a settings file\n' >"$settings"
   case $what in
     "0+1") start_with closed closed "$work/stderr.txt" ;;
     "1+2") start_with /dev/null closed closed ;;

@@ -151,8 +151,7 @@ namespace harness {
 void Reset(int seed) {
     plat::SetHeadless(true);
     plat::SetDisplayRefusedForHarness(false);
-    plat::ResetDisplayForHarness();
-    plat::ShutdownAudio();
+    plat::ResetDisplayForHarness();  // the audio output ended there too
     plat::StartAudioOutput();
     plat::ResetInputState();
     plat::ResetVirtualClock(0);
