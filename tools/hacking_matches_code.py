@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the parts of HACKING.md that restate the code against the code itself.
+"""Checks the parts of the guides that restate the code against the code itself: the call
+orders of HACKING.md and the label table of tests/README.md.
 
 Call orders.  A span of HACKING.md between
 
@@ -11,7 +12,7 @@ first form must name every call FUNCTION's body in FILE makes, in the body's ord
 nothing else; the second names some of them, each one a call of that body and in the order
 the body makes them.
 
-The label table.  The table after
+The label table.  The table of tests/README.md after
 
   <!-- labels: checked against the build's tests -->
 
@@ -25,7 +26,7 @@ where a tool was found), a word of some CMakeLists.txt of the source; every labe
 build has a row, but the folders' own (a folder of tests/).
 
   tools/hacking_matches_code.py SOURCE_DIR [--build BUILD_DIR]
-      exit status 1 when the guide and the code part; without a build folder the label table
+      exit status 1 when the guides and the code part; without a build folder the label table
       is left unchecked (said so)
 """
 import pathlib
@@ -184,7 +185,7 @@ def build_tests(build):
 def check_labels(guide, root, tests, broken):
     marker = LABELS.search(guide)
     if not marker:
-        broken.append("the label table's marker is missing")
+        broken.append("the label table's marker is missing from tests/README.md")
         return
     rows = table_after(guide, marker)
     if len(rows) < 2:
@@ -234,13 +235,14 @@ def main(argv):
         if tests is None:
             broken.append(f"{build} holds no CTestTestfile.cmake: no tests to check the label table against")
         else:
-            check_labels(guide, root, tests, broken)
+            manual = root / "tests" / "README.md"
+            check_labels(manual.read_text() if manual.is_file() else "", root, tests, broken)
     else:
         print("the label table is not checked: no build named")
     for b in broken:
         print("broken: " + b)
     if not broken:
-        print("HACKING.md matches the code")
+        print("HACKING.md and tests/README.md match the code")
     return 1 if broken else 0
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The guide check's own cases: small made-up trees whose guide and code agree or part.
+"""The guide check's own cases: small made-up trees whose guides and code agree or part.
 
   tools/hacking_matches_code_test.py     exit status 1 when the check judges a tree wrongly
 """
@@ -18,6 +18,9 @@ GUIDE = """# Guide
 
 Start-up (<!-- in order, calls of StartUp in src/app/app.cpp -->`Register`, then the
 pictures, `LoadPictures`, and the window, `Open`<!-- end -->).
+"""
+
+MANUAL = """# Tests
 
 <!-- labels: checked against the build's tests -->
 | label | what | tests by name | needs |
@@ -31,6 +34,7 @@ pictures, `LoadPictures`, and the window, `Open`<!-- end -->).
 
 GOOD = {
     "HACKING.md": GUIDE,
+    "tests/README.md": MANUAL,
     "src/game/loop.cpp": """// Frame() { Ignored(); } is only a comment.
 void Helper() { Other(); }
 
@@ -99,17 +103,21 @@ CASES = {
     "a labelled test its row leaves out":
         ({E2E: GOOD[E2E] + 'add_test([=[e2e_three]=] "three.sh")\n'
                            'set_tests_properties([=[e2e_three]=] PROPERTIES  LABELS "e2e")\n'}, False),
-    "a row naming a test without that label": (edit("HACKING.md", "`e2e_one`, `e2e_two`", "`e2e_one`, `e2e_two`, `layers`"),
+    "a row naming a test without that label": (edit("tests/README.md", "`e2e_one`, `e2e_two`", "`e2e_one`, `e2e_two`, `layers`"),
                                                False),
-    "a row naming a test that is nowhere": (edit("HACKING.md", "| `soak` |", "| `soak`, `soak_gone` |"), False),
+    "a row naming a test that is nowhere": (edit("tests/README.md", "| `soak` |", "| `soak`, `soak_gone` |"), False),
     "a test renamed in the build and still named in its row":
         ({E2E: GOOD[E2E].replace("e2e_two", "e2e_second")}, False),
     "a label of the build without a row":
         (edit(ROOT_TESTS, 'LABELS "level"', 'LABELS "bench"'), False),
-    "the label table's marker gone": (edit("HACKING.md", "<!-- labels: checked against the build's tests -->\n", ""),
+    "the label table's marker gone": (edit("tests/README.md", "<!-- labels: checked against the build's tests -->\n", ""),
                                       False),
+    # The table is read from the tests' manual only: one left in HACKING.md is checked for nothing.
+    "the label table in HACKING.md, not in the tests' manual":
+        ({"HACKING.md": GUIDE + "\n" + MANUAL.split("\n", 2)[2], "tests/README.md": "# Tests\n"}, False),
+    "no tests' manual at all": ({"tests/README.md": None}, False),
     "a row without the tests' column":
-        (edit("HACKING.md", "| label | what | tests by name | needs |", "| label | what | tests | needs |"), False),
+        (edit("tests/README.md", "| label | what | tests by name | needs |", "| label | what | tests | needs |"), False),
     # Without its markers the guide would be checked for nothing: a failure, not a pass.
     "no call order marked at all":
         ({"HACKING.md": GOOD["HACKING.md"].replace("<!-- in order, calls of StartUp", "<!-- calls of StartUp")
@@ -119,6 +127,8 @@ CASES = {
 
 def write_tree(root, files):
     for rel, text in files.items():
+        if text is None:  # a file the case leaves out
+            continue
         path = root / rel
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
