@@ -43,21 +43,18 @@ namespace {
 constexpr int kLimitSeconds = 120;
 constexpr int kHungStatus = 124;  // what timeout(1) ends a command that ran out with
 
-// The limit the next child gets: kLimitSeconds, unless a test of the watch set another.
+// The limit the next child gets: kLimitSeconds, unless a test of the watch set another; and
+// the limit this process was given, when it is such a child.
 int limitSeconds = kLimitSeconds;
+int armedSeconds = 0;
 
-// The test that runs, and what a child that hangs says first, naming it: written before any
-// child is made (the child is a copy of its parent, taken in the middle of that test), so
-// that the signal handler only writes it.
-std::string runningTest;
+// What a child that hangs says first, naming the test that runs, up to its limit: written
+// before any child is made (the child is a copy of its parent, taken in the middle of that
+// test), so that the signal handler only writes it.
 char hungLine[800] = "";
 
-void KeepHungLine(const std::string& test) {
-    runningTest = test;
-    std::snprintf(hungLine, sizeof hungLine,
-                  "\n*** A child process of %s was still running after %d s: ended as hung "
-                  "(status %d). Its first thread stood at:\n",
-                  test.c_str(), limitSeconds, kHungStatus);
+void KeepHungLine(const char* test) {
+    std::snprintf(hungLine, sizeof hungLine, "\n*** A child process of %s was still running after ", test);
 }
 
 int WatchSignal() { return SIGRTMIN + 4; }
@@ -83,10 +80,23 @@ void Say(int fd, const char* text) {
     }
 }
 
+// The limit in decimal, as a signal handler may write it (no stdio).
+void SayNumber(int fd, int n) {
+    char digits[12];
+    int at = sizeof digits;
+    digits[--at] = '\0';
+    do digits[--at] = char('0' + n % 10); while ((n /= 10) > 0 && at > 0);
+    Say(fd, digits + at);
+}
+
 extern "C" void EndHungChild(int) {
     const int fd = NeverWaitingStandardError();
     if (fd >= 0) {
         Say(fd, hungLine);
+        SayNumber(fd, armedSeconds);
+        Say(fd, " s: ended as hung (status ");
+        SayNumber(fd, kHungStatus);
+        Say(fd, "). Its first thread stood at:\n");
         void* frames[48];
         ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), fd);
         Say(fd, "*** (c++filt reads the names; addr2line -f -C -e <test program> <+offset> places a frame)\n");
@@ -104,13 +114,14 @@ void ArmInThisChild() {
     timer_t timer;
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return;
     itimerspec when{};
+    armedSeconds = limitSeconds;
     when.it_value.tv_sec = limitSeconds;
     ::timer_settime(timer, 0, &when, nullptr);
 }
 
 class KeepsTheRunningTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& test) override {
-        KeepHungLine(std::string(test.test_suite_name()) + "." + test.name());
+        KeepHungLine((std::string(test.test_suite_name()) + "." + test.name()).c_str());
         // A death test's child in the "threadsafe" style is this program started again for
         // that one test, not a fork: it is armed here.
         if (::testing::internal::InDeathTestChild()) ArmInThisChild();
@@ -134,7 +145,4 @@ const bool watching = [] {
 
 }  // namespace
 
-void testsupport::SetHungChildLimit(int seconds) {
-    limitSeconds = seconds;
-    KeepHungLine(runningTest);
-}
+void testsupport::SetHungChildLimit(int seconds) { limitSeconds = seconds; }
