@@ -30,8 +30,10 @@ constexpr int64_t kAudioCloseMs = 500;
 }  // namespace
 
 int RunApplication(int (*entry)()) {
-    plat::SecureStandardStreams();
+    // Ignored before anything is written: a reader of standard output or error that went away
+    // (the pipe's or the terminal's) costs the message, never the game.
     std::signal(SIGPIPE, SIG_IGN);
+    plat::SecureStandardStreams();
     plat::InstallLeaveSignals();
     int status = 0;
     try {

@@ -28,8 +28,9 @@ int64_t SteadyMs();
 
 // ---- the standard descriptors and streams (standard_streams.cpp) ----
 // Opens standard input, output and error on /dev/null where they are closed, and makes
-// stdout and stderr streams that never wait: what cannot be written at once (a full pipe
-// that nobody reads) is given up.  First thing in the program, before it opens anything.
+// stdout and stderr streams that never wait: what cannot be written at once (a full pipe, or
+// a terminal, that nobody reads) is given up.  First thing in the program, before it opens
+// anything.
 void SecureStandardStreams();
 
 // ---- the game made to end from outside (leaving.cpp) ----

@@ -285,8 +285,8 @@ void plat::ActOnLeaveSignal() {
 
 void plat::EndOfLeave() {
     // Takes no lock: the leave watch ends the process from here while the main thread may be
-    // held inside a call that holds one (standard error's, when a full log pipe blocks a
-    // write).  Whoever needs its output flushed flushes it before.
+    // held inside a call that holds one (standard error's, should it be held in the middle of
+    // a message).  Whoever needs its output flushed flushes it before.
     const int first = FirstLeaveSignal();
     if (first > 0) {
         std::signal(first, SIG_DFL);
@@ -311,8 +311,8 @@ void plat::LeaveForLostDisplay(const char* message) {
         StopHereForGood();
     }
     RunLeaveSave();
-    // The standard streams never wait (standard_streams.cpp), so a full log pipe costs the
-    // message, never the end.
+    // The standard streams never wait (standard_streams.cpp), so a full log pipe or a
+    // terminal that nobody reads costs the message, never the end.
     std::fputs(message, stderr);
     std::fflush(nullptr);  // the main thread, in Xlib's handler: it holds no lock of stdio's
     EndOfLeave();

@@ -18,6 +18,14 @@
 #                      in the display's connect: once it waits there a SIGTERM ends the game
 #                      by that signal, at once, and the settings file on disk is left as it
 #                      was (nothing of the run's was loaded yet)
+#   stalled terminal   standard output and error a terminal whose other end nobody reads
+#                      (a frozen terminal window, a stalled ssh link), filled first and left
+#                      with a little room, which it reports; HOME a path of 4000 bytes and a
+#                      damaged settings file whose ".damaged" name a folder takes, so that the
+#                      warning at start and the save's own each run far past that room: the
+#                      window shows the name prompt, the game takes a typed name, and a
+#                      SIGTERM saves it once (the damaged file kept once, as ".damaged.1")
+#                      and ends the game by the signal (143)
 #
 # Everything waited for is a state (the window, the prompt, the name typed, the game waiting
 # on the stopped server, the game gone); a game that has not ended 30 s after it was told to
@@ -29,9 +37,11 @@ game=$1
 . "$(dirname "$0")/../support/e2e_prologue.sh"
 
 keep_fd=
+terminal_pid=
 cleanup_more() {
   [ -n "$XVFB_PID" ] && kill -CONT "$XVFB_PID" 2>/dev/null
   if [ -n "$keep_fd" ]; then exec {keep_fd}<&-; fi
+  [ -z "$terminal_pid" ] || kill "$terminal_pid" 2>/dev/null
   return 0
 }
 start_display
@@ -43,7 +53,8 @@ fresh_home() {
   [ -z "${1:-}" ] || cp "$1" "$settings"
 }
 
-# The game started with standard input $1, output $2 and error $3, each a path or "closed".
+# The game started with standard input $1, output $2 and error $3, each a path or "closed"
+# (error also "&1", output's own description, as a terminal's programs have it).
 start_with() {
   local redirect=()
   for spec in "0:$1" "1:$2" "2:$3"; do
@@ -162,5 +173,72 @@ expect_status "SIGTERM during start-up" 143 "death by SIGTERM"
 [ "$(stat -c '%i %Y %s' "$settings")" = "$before" ] && cmp -s "$settings" "$earlier" ||
   fail "SIGTERM during start-up: the settings file on disk was changed"
 echo "$run_label: SIGTERM during start-up ended the game in $(( ended - sent )) ms, the settings file untouched"
+
+# ---- standard output and error a terminal that nobody reads ----
+# A pseudo-terminal that a helper holds at both ends and never reads, filled until it takes
+# no more and then read once (as a reader that stopped had read before it stopped), so that
+# it has a little room and says so: its path in `terminal`.  It reports that room only a
+# moment after the read, and wakes no writer when it comes, so the helper asks until it shows.
+start_stalled_terminal() {
+  local named=$work/terminal.name
+  rm -f "$named"
+  python3 - "$named" <<'EOF' &
+import os, select, signal, sys
+other, terminal = os.openpty()
+name = os.ttyname(terminal)
+filler = os.open(name, os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+try:
+    while True:
+        os.write(filler, b"x" * 4096)
+except BlockingIOError:
+    pass
+os.close(filler)
+os.read(other, 4096)
+room = select.poll()
+room.register(terminal, select.POLLOUT)
+while not room.poll(0):
+    os.sched_yield()
+with open(sys.argv[1] + ".new", "w") as f:
+    f.write(name)
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+while True:
+    signal.pause()
+EOF
+  terminal_pid=$!
+  until [ -s "$named" ]; do
+    in_time || fail "the stalled terminal was never made"
+    kill -0 "$terminal_pid" 2>/dev/null || fail "the stalled terminal's helper ended"
+    sleep 0.01
+  done
+  terminal=$(cat "$named")
+}
+
+run_label="stalled terminal"
+new_session
+# HOME 4000 bytes long, in folders of 200 bytes and one to make up the rest.
+long=$work
+while [ $(( ${#long} + 201 )) -le 4000 ]; do long=$long/$(printf 'h%.0s' $(seq 200)); done
+long=$long/$(printf 'h%.0s' $(seq $(( 4000 - ${#long} - 1 ))))
+home=$long
+fresh_home
+stalled_settings=$home/Documents/QuillfenSettings.dat
+printf 'not a settings file\n' >"$stalled_settings"
+mkdir "$stalled_settings.damaged"
+start_stalled_terminal
+start_with /dev/null "$terminal" "&1"
+take_window
+type_name
+[ "$(cat "$stalled_settings")" = "not a settings file" ] || fail "the damaged settings file was replaced before the end"
+sent=$(now_ms)
+kill -TERM "$game_pid"
+await_end "SIGTERM" "$sent"
+expect_status "SIGTERM" 143 "death by SIGTERM"
+expect_saved "SIGTERM" Qu
+[ -d "$stalled_settings.damaged" ] && [ "$(cat "$stalled_settings.damaged.1")" = "not a settings file" ] &&
+  [ ! -e "$stalled_settings.damaged.2" ] || fail "SIGTERM: the damaged settings file was not kept once, as .damaged.1"
+kill "$terminal_pid"
+{ wait "$terminal_pid" || true; } 2>/dev/null
+terminal_pid=
+echo "$run_label: the window showed, the name was taken, SIGTERM saved it once and ended the game in $(( ended - sent )) ms"
 run_label=
 echo "the game at its process's edges kept its settings and ended as told, in $SECONDS s"

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,20 +79,28 @@ void RequireLeaveSignalsNotYetInstalled() {
     }
 }
 
-// Runs body as the program, with NoteSave registered, and notes it when the program's code
-// goes on past body; ends the child with 3 if RunApplication ever returns.
+// Runs body as the program from its start (no save registered yet), and notes it when the
+// program's code goes on past body; ends the child with 3 if RunApplication ever returns.
 template <class Body>
-[[noreturn]] void RunAsTheProgram(Body body) {
+[[noreturn]] void RunFromTheStart(Body body) {
     static Body run = body;
     RequireLeaveSignalsNotYetInstalled();
     childMain = pthread_self();
     RunApplication([]() -> int {
-        SetLeaveSave(NoteSave);
         run();
         Note("went on");
         return 0;
     });
     ::_exit(3);
+}
+
+// The same with NoteSave registered first, as start-up registers its save.
+template <class Body>
+[[noreturn]] void RunAsTheProgram(Body body) {
+    RunFromTheStart([body] {
+        SetLeaveSave(NoteSave);
+        body();
+    });
 }
 
 class Leaving : public ::testing::Test {
@@ -194,18 +203,50 @@ TEST_F(Leaving, AMainThreadOutsideADisplayCallActsByItself) {
 // Before the settings are loaded there is nothing to save: a hang then ends by the signal
 // with no save at all.
 TEST_F(Leaving, NothingRegisteredNothingSaved) {
-    auto body = [] {
-        RequireLeaveSignalsNotYetInstalled();
-        childMain = pthread_self();
-        RunApplication([]() -> int {
-            std::raise(SIGHUP);
-            const plat::DisplayCall hanging;
-            for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
-        ::_exit(3);
-    };
-    EXPECT_EXIT(body(), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(RunFromTheStart([] {
+                    std::raise(SIGHUP);
+                    const plat::DisplayCall hanging;
+                    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }),
+                ::testing::KilledBySignal(SIGHUP), "");
     EXPECT_EQ(JournalText(), "");
+}
+
+// The signal each case of the next test sends (set before its child starts).
+int startUpSignal = 0;
+
+// Before start-up registers its save (the settings are not loaded yet), a leave signal ends
+// the program at once, by that signal, from its handler: start-up goes no further, so it
+// neither registers a save nor makes one, and the settings file is left as it was.
+TEST_F(Leaving, ASignalBeforeTheSaveIsRegisteredEndsStartUpThere) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(sig));
+        fs::remove(Journal());
+        startUpSignal = sig;
+        EXPECT_EXIT(RunFromTheStart([] {
+                        std::raise(startUpSignal);
+                        Note("start-up went on");
+                        SetLeaveSave(NoteSave);
+                        Delay(0);
+                    }),
+                    ::testing::KilledBySignal(sig), "");
+        EXPECT_EQ(JournalText(), "");
+    }
+}
+
+// Once a save was registered, the run has something to keep even after the save is taken
+// back, as the main menu's end takes it back to make the run's one save itself: a signal then
+// is noted, not the end at once, so that save finishes, and the program then ends by the
+// signal.  The save taken back is not made.
+TEST_F(Leaving, ASignalAfterTheSaveWasTakenBackLetsTheSaveUnderWayFinish) {
+    EXPECT_EXIT(RunFromTheStart([] {
+                    SetLeaveSave(NoteSave);
+                    SetLeaveSave(nullptr);
+                    std::raise(SIGTERM);
+                    Note("the menu's own save");
+                }),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(JournalText(), "the menu's own save\nwent on\n");
 }
 
 // The display lost: on the main thread (inside the display call where Xlib reports it) the
