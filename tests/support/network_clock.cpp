@@ -2,7 +2,10 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <ctime>
+
+#include "platform/network_clock.h"
 
 namespace testsupport {
 
@@ -11,9 +14,23 @@ namespace {
 // The clock the network reads now; the polls of every thread look it up.
 std::atomic<HeldClock*> installed{nullptr};
 
+// What the network reads while a HeldClock is installed (with none, the steady clock, as the
+// network's own).
+int64_t InstalledNow() {
+    if (const HeldClock* clock = installed) return clock->Now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
-void HeldClock::Install(HeldClock* clock) { installed = clock; }
+void SetNetworkClockForTests(int64_t (*clock)()) { plat::networkClockInPlace.store(clock, std::memory_order_release); }
+
+void HeldClock::Install(HeldClock* clock) {
+    if (!clock) SetNetworkClockForTests(nullptr);
+    installed = clock;
+    if (clock) SetNetworkClockForTests(InstalledNow);
+}
 
 void HeldClock::Hold(int clientPort, int serviceFd) {
     std::lock_guard<std::mutex> lock(mutex_);
