@@ -21,8 +21,11 @@
 
 namespace {
 
+// A file of the process's own: two test runs at once on one machine never share it.
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("quillfen-platform-") + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("quillfen-platform-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 std::string Slurp(const std::string& path) {

@@ -56,7 +56,7 @@ std::string HeldClock::TakeLog() {
     return log;
 }
 
-void HeldClock::WaitRanOut(int localPort, int sliceMs) {
+void HeldClock::WaitRanOut(int clientFd, short events, int localPort, int sliceMs) {
     HeldClock* clock = installed;
     if (!clock) return;
     {
@@ -67,9 +67,16 @@ void HeldClock::WaitRanOut(int localPort, int sliceMs) {
         // no time of waiting) may get the same port for its next connection before the
         // service has seen the close: that one is no connection held, and the service's end
         // of the old one says so.  (ppoll, not poll: the test program's poll reports here.)
-        pollfd end{held->second, POLLRDHUP, 0};
         const timespec now{0, 0};
+        pollfd end{held->second, POLLRDHUP, 0};
         if (::ppoll(&end, 1, &now, nullptr) != 0) return;
+        // The wait may have run out before the service sent its last bytes and noted the
+        // connection held, and be told only now (a loaded machine held the client between its
+        // poll's end and this report): the client then has bytes to read, which came too late
+        // for that wait, and no wait on a held connection ran out.  Held, every byte the
+        // service sent is with the client already, so one ready now is one that was late.
+        pollfd wait{clientFd, events, 0};
+        if (::ppoll(&wait, 1, &now, nullptr) != 0) return;
     }
     const std::string why = "a wait on held port " + std::to_string(localPort) + " ran out";
     clock->MoveOn(clock->waits_ == Waits::Whole ? clock->waitMs_() : sliceMs, why.c_str());

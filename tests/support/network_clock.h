@@ -56,9 +56,10 @@ public:
     void Hold(int clientPort, int serviceFd);
     void Release(int clientPort);
 
-    // A wait on a connection of this local port ran out its slice of sliceMs (reported by the
-    // test program's poll, on the waiting thread).  Does nothing without a clock.
-    static void WaitRanOut(int localPort, int sliceMs);
+    // A wait (the client's end and the events it waited for) on a connection of this local
+    // port ran out its slice of sliceMs (reported by the test program's poll, on the waiting
+    // thread, once the poll has returned).  Does nothing without a clock.
+    static void WaitRanOut(int clientFd, short events, int localPort, int sliceMs);
 
 private:
     // Makes clock the one the network reads (and the waits report to); nullptr: none.
