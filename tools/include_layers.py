@@ -12,6 +12,7 @@ Rules for src/:
   the folders form a graph without a cycle: every layer includes only layers below it;
   the platform's own headers (backend.h, internal.h, mixer.h, audio_internal.h,
   stream_types.h) are included by no folder but platform/: the game sees platform.h only;
+  so is the network clock's seam (network_clock.h, which network.cpp reads);
   no file of src/ includes the test-support libraries (harness/, support/): the harness and
   the headless backend are built for the tests and benchmarks only, never into the program.
 
@@ -21,6 +22,8 @@ Rules for the programs beside src/ (tests/ and bench/, read when they stand besi
   benchmarks (bench/), which measure the backends and the mixer from inside; the same three
   alone include the harness's seam to its backend (harness/hooks.h); every other test goes
   through platform.h and the harness's own header like the game does.
+  The network clock's seam is included only by the tests' support (tests/support/), where its
+  one setter is: a test sets the network's clock through that, and the program never does.
   With --graph, the files outside src/ that include a platform-internal header are listed.
 
   tools/include_layers.py [src-dir] [--graph]     exit status 1 when a rule is broken
@@ -33,12 +36,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 PLATFORM_INTERNAL = {"platform/backend.h", "platform/internal.h", "platform/mixer.h",
                      "platform/audio_internal.h", "platform/stream_types.h"}
 HARNESS_SEAM = "harness/hooks.h"
+# The clock the network reads in place of the steady clock; set by the tests' support alone.
+NETWORK_CLOCK_SEAM = "platform/network_clock.h"
+PLATFORM_ONLY = PLATFORM_INTERNAL | {NETWORK_CLOCK_SEAM}
 # The folders of tests/ that build the test-support libraries, which src/ never includes.
 TEST_SUPPORT = ("harness/", "support/")
 SOURCE_SUFFIXES = (".cpp", ".h", ".inc")
 # Beside src/: the folders whose programs may reach into the platform, and the other readers.
 OUTSIDE_READERS = ("tests", "bench")
 MAY_INCLUDE_INTERNAL = ("tests/harness/", "tests/platform/", "bench/")
+MAY_SET_THE_NETWORK_CLOCK = ("tests/support/",)
 
 
 def node_of(rel):
@@ -68,7 +75,7 @@ def graph(src, broken):
             if not (src / target).exists():
                 continue  # a header beside the file
             there = node_of(target)
-            if here != "platform" and target in PLATFORM_INTERNAL:
+            if here != "platform" and target in PLATFORM_ONLY:
                 broken.append(f"{path.relative_to(src).as_posix()} includes {target}")
             if there != here:
                 edges[here].add(there)
@@ -77,7 +84,8 @@ def graph(src, broken):
 
 
 def outside_includers(src, broken):
-    """Files of tests/ and bench/ that include a platform-internal header or the harness's seam."""
+    """Files of tests/ and bench/ that include a platform-internal header, the harness's seam
+    or the network clock's seam."""
     found = []
     root = src.parent
     for folder in OUTSIDE_READERS:
@@ -85,12 +93,14 @@ def outside_includers(src, broken):
             continue
         for path, targets in sources(root / folder):
             rel = path.relative_to(root).as_posix()
-            internal = sorted(t for t in targets if t in PLATFORM_INTERNAL or t == HARNESS_SEAM)
+            internal = sorted(t for t in targets if t in PLATFORM_ONLY or t == HARNESS_SEAM)
             if not internal:
                 continue
             found.append((rel, internal))
-            if not rel.startswith(MAY_INCLUDE_INTERNAL):
-                broken.append(f"{rel} includes {', '.join(internal)}")
+            for t in internal:
+                allowed = MAY_SET_THE_NETWORK_CLOCK if t == NETWORK_CLOCK_SEAM else MAY_INCLUDE_INTERNAL
+                if not rel.startswith(allowed):
+                    broken.append(f"{rel} includes {t}")
     return found
 
 

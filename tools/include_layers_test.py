@@ -29,6 +29,9 @@ GOOD = {
     "src/platform/stream_types.h": [],
     "src/platform/streams.cpp": ["platform/stream_types.h"],
     "src/platform/display.cpp": ["platform/internal.h", "platform/backend.h"],
+    "src/platform/network_clock.h": [],
+    "src/platform/network.cpp": ["platform/internal.h", "platform/network_clock.h"],
+    "tests/support/network_clock.cpp": ["platform/network_clock.h"],
     "tests/harness/harness.h": [],
     "tests/harness/hooks.h": [],
     "tests/harness/backend_headless.cpp": ["harness/hooks.h", "platform/backend.h", "platform/internal.h"],
@@ -56,6 +59,10 @@ CASES = {
     "a game test reaching a platform-internal header": ({"tests/level/level_test.cpp": ["platform/backend.h"]}, False),
     "a game test reaching the platform's stream types": ({"tests/scores/http_test.cpp": ["platform/stream_types.h"]}, False),
     "a benchmark reaching a platform-internal header": ({"bench/more.cpp": ["platform/internal.h"]}, True),
+    "the game reaching the network clock's seam": ({"src/scores/http.cpp": ["platform/network_clock.h"]}, False),
+    "a platform test setting the network clock itself":
+        ({"tests/platform/streams_test.cpp": ["platform/network_clock.h"]}, False),
+    "a benchmark setting the network clock itself": ({"bench/more.cpp": ["platform/network_clock.h"]}, False),
 }
 
 

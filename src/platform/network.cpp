@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,16 +36,12 @@ struct TSocket {
     int64_t deadline = INT64_MAX;  // NetworkClockMs() by which every wait on it ends
 };
 
-namespace {
+std::atomic<int64_t (*)()> plat::networkClockInPlace{nullptr};
 
-// What NetworkClockMs reads when a test gave a clock of its own; empty in the program.
-std::function<int64_t()> testClock;
-
-}  // namespace
-
-int64_t NetworkClockMs() { return testClock ? testClock() : plat::SteadyMs(); }
-
-void plat::SetNetworkClockForTests(std::function<int64_t()> clock) { testClock = std::move(clock); }
+int64_t NetworkClockMs() {
+    int64_t (*const clock)() = plat::networkClockInPlace.load(std::memory_order_acquire);
+    return clock ? clock() : plat::SteadyMs();
+}
 
 namespace {
 

@@ -1,15 +1,18 @@
-// For tests only: no file of the game includes this header, only network.cpp (which defines
-// it) and the tests.  A test of what the score client decides when its time runs out gives the
-// network a clock of its own, so that the outcome follows what the peer did and never how fast
-// the machine ran the exchange.
+// The seam through which a test gives the network a clock of its own.  NetworkClockMs()
+// (platform.h) reads the steady clock unless a clock stands here; the program never puts one
+// there, and holds no code that does: the one setter is the tests' own
+// (testsupport::SetNetworkClockForTests, tests/support/network_clock.cpp).  Of src/, only
+// network.cpp includes this header; beside src/, only the tests' support library does
+// (tools/include_layers.py holds both to that).
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include <functional>
 
 namespace plat {
 
-// NetworkClockMs() reads clock from now on, on whichever thread asks; an empty one gives the
-// steady clock back.  Set it while no exchange is under way.
-void SetNetworkClockForTests(std::function<int64_t()> clock);
+// The clock NetworkClockMs() reads in place of the steady clock, in ms; null (the steady
+// clock) in the program.  Read on whichever thread asks, so changed only while no exchange is
+// under way.
+extern std::atomic<int64_t (*)()> networkClockInPlace;
 
 }  // namespace plat

@@ -10,6 +10,9 @@
 // no home folder (nothing is then loaded or saved).
 std::string SettingsPath();
 int LoadSettings();
+// A save that cannot be made (no Documents folder, which is never made; a write that fails)
+// writes nothing and says so on standard error, once a call: a run makes one save (the
+// leave's or, when the menu ends the run, the menu's).
 int SaveSettings();
 // The save made when the game is made to end from outside (a signal from the desktop, the
 // display gone) on whatever screen it stands: the screens' fixes (LeaveSaveFix) first, then

@@ -231,7 +231,23 @@ int SaveSettings() {
         return 0;
     }
     std::error_code ec;
-    if (!fs::is_directory(fs::path(path).parent_path(), ec)) return 0;  // no Documents folder: not saved
+    // The folder is never made (a home without one may be so on purpose): no folder, no
+    // save, but never a silent one, or the player finds out only when the run is gone.
+    const fs::path folder = fs::path(path).parent_path();
+    const fs::file_status there = fs::status(folder, ec);
+    if (!fs::is_directory(there)) {
+        if (there.type() == fs::file_type::not_found)
+            std::fprintf(stderr, "Warning: the settings were not saved: there is no folder %s\n", folder.c_str());
+        else if (fs::exists(there))
+            std::fprintf(stderr,
+                         "Warning: the settings were not saved: there is no folder %s (something that is not a "
+                         "folder has its name)\n",
+                         folder.c_str());
+        else
+            std::fprintf(stderr, "Warning: could not save the settings to %s (%s)\n", path.c_str(),
+                         ec.message().c_str());
+        return 0;
+    }
 
     // A settings file that is a link is written through to the file it names.
     fs::path target(path);

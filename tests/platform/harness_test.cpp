@@ -1,10 +1,12 @@
 // The headless harness driving drawing, frames, key waits and screenshots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "fixtures.h"
 #include "harness/harness.h"
@@ -96,7 +98,9 @@ TEST(Harness, GrabImageAndScreenshotsReadTheTarget) {
     DrawImage(grab, 500, 500);
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(500, 501)), 0xFFFF0000u);
 
-    const std::string path = (std::filesystem::temp_directory_path() / "quillfen-shot.png").string();
+    // The process's own name: two test runs at once on one machine never share the file.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillfen-shot-" + std::to_string(::getpid()) + ".png")).string();
     ASSERT_TRUE(harness::SaveScreenshot(path));
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});

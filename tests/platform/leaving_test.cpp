@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -152,13 +153,26 @@ TEST_F(Leaving, TheWatchEndsTheProgramWhileTheMainThreadHoldsStandardErrorsLock)
     EXPECT_EQ(JournalText(), "save on the watch\n");
 }
 
+// When the main thread's display call under way began (steady-clock ms, just before it).
+std::atomic<int64_t> callBegan{0};
+
+// The save, with how long the main thread's display call had lasted when the watch made it.
+void NoteSaveAndTheCallsLength() {
+    NoteSave();
+    if (!pthread_equal(pthread_self(), childMain))
+        Note("in a call of " + std::to_string(plat::SteadyMs() - callBegan.load()) + " ms");
+}
+
 // A display that answers, only slowly, is not one that hangs: a main thread making one
 // display call after another (each well under the watch's 200 ms) after a leave is left to
-// act by itself at its next wait, and the save is its own.
+// act by itself at its next wait, and the save is its own.  Only a loaded machine that held
+// one of those calls past the watch's bound lets the watch act, and then in that call alone.
 TEST_F(Leaving, AMainThreadInShortDisplayCallsIsLeftToActByItself) {
     EXPECT_EXIT(RunAsTheProgram([] {
+                    SetLeaveSave(NoteSaveAndTheCallsLength);
                     std::raise(SIGTERM);
                     for (int i = 0; i < 15; ++i) {
+                        callBegan = plat::SteadyMs();
                         const plat::DisplayCall slow;
                         std::this_thread::sleep_for(std::chrono::milliseconds(40));
                     }
@@ -166,7 +180,14 @@ TEST_F(Leaving, AMainThreadInShortDisplayCallsIsLeftToActByItself) {
                     Note("not acted on");
                 }),
                 ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EQ(JournalText(), "save on the main thread\n");
+    const std::string journal = JournalText();
+    long long callMs = -1;
+    if (std::sscanf(journal.c_str(), "save on the watch\nin a call of %lld ms\n", &callMs) == 1) {
+        constexpr int kWatchesBoundMs = 200;  // how long a call must hold the main thread (leaving.cpp)
+        EXPECT_GE(callMs, kWatchesBoundMs) << "the watch acted in a call shorter than its bound";
+    } else {
+        EXPECT_EQ(journal, "save on the main thread\n");
+    }
 }
 
 // The save runs once a run, whoever comes to it next: a main thread that made it and then

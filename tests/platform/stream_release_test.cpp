@@ -36,7 +36,9 @@ std::string ReadToEnd(int fd) {
 }
 
 TEST(StreamRelease, FreeingAFileStreamWritesItOutWhetherClosedOrNot) {
-    const std::string path = (std::filesystem::temp_directory_path() / "quillfen-release.dat").string();
+    // The process's own name: two test runs at once on one machine never share the file.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillfen-release-" + std::to_string(::getpid()) + ".dat")).string();
     for (bool closeFirst : {false, true}) {
         TStream* out = WriteFile(path);
         ASSERT_NE(out, nullptr);

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "loopback_listener.h"
-#include "platform/network_clock.h"
 #include "platform/platform.h"
+#include "support/network_clock.h"
 
 namespace {
 
+// A file of the process's own: two test runs at once on one machine never share it.
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("quillfen-platform-") + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("quillfen-platform-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 std::string Slurp(const std::string& path) {
@@ -101,6 +104,24 @@ TEST(Files, LinesEndAtLineFeedsWithCarriageReturnsDropped) {
 // bound it ends is a figure for benchmarks, not a test.
 constexpr int kPeerHoldsMs = 60000;
 
+// The network's clock held by the test: it stands still until the test moves it, so that a
+// time-out or a deadline runs out when the test says, never because a loaded machine ran the
+// exchange (or the peer's thread) slowly.
+class HeldNetworkClock {
+public:
+    HeldNetworkClock() {
+        now_ = 0;
+        testsupport::SetNetworkClockForTests([] { return now_.load(); });
+    }
+    ~HeldNetworkClock() { testsupport::SetNetworkClockForTests(nullptr); }
+    HeldNetworkClock(const HeldNetworkClock&) = delete;
+    HeldNetworkClock& operator=(const HeldNetworkClock&) = delete;
+    void MoveTo(int64_t ms) { now_ = ms; }
+
+private:
+    static inline std::atomic<int64_t> now_{0};
+};
+
 struct Server {
     LoopbackListener listener{1};
     int port = listener.port;
@@ -120,10 +141,7 @@ struct Server {
 TEST(Sockets, ALineStreamReadsASlowAnswerAndWritesLines) {
     // The network's clock stands still: however late a loaded machine lets the peer answer,
     // the socket's time-out never runs out before it does.
-    plat::SetNetworkClockForTests([] { return int64_t{0}; });
-    struct RealClockAgain {
-        ~RealClockAgain() { plat::SetNetworkClockForTests(nullptr); }
-    } realClockAgain;
+    const HeldNetworkClock clock;
     std::string received;
     Server server([&](int c) {
         char buf[256];
@@ -175,6 +193,8 @@ TEST(Sockets, AServerThatNeverAnswersEndsInATimeOut) {
 // sides hold, fails after the socket's time-out, or by its deadline, instead of waiting for
 // as long as the peer holds the connection.
 TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
+    // Made before the peer starts holding: on a loaded machine making it takes seconds.
+    const std::string megabytes(64u << 20, 'n');
     for (const bool byDeadline : {false, true}) {
         SCOPED_TRACE(byDeadline ? "deadline" : "time-out");
         std::atomic<bool> done{false}, peerGaveUp{false};
@@ -188,7 +208,7 @@ TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
         if (byDeadline) SetSocketDeadline(s, 300);
         TStream* st = CreateSocketStream(s, 1);
         const auto start = std::chrono::steady_clock::now();
-        WriteBytes(st, std::string(64u << 20, 'n'));
+        WriteBytes(st, megabytes);
         Flush(st);
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(StreamFailed(st));
@@ -201,11 +221,14 @@ TEST(Sockets, AWriteToAPeerThatNeverReadsEndsInTime) {
 
 // A peer that never stops sending, and one that takes every byte at once, are held to the
 // socket's deadline as a silent one is: a read loop over a flood fails by the deadline, and so
-// does a long write to a peer that reads as fast as it can (what went out is less than all).
+// does a long write to a peer that reads as fast as it can.  The network's clock is the test's:
+// it stands still while a megabyte of the flood is read (or four go out), however long a
+// loaded machine takes for them, and then reaches the deadline with bytes still coming.
 TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
     constexpr int kDeadlineMs = 300;
     {
         SCOPED_TRACE("flooding peer");
+        HeldNetworkClock clock;
         std::atomic<bool> done{false}, peerGaveUp{false};
         Server server([&](int c) {
             const std::string block(1 << 16, '\r');
@@ -219,21 +242,24 @@ TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
         SetSocketTimeout(s, 5000);
         SetSocketDeadline(s, kDeadlineMs);
         TStream* st = CreateSocketStream(s, 1);
-        const auto start = std::chrono::steady_clock::now();
         // Read more slowly than the peer sends, as a parser does: bytes are always waiting.
+        constexpr size_t kBeforeDeadline = 1u << 20;
         size_t bytes = 0;
-        while (ReadByte(st) >= 0)
-            if (++bytes % 65536 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto waited = std::chrono::steady_clock::now() - start;
+        while (ReadByte(st) >= 0) {
+            if (++bytes == kBeforeDeadline) clock.MoveTo(kDeadlineMs);
+            if (bytes % 65536 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_TRUE(StreamFailed(st));
-        EXPECT_GT(bytes, 0u);
-        EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs - 50));
+        EXPECT_GE(bytes, kBeforeDeadline) << "ended before the deadline";
+        // What one read took in before the deadline came is read out; the next read fails.
+        EXPECT_LT(bytes, kBeforeDeadline + 4096) << "read on past the deadline";
         EXPECT_FALSE(peerGaveUp);  // the deadline ended the read, not the end of the flood
         FreeStream(st);
         done = true;
     }
     {
         SCOPED_TRACE("peer reading at full speed");
+        HeldNetworkClock clock;
         std::atomic<size_t> taken{0};
         Server server([&](int c) {
             std::vector<char> buf(1 << 20);
@@ -247,15 +273,18 @@ TEST(Sockets, APeerThatNeverStopsSendingOrAlwaysTakesIsHeldToTheDeadline) {
         // Written more slowly than the peer reads, as a long name is while it is encoded: there
         // is always room for the next piece.
         const std::string piece(256u << 10, 'n');
-        constexpr int kPieces = 2048;  // 512 MB: far more than goes out in 50 ms
+        constexpr int kPieces = 2048;        // 512 MB: more than any machine sends before the test ends
+        constexpr int kBeforeDeadline = 16;  // 4 MB
         int written = 0;
         for (; written < kPieces && !StreamFailed(st); ++written) {
+            if (written == kBeforeDeadline) clock.MoveTo(50);
             WriteBytes(st, piece);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         Flush(st);
         EXPECT_TRUE(StreamFailed(st));
-        EXPECT_LT(written, kPieces);
+        // Every piece before the deadline went out; the first one after it failed.
+        EXPECT_EQ(written, kBeforeDeadline + 1);
         FreeStream(st);
     }
     // Every byte of a line counts toward its limit, the CRs dropped from it too.

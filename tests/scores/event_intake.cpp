@@ -45,7 +45,7 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeoutMs) {
     const int saved = errno;
     if (const int port = LocalPort(fds[0].fd)) {
         if (record) record->Note({EventIntakeRecord::Kind::Wait, Clock::now(), harness::Now(), port, timeoutMs, ready == 0});
-        if (ready == 0) testsupport::HeldClock::WaitRanOut(port, timeoutMs);
+        if (ready == 0) testsupport::HeldClock::WaitRanOut(fds[0].fd, fds[0].events, port, timeoutMs);
     }
     errno = saved;
     return ready;

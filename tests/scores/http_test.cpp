@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #include "scores/http.h"
 #include "scores/scores.h"
@@ -62,10 +61,12 @@ class Service : public ::testing::Test {
 protected:
     // The exchanges' deadlines count by the test's clock (see testsupport::HeldClock): a
     // reply given in full is never late, a silent service costs a whole wait at once.
-    std::optional<testsupport::HeldClock> clock{std::in_place, [] { return ScoreWaitTimeLimitMs; }};
+    // Made before the service and ended after it: the service's threads note their held
+    // connections on it until they end, which may be after the exchange that made them.
+    testsupport::HeldClock clock{[] { return ScoreWaitTimeLimitMs; }};
     ScoreService service;
     void SetUp() override {
-        service.UseClock(&*clock);
+        service.UseClock(&clock);
         ScoreServerHost = "127.0.0.1";
         ScoreServerPort = service.Port();
         Playername = "Snow Fox";
@@ -162,9 +163,11 @@ TEST_F(Service, EveryFailureIsBoundedAndReported) {
         EXPECT_FALSE(LastHttpError().empty()) << c.what;
     }
     // A host that does not resolve and a port nobody listens on.  The look-up waits on no
-    // connection, so only the real clock bounds it (it fails either way).
+    // connection, so only the real clock bounds it (it fails either way): the network reads
+    // the steady clock from here on, while the held clock stays for the service's threads of
+    // the connections before, which may not have ended yet.
     service.UseClock(nullptr);
-    clock.reset();
+    testsupport::SetNetworkClockForTests(nullptr);
     ScoreServerHost = "no-such-host.invalid";
     EXPECT_FALSE(CheckForUpdate());
     EXPECT_EQ(LastHttpError(), "Error: Can't connect to no-such-host.invalid");

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <climits>
@@ -242,10 +243,55 @@ TEST_F(SettingsFile, ShortOrStrangeFilesGiveDefaults) {
     EXPECT_EQ(leftkey, 37);
 }
 
-TEST_F(SettingsFile, NoDocumentsFolderMeansNothingSaved) {
-    fs::remove_all(home / "Documents");
-    SaveSettings();
-    EXPECT_FALSE(fs::exists(home / "Documents"));
+// Every name under root (links not followed), with the bytes of each file and the target of
+// each link: what a save that makes nothing must leave as it was.
+std::vector<std::string> TreeOf(const fs::path& root) {
+    std::vector<std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string entry = e.path().string();
+        if (e.is_symlink()) {
+            entry += " -> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            entry += ": " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        tree.push_back(entry);
+    }
+    std::sort(tree.begin(), tree.end());
+    return tree;
+}
+
+// The Documents folder is never made: with none there (or something else in its place) a save
+// writes nothing, anywhere, and says so once on standard error, naming the folder.
+TEST_F(SettingsFile, NoDocumentsFolderMeansNothingSavedAndAWarningNamingIt) {
+    const fs::path docs = home / "Documents";
+    const fs::path elsewhere = home / "elsewhere";
+    const std::string noFolder = "Warning: the settings were not saved: there is no folder " + docs.string();
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // what stands where the folder should be
+        std::string said;
+    };
+    const Case cases[] = {
+        {"no folder", [] {}, noFolder + "\n"},
+        {"a link to nothing", [&] { fs::create_symlink(elsewhere, docs); }, noFolder + "\n"},
+        {"a file", [&] { std::ofstream(docs) << "mine"; },
+         noFolder + " (something that is not a folder has its name)\n"},
+        {"a loop of links", [&] { fs::create_symlink(docs, docs); },
+         "Warning: could not save the settings to " + File().string() + " (Too many levels of symbolic links)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(docs);
+        c.make();
+        const std::vector<std::string> before = TreeOf(home);
+        Playername = "Lost";
+        testing::internal::CaptureStderr();
+        SaveSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(TreeOf(home), before) << "the save made or changed something";
+        EXPECT_FALSE(fs::exists(elsewhere));
+    }
 }
 
 TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,50 @@ TEST(StartupDeathTest, AUserWithNoHomeAnywhereGetsAWarningAndNothingSaved) {
                       : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "no home folder.*neither loaded nor saved");
+}
+
+// A fresh account whose home has no Documents folder: the run keeps nothing, as the folder is
+// never made, but it says so, once, at its one save, whichever way it ends: by the menu (the
+// window's close box once the name is taken) or by a SIGTERM on the name entry (the leave's
+// save).  The whole program runs, as the player runs it, in a child with standard error to a
+// file.
+TEST(StartupDeathTest, AHomeWithoutDocumentsSaysOnceARunThatTheSettingsWereNotSaved) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "a SIGTERM on the name entry" : "the menu closed");
+        const fs::path home =
+            fs::temp_directory_path() / ("quillfen-startup-" + std::to_string(::getpid()) + "-no-documents");
+        fs::remove_all(home);
+        fs::create_directories(home);
+        const fs::path said = fs::temp_directory_path() / ("quillfen-startup-" + std::to_string(::getpid()) + "-said");
+        auto body = [&] {
+            ::setenv("HOME", home.c_str(), 1);
+            const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (err < 0 || ::dup2(err, 2) < 0) std::exit(2);
+            harness::Reset();
+            harness::SetFrameLimit(20000);
+            harness::SetFrameCallback([bySignal](int frame) {
+                if (bySignal && frame == 3) std::raise(SIGTERM);
+                if (bySignal) return;
+                // The default name is taken as it is; once the menu plays, its window is closed.
+                if (harness::CountPlays("snd\\Music1menu-loop.ogg") > 0) harness::RequestClose();
+                else if (frame % 10 == 0) harness::Tap(kKeyEnter);
+            });
+            std::exit(RunApplication(GameMain));
+        };
+        if (bySignal) EXPECT_EXIT(body(), ::testing::KilledBySignal(SIGTERM), "");
+        else EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+        std::ifstream in(said);
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        const std::string warning =
+            "Warning: the settings were not saved: there is no folder " + (home / "Documents").string() + "\n";
+        size_t times = 0;
+        for (size_t at = err.find(warning); at != std::string::npos; at = err.find(warning, at + 1)) ++times;
+        EXPECT_EQ(times, 1u) << err;
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(home), {}), std::vector<fs::path>{})
+            << "something was made in the home folder";
+        fs::remove_all(home);
+        fs::remove(said);
+    }
 }
 
 TEST(StartupDeathTest, AnAssetThatDoesNotDecodeEndsTheProgramNamingIt) {

@@ -17,9 +17,13 @@
 #include <mutex>
 #include <string>
 
-#include "platform/network_clock.h"
-
 namespace testsupport {
+
+// The network's deadlines and time-outs count by clock from now on (a plain function: the
+// network reads it on whichever thread asks); nullptr gives the steady clock back.  Set it
+// while no exchange is under way.  The one setter of the program's seam
+// (src/platform/network_clock.h): the program itself never sets it.
+void SetNetworkClockForTests(int64_t (*clock)());
 
 class HeldClock {
 public:
@@ -33,12 +37,8 @@ public:
     explicit HeldClock(std::function<int()> waitMs, Waits waits = Waits::Whole)
         : waitMs_(std::move(waitMs)), waits_(waits) {
         Install(this);
-        plat::SetNetworkClockForTests([this] { return Now(); });
     }
-    ~HeldClock() {
-        plat::SetNetworkClockForTests(nullptr);
-        Install(nullptr);
-    }
+    ~HeldClock() { Install(nullptr); }
     HeldClock(const HeldClock&) = delete;
     HeldClock& operator=(const HeldClock&) = delete;
 
@@ -56,11 +56,13 @@ public:
     void Hold(int clientPort, int serviceFd);
     void Release(int clientPort);
 
-    // A wait on a connection of this local port ran out its slice of sliceMs (reported by the
-    // test program's poll, on the waiting thread).  Does nothing without a clock.
-    static void WaitRanOut(int localPort, int sliceMs);
+    // A wait (the client's end and the events it waited for) on a connection of this local
+    // port ran out its slice of sliceMs (reported by the test program's poll, on the waiting
+    // thread, once the poll has returned).  Does nothing without a clock.
+    static void WaitRanOut(int clientFd, short events, int localPort, int sliceMs);
 
 private:
+    // Makes clock the one the network reads (and the waits report to); nullptr: none.
     static void Install(HeldClock* clock);
 
     std::atomic<int64_t> now_{1000000};
