@@ -156,7 +156,7 @@ void HandleSdlEvent(const SDL_Event& ev);
 // IdleUntilInput): a wait with an event in hand already takes it without sleeping.
 uint64_t WindowInputSleeps();
 
-// ---- what audio.cpp offers the backends ----
+// ---- what the sound device offers the backends (audio_device.cpp) ----
 // Opens the sound card's device with the mixer on its callback; false when there is none, or
 // when it did not open within 2 s (a sound server that does not answer: the game goes on
 // silent, and says so on standard error).
