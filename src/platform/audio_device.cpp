@@ -29,15 +29,15 @@ void AudioDevice::Begin() {
     if (state_ != State::NotStarted) return;
     state_ = State::Opening;
     openBegan_ = calls_->Now();
-    AudioDeviceCalls& calls = *calls_;
+    AudioDeviceCalls* const calls = calls_;
     const std::string driver = driver_;
     lock.unlock();
-    calls.PrepareOpen(driver);
+    calls->PrepareOpen(driver);
     // On a thread of its own: a sound server that does not answer must not hold the game.
     try {
-        std::thread([this, &calls] { OpenCameBack(calls, calls.Open()); }).detach();
+        std::thread([this, calls] { OpenCameBack(*calls, calls->Open()); }).detach();
     } catch (const std::system_error&) {
-        OpenCameBack(calls, calls.Open());  // no thread to be had: opened here, as ever
+        OpenCameBack(*calls, calls->Open());  // no thread to be had: opened here, as ever
     }
 }
 
@@ -128,16 +128,16 @@ bool AudioDevice::EndWithin(int64_t ms) {
         // that stopped answering (stopped, or frozen under a debugger): closed on a thread of
         // its own, the device is waited for until the same bound, and the program's end goes on.
         const SDL_AudioDeviceID dev = device_;
-        AudioDeviceCalls& calls = *calls_;
+        AudioDeviceCalls* const calls = calls_;
         state_ = State::Closing;
         lock.unlock();
         try {
-            std::thread([this, &calls, dev] {
-                calls.Close(dev);
+            std::thread([this, calls, dev] {
+                calls->Close(dev);
                 CloseCameBack();
             }).detach();
         } catch (const std::system_error&) {
-            calls.Close(dev);  // no thread to be had: closed here, as ever
+            calls->Close(dev);  // no thread to be had: closed here, as ever
             CloseCameBack();
         }
         lock.lock();
@@ -154,11 +154,6 @@ void AudioDevice::CloseCameBack() {
     device_ = 0;
     state_ = State::Closed;
     moved_.notify_all();
-}
-
-AudioDevice::State AudioDevice::Current() {
-    std::lock_guard<std::mutex> lock(m_);
-    return state_;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // What the device needs from outside, SDL's audio and a clock to wait by, it reaches through
 // AudioDeviceCalls: the program's are SDL and the steady clock.  A test gives its own (an
 // open that hangs until the test lets it go, a clock the test sets) with UseCalls, which the
-// program never calls (defined here, it is compiled only where a test uses it).
+// program never calls: defined here, it is compiled only where a test uses it, and the
+// program holds none of it.
 #pragma once
 
 #include <SDL.h>
@@ -43,9 +44,19 @@ public:
                            AudioClock::time_point deadline, const std::function<bool()>& done) = 0;
 };
 
-// The device's life.  Its lock is never held across a call of AudioDeviceCalls (SDL takes
-// its own device lock there, and SDL's audio thread holds that one while the mixer's
-// callback takes the mixer's lock), and it takes no other lock of the game's.
+// The device's life, its moves at a glance (each is a function below):
+//   Begin         NotStarted -> Opening, the open on a thread of its own
+//   the open back Opening -> Open (a device) or Closed (none); GivenUp -> Closed, its device closed
+//   WaitOpen      Opening -> GivenUp once 2 s have passed since Begin; Open: the device unpaused
+//   ChooseDriver  taken in NotStarted only
+//   End           Opening -> GivenUp; GivenUp and Closing waited for without a limit;
+//                 Open -> Closing -> NotStarted; any other -> NotStarted
+//   EndWithin     Opening -> GivenUp; GivenUp and Closing waited for until the bound;
+//                 Open -> Closing (on a thread of its own) -> Closed; any other -> Closed
+//   the close back Closing -> Closed
+// Its lock is held across none of SDL's calls (all the calls but the
+// clock's: SDL takes its own device lock there, and SDL's audio thread holds that one while
+// the mixer's callback takes the mixer's lock), and it takes no other lock of the game's.
 class AudioDevice {
 public:
     enum class State {
@@ -77,10 +88,13 @@ public:
     // thread of its own and waited for, with an open given up on, at most ms from now; true
     // when it is Closed by then (false: it is left as it is, and so is SDL's audio).
     bool EndWithin(int64_t ms);
-    State Current();
 
-    // Tests: the calls the device makes from now on (set while nothing of the device's runs);
-    // returns the ones it made so far.
+    // For tests (the program never asks): the state now, and the calls the device makes from
+    // now on (set while nothing of the device's runs), which returns the ones it made so far.
+    State Current() {
+        std::lock_guard<std::mutex> lock(m_);
+        return state_;
+    }
     AudioDeviceCalls& UseCalls(AudioDeviceCalls& calls) {
         std::lock_guard<std::mutex> lock(m_);
         AudioDeviceCalls& was = *calls_;

@@ -163,7 +163,7 @@ uint64_t WindowInputSleeps();
 bool OpenAudioDevice();
 // Starts the sound card's device opening, on a thread of its own, for the OpenAudioDevice to
 // come: a sound server's connect then runs beside the rest of start-up, and OpenAudioDevice
-// waits for it 2 s at most from here.  Nothing when it began already or the device is open.
+// waits for it 2 s at most from here.  Nothing once an open has begun, until the output ends.
 void BeginOpeningAudioDevice();
 
 }  // namespace plat
