@@ -11,7 +11,7 @@ Rules for src/:
   app/       is included by nothing but src/main.cpp;
   the folders form a graph without a cycle: every layer includes only layers below it;
   the platform's own headers (backend.h, internal.h, mixer.h, audio_internal.h,
-  stream_types.h) are included by no folder but platform/: the game sees platform.h only;
+  audio_device.h, stream_types.h) are included by no folder but platform/: the game sees platform.h only;
   so is the network clock's seam (network_clock.h, which network.cpp reads);
   no file of src/ includes the test-support libraries (harness/, support/): the harness and
   the headless backend are built for the tests and benchmarks only, never into the program.
@@ -34,7 +34,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 PLATFORM_INTERNAL = {"platform/backend.h", "platform/internal.h", "platform/mixer.h",
-                     "platform/audio_internal.h", "platform/stream_types.h"}
+                     "platform/audio_internal.h", "platform/audio_device.h", "platform/stream_types.h"}
 HARNESS_SEAM = "harness/hooks.h"
 # The clock the network reads in place of the steady clock; set by the tests' support alone.
 NETWORK_CLOCK_SEAM = "platform/network_clock.h"

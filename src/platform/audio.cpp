@@ -1,25 +1,19 @@
 // Audio: the game's sound and channel calls (load a sound, play, cue, set a volume, pause,
 // stop, keep a channel; a stale handle does nothing), the choice of SDL's audio driver, and
-// the output they play on: SDL's audio device, opened here with the mixer on its callback and
-// closed here again, or the headless backend's virtual output.
+// the output they play on: SDL's audio device (its life from the open to the end is
+// audio_device.cpp's) or the headless backend's virtual output.
 //
 // The decoding of the Ogg Vorbis files is in ogg_decode.cpp and the mixer, with the channel
 // table these calls read and change under its lock, in mixer.cpp; audio_internal.h holds what
 // the three share.  A load only checks its file: an effect is decoded at its first use, a
 // tune while it plays.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/audio_device.h"
 #include "platform/audio_internal.h"
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -35,112 +29,6 @@ using plat::mixLock;
 using plat::NameOf;
 using plat::nextChannel;
 using plat::output;
-
-namespace {
-
-SDL_AudioDeviceID device = 0;  // the sound card's device while output is Device
-std::string chosenDriver;      // SetAudioDriver's choice, taken when the output starts
-
-void AudioCallback(void*, Uint8* stream, int len) {
-    plat::MixAudio(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t) * plat::kMixChannels));
-}
-
-}  // namespace
-
-namespace {
-
-// How long start-up waits for the sound device to open.  A sound server that answers opens it
-// in well under a second; one that is stopped or frozen holds SDL's connect for half a minute,
-// which a player would spend looking at a black window.
-constexpr int64_t kAudioOpenMs = 2000;
-
-// One open of the device on a thread of its own, shared with the thread that waits for it.
-struct Opening {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;        // the open came back (device is its result)
-    bool abandoned = false;   // the wait ran out: the game went on silent without it
-    SDL_AudioDeviceID device = 0;
-};
-// The device's open from when it began (BeginOpeningAudioDevice) until it is waited for.
-std::shared_ptr<Opening> opening;
-std::chrono::steady_clock::time_point openingSince;
-// An open whose wait ran out, while it may still be hung in the sound server.
-std::shared_ptr<Opening> lateOpen;
-
-// SDL's audio started and the device opened (paused); 0 when either failed, with SDL's
-// audio ended again.
-SDL_AudioDeviceID InitAndOpenDevice() {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
-    SDL_AudioSpec want{}, have{};
-    want.freq = plat::kMixRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = plat::kMixChannels;
-    want.samples = 1024;
-    want.callback = AudioCallback;
-    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
-    if (dev == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return dev;
-}
-
-// Whether an open given up on is still inside SDL's audio.
-bool StillOpening(const std::shared_ptr<Opening>& open) {
-    if (!open) return false;
-    std::lock_guard<std::mutex> lock(open->m);
-    return !open->done;
-}
-
-void OpenOnItsThread(const std::shared_ptr<Opening>& open) {
-    const SDL_AudioDeviceID dev = InitAndOpenDevice();
-    std::lock_guard<std::mutex> lock(open->m);
-    // Opened after the game gave up on it: it stays silent, so the device goes again.  It was
-    // never unpaused, so the mixer never ran on it.
-    if (open->abandoned && dev != 0) SDL_CloseAudioDevice(dev);
-    open->device = open->abandoned ? 0 : dev;
-    open->done = true;
-    open->cv.notify_all();
-}
-
-}  // namespace
-
-void plat::BeginOpeningAudioDevice() {
-    if (opening || device || StillOpening(lateOpen)) return;
-    if (!chosenDriver.empty()) setenv("SDL_AUDIODRIVER", chosenDriver.c_str(), 1);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // On a thread of its own: a sound server that does not answer must not hold the game.
-    opening = std::make_shared<Opening>();
-    openingSince = std::chrono::steady_clock::now();
-    try {
-        std::thread(OpenOnItsThread, opening).detach();
-    } catch (const std::system_error&) {
-        OpenOnItsThread(opening);  // no thread to be had: opened here, as ever
-    }
-}
-
-bool plat::OpenAudioDevice() {
-    // One given up on and still hung: another would hang beside it.
-    if (StillOpening(lateOpen)) return false;
-    BeginOpeningAudioDevice();
-    const std::shared_ptr<Opening> open = std::move(opening);
-    opening.reset();
-    if (!open) return false;
-    // Waited for only so long from its start; a leave signal meanwhile ends the program from
-    // its handler (nothing of the run's is loaded yet).
-    std::unique_lock<std::mutex> lock(open->m);
-    if (!open->cv.wait_until(lock, openingSince + std::chrono::milliseconds(kAudioOpenMs), [&] { return open->done; })) {
-        open->abandoned = true;
-        lateOpen = open;
-        std::fprintf(stderr,
-                     "Warning: the sound device did not open within %lld s (the sound server does not answer); "
-                     "the game goes on without sound\n",
-                     static_cast<long long>(kAudioOpenMs / 1000));
-        return false;
-    }
-    device = open->device;
-    if (device == 0) return false;
-    SDL_PauseAudioDevice(device, 0);
-    return true;
-}
 
 namespace {
 
@@ -180,9 +68,17 @@ Channel Start(TSound* sound, Channel ch, bool paused, const char* what) {
 plat::AudioOutput plat::CurrentAudioOutput() { return output; }
 
 void plat::StartAudioOutput() {
+    {
+        std::lock_guard<std::mutex> lock(mixLock);
+        if (output != AudioOutput::NotStarted) return;
+    }
+    // Only the game's thread starts the output.  The backend's start opens SDL's device and
+    // unpauses it, never under mixLock: SDL's audio thread holds its device lock while the
+    // callback takes mixLock, so SDL's lock taken under mixLock would take the two in both
+    // orders.
+    const AudioOutput started = ActiveBackend().OpenAudio();
     std::lock_guard<std::mutex> lock(mixLock);
-    if (output != AudioOutput::NotStarted) return;
-    output = ActiveBackend().OpenAudio();
+    output = started;
 }
 
 void plat::ForceSilentAudioOutput() {
@@ -193,83 +89,24 @@ void plat::ForceSilentAudioOutput() {
 
 namespace {
 
-// An open that began but was never waited for (the window opened, no sound loaded yet), at
-// the output's end: a device it opened is the one to close, and one still opening is left to
-// close itself when it comes back.
-void SettleOpening() {
-    const std::shared_ptr<Opening> open = std::move(opening);
-    opening.reset();
-    if (!open) return;
-    std::lock_guard<std::mutex> lock(open->m);
-    if (open->done) {
-        device = open->device;
-    } else {
-        open->abandoned = true;
-        lateOpen = open;
-    }
+// The output's end once the device is closed: no channel left, nothing started.
+void ClearOutput() {
+    std::lock_guard<std::mutex> lock(mixLock);
+    channels.clear();
+    output = plat::AudioOutput::NotStarted;
+    plat::virtualRemainder = 0;
 }
 
 }  // namespace
 
 void plat::ShutdownAudio() {
-    SettleOpening();
-    // Not the program's end (that is ShutdownAudioWithin's): an open still on its way is
-    // waited for, so that none of SDL's audio runs on beside what comes next (SDL's video
-    // started again, say).
-    if (const std::shared_ptr<Opening> late = std::move(lateOpen)) {
-        std::unique_lock<std::mutex> lock(late->m);
-        late->cv.wait(lock, [&] { return late->done; });
-    }
-    lateOpen.reset();
-    if (device) {
-        SDL_CloseAudioDevice(device);  // waits for the callback to finish
-        device = 0;
-    }
-    std::lock_guard<std::mutex> lock(mixLock);
-    channels.clear();
-    output = AudioOutput::NotStarted;
-    virtualRemainder = 0;
+    TheAudioDevice().End();
+    ClearOutput();
 }
 
 bool plat::ShutdownAudioWithin(int64_t ms) {
-    SettleOpening();
-    if (lateOpen) {
-        // An open that was given up on may still be inside SDL's audio: SDL's end must not run
-        // under it, so the device counts as not closed until it came back.
-        std::unique_lock<std::mutex> lock(lateOpen->m);
-        if (!lateOpen->cv.wait_for(lock, std::chrono::milliseconds(ms), [] { return lateOpen->done; })) return false;
-    }
-    if (!device) {
-        ShutdownAudio();
-        return true;
-    }
-    // SDL's close joins the device's thread, and that thread can hang for good in a sound
-    // server that stopped answering (stopped, or frozen under a debugger): closed on a thread
-    // of its own, the device is waited for only so long, and the program's end goes on.
-    struct Closing {
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto closing = std::make_shared<Closing>();
-    const SDL_AudioDeviceID dev = device;
-    try {
-        std::thread([closing, dev] {
-            SDL_CloseAudioDevice(dev);
-            std::lock_guard<std::mutex> lock(closing->m);
-            closing->done = true;
-            closing->cv.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        ShutdownAudio();  // no thread to be had: closed here, as ever
-        return true;
-    }
-    {
-        std::unique_lock<std::mutex> lock(closing->m);
-        if (!closing->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return closing->done; })) return false;
-    }
-    device = 0;
-    ShutdownAudio();
+    if (!TheAudioDevice().EndWithin(ms)) return false;
+    ClearOutput();
     return true;
 }
 
@@ -376,10 +213,11 @@ std::vector<std::string> AudioDrivers() {
 int SetAudioDriver(const std::string& name) {
     for (const std::string& d : AudioDrivers())
         if (d == name) {
-            std::lock_guard<std::mutex> lock(mixLock);
-            if (output != plat::AudioOutput::NotStarted || opening) return 0;  // the output runs already
-            chosenDriver = name;
-            return 1;
+            {
+                std::lock_guard<std::mutex> lock(mixLock);
+                if (output != plat::AudioOutput::NotStarted) return 0;  // the output runs already
+            }
+            return plat::TheAudioDevice().ChooseDriver(name) ? 1 : 0;  // refused too once the device's open began
         }
     return 0;
 }

@@ -121,9 +121,11 @@ struct ChannelState {
 };
 
 // The mixer's state, shared by the game's thread and SDL's audio callback.  mixLock guards
-// the channel table, the next channel number, which output runs and the driver chosen for
-// it (audio.cpp's): the callback mixes under it, and every channel call takes it for as long
-// as it reads or changes a channel.
+// the channel table, the next channel number and which output runs: the callback mixes under
+// it, and every channel call takes it for as long as it reads or changes a channel.  Nothing
+// calls SDL under it: SDL's audio thread holds its device lock while the callback takes
+// mixLock, so an SDL call that takes that lock (an unpause, a close) under mixLock would take
+// the two in both orders, and deadlock once the device runs.
 extern std::mutex mixLock;
 extern std::unordered_map<Channel, ChannelState> channels;  // the channels in use, by number
 extern Channel nextChannel;                                 // numbers are never used twice

@@ -156,14 +156,14 @@ void HandleSdlEvent(const SDL_Event& ev);
 // IdleUntilInput): a wait with an event in hand already takes it without sleeping.
 uint64_t WindowInputSleeps();
 
-// ---- what audio.cpp offers the backends ----
+// ---- what the sound device offers the backends (audio_device.cpp) ----
 // Opens the sound card's device with the mixer on its callback; false when there is none, or
 // when it did not open within 2 s (a sound server that does not answer: the game goes on
 // silent, and says so on standard error).
 bool OpenAudioDevice();
 // Starts the sound card's device opening, on a thread of its own, for the OpenAudioDevice to
 // come: a sound server's connect then runs beside the rest of start-up, and OpenAudioDevice
-// waits for it 2 s at most from here.  Nothing when it began already or the device is open.
+// waits for it 2 s at most from here.  Nothing once an open has begun, until the output ends.
 void BeginOpeningAudioDevice();
 
 }  // namespace plat

@@ -1,7 +1,7 @@
 // The software mixer behind the audio calls, reachable without a sound card: the device's
 // callback, the headless clock and tests all drive it through these functions.
-// mixer.cpp holds it; the output's start and end are audio.cpp's, beside the device they
-// open and close.
+// mixer.cpp holds it; the output's start and end are audio.cpp's, and the device they open
+// and close audio_device.cpp's.
 #pragma once
 
 #include <cstdint>
