@@ -6,12 +6,16 @@
 // after each Flip counts as a change of the target, TargetChanges, so a still screen draws its
 // frame again and a settling box starts over).  The two runs must show the same pixels at
 // every Flip, play the same sounds and take the same number of frames; and at the quiet
-// frames the session names, the game's run must have drawn nothing.
+// frames the session names, the game's run must have drawn nothing.  The score screen and the
+// two exit dialogs are also held to their own drawing, called directly at some Flips: drawing
+// the score screen, or the box once more over a settled frame, must change no pixel there (a
+// frame left over from another screen, or a box kept from an earlier opening, would).
 //
 // With QUILLFEN_SHOTS=<folder> each session also writes <name>.frames there (each Flip's
 // pixel digest and the sounds played, as the game ran it) and a PNG of every picture that
 // differs from the one before, so that a build can be compared with another picture by
 // picture.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -36,6 +40,10 @@ struct Session {
     std::function<void(int frame, int round)> keyWait;  // a key wait's rounds after that Flip
     int lastFrame;                           // the run is ended here, if the screen has not ended
     std::vector<int> quiet;                  // Flips before which the game's run draws nothing
+    // The screen's frame drawn once more over what it shows, directly, which must change no
+    // pixel at the Flips named (and makes the frame after them be drawn again).
+    std::function<void()> direct = nullptr;
+    std::vector<int> directAt = {};
 };
 
 // What one run showed and did.
@@ -43,6 +51,7 @@ struct Record {
     std::vector<uint64_t> digests;  // the target at each Flip
     std::vector<bool> drew;         // whether anything may have changed it since the Flip before
     std::vector<std::string> sounds;
+    std::vector<int> directDiffers;  // the Flips at which drawing directly changed pixels
     int how = -1;
     std::string stop;
 };
@@ -98,6 +107,12 @@ Record Play(const Session& s, bool everyFrameAnew) {
         r.digests.push_back(Digest(pixels));
         r.drew.push_back(TargetChanges() != changes);
         if (everyFrameAnew) GrabImage(onePixel, 0, 0);
+        if (!everyFrameAnew && std::find(s.directAt.begin(), s.directAt.end(), frame) != s.directAt.end()) {
+            s.direct();
+            std::vector<uint32_t> direct;
+            GrabScreen(direct);
+            if (direct != pixels) r.directDiffers.push_back(frame);
+        }
         if (frame == s.lastFrame) throw harness::StopRun{"last frame"};
         s.script(frame);
         changes = TargetChanges();
@@ -157,7 +172,8 @@ std::vector<Session> Sessions() {
                          default: break;
                      }
                  },
-                 nullptr, 60, {2, 3, 6, 10, 12, 17, 23, 28, 34, 40}});
+                 nullptr, 60, {2, 3, 7, 9, 13, 18, 24, 28, 35, 39}, [] { DrawScoreScreen(); },
+                 {3, 5, 11, 16, 22, 33}});
     s.push_back({"MenuExitDialog", [] {}, [] { MainMenu(); },
                  [](int frame) {
                      switch (frame) {
@@ -170,7 +186,8 @@ std::vector<Session> Sessions() {
                          default: break;
                      }
                  },
-                 nullptr, 200, {21, 50, 79, 80, 81, 107, 159, 160, 161}});
+                 nullptr, 200, {21, 50, 79, 80, 81, 107, 159, 160, 161},
+                 [] { DrawYesNoDialog("Exit from Windows?"); }, {40, 120}});
     s.push_back({"GameExitDialog",
                  [] {
                      SoundON = 0;
@@ -186,7 +203,8 @@ std::vector<Session> Sessions() {
                          default: break;
                      }
                  },
-                 nullptr, 140, {24, 69, 70, 71, 99, 129, 130}});
+                 nullptr, 140, {24, 69, 70, 71, 99, 129, 130}, [] { DrawYesNoDialog("Exit back to menu?"); },
+                 {40, 110}});
     for (bool info : {true, false})
         s.push_back({info ? "InfoPage" : "CreditsPage", [] {},
                      info ? std::function<void()>([] { MenuInfo(); }) : [] { MenuCredits(); },
@@ -271,6 +289,8 @@ TEST_P(StillScreens, ShowWhatDrawingEveryFrameAnewShows) {
         break;
     }
     EXPECT_EQ(game.sounds, anew.sounds);
+    EXPECT_EQ(game.directDiffers, std::vector<int>{}) << "the Flips whose frame drawing directly changes";
+    for (int frame : s.directAt) EXPECT_LE(size_t(frame), game.digests.size()) << "no Flip " << frame;
     for (int frame : s.quiet) {
         ASSERT_LE(size_t(frame), game.drew.size());
         EXPECT_FALSE(game.drew[size_t(frame) - 1]) << "the screen drew again before Flip " << frame;
