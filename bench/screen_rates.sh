@@ -9,6 +9,8 @@
 # ("The screens of a session").
 #
 #   bench/screen_rates.sh [build-dir] [seconds]     (defaults: build, 3 seconds a figure)
+#   QUILLFEN_BENCH_GAME=/path/to/other/quillfen bench/screen_rates.sh   # another build's game,
+#                                                    # beside this build's bare window
 #
 # Every present is counted from outside: the game and the bare window run with the
 # benchmarks' preload library (build/libbench_first_picture.so), which writes a line for
@@ -20,7 +22,7 @@ set -euo pipefail
 build=${1:-build}
 seconds=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-real_game=$(cd "$build" && pwd)/quillfen
+real_game=${QUILLFEN_BENCH_GAME:-$(cd "$build" && pwd)/quillfen}
 bare=$(cd "$build" && pwd)/bench_bare_window
 preload=$(cd "$build" && pwd)/libbench_first_picture.so
 [ -x "$real_game" ] && [ -x "$bare" ] && [ -f "$preload" ] || { echo "build the game and the benchmarks in $build first"; exit 1; }

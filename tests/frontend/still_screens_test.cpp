@@ -102,9 +102,12 @@ Record Play(const Session& s, bool everyFrameAnew) {
     Record r;
     std::vector<uint32_t> pixels;
     uint64_t changes = TargetChanges();
+    const std::string shots = everyFrameAnew ? "" : ShotsFolder();
     harness::SetFrameCallback([&](int frame) {
         GrabScreen(pixels);
         r.digests.push_back(Digest(pixels));
+        if (!shots.empty() && (r.digests.size() == 1 || r.digests.back() != r.digests[r.digests.size() - 2]))
+            harness::SaveScreenshot(shots + "/" + s.name + "-flip" + std::to_string(frame) + ".png");
         r.drew.push_back(TargetChanges() != changes);
         if (everyFrameAnew) GrabImage(onePixel, 0, 0);
         if (!everyFrameAnew && std::find(s.directAt.begin(), s.directAt.end(), frame) != s.directAt.end()) {
