@@ -179,11 +179,15 @@ press Return "the difficulty box" "$box_area"
 measure "the difficulty box"
 press Control_L "the story screen" "$story_area"
 still "the story page's key wait"
+# The game's exit dialog at once, ahead of play itself: left to play on while the script
+# reads the screen, the hero may be caught before the Escape comes (a life-lost box, which
+# waits for a key and presents nothing).
 to_play
-measure "play (level 1)"
 press Escape "the game's exit dialog" "$keys_area"
 sleep 0.5
 measure "the game's exit dialog"
+press n "play again" "$keys_area"
+measure "play (level 1)"
 kill -KILL "$game_pid" 2>/dev/null || true
 wait "$game_pid" 2>/dev/null || true
 game_pid=
