@@ -1,19 +1,25 @@
 // The EASY / NORMAL choice ahead of every game.
 #include "frontend/frontend.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 
 int SelectDifficulty() {
     PlaySfx(BlipSND);
     Delay(150);
     FlushKeys();  // the PLAY press, and anything still held from the menu, must not act here
+    // Drawn once for each choice shown (a still frame), as the key polls below change it.
+    StillFrame<int> box;
     for (;;) {
-        Cls();
-        DrawImage(MenugenericGFX, 0, 0, 0);
-        DrawImage(SelectDifficultyGFX, kDialogLeft, kDialogTop, 0);
-        SetColor(255, 0, 255);
-        if (Difficulty == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, kFontLarge);
-        else if (Difficulty == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, kFontLarge);
-        SetColor(255, 255, 255);
+        const int shown = Difficulty;
+        box.Show(shown, [shown] {
+            Cls();
+            DrawImage(MenugenericGFX, 0, 0, 0);
+            DrawImage(SelectDifficultyGFX, kDialogLeft, kDialogTop, 0);
+            SetColor(255, 0, 255);
+            if (shown == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, kFontLarge);
+            else if (shown == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, kFontLarge);
+            SetColor(255, 255, 255);
+        });
 
         // No wrap: left only goes NORMAL to EASY, right only EASY to NORMAL.
         if (KeyHit(leftkey) > 0 && Difficulty == kDifficultyNormal) {

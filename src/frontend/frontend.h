@@ -46,3 +46,6 @@ void PrinttextBulk(int x, float y);
 // The MENU button at the top right: draws it (lit under the pointer) and answers whether it
 // was clicked in this frame.
 bool MenuButton();
+// Its two halves: whether the pointer is over it, and drawing it, lit or not.
+bool PointerOverMenuButton();
+void DrawMenuButton(bool lit);

@@ -2,6 +2,7 @@
 // redefinition.
 #include "frontend/frontend.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 
 int Option = 0;
 
@@ -23,6 +24,25 @@ void DrawSwitches() {
     if (MusicON == 0) DrawImage(MenuYesNoGFX, 746, 367, kCross);
     else if (MusicON == 1) DrawImage(MenuYesNoGFX, 746, 367, kTick);
 }
+
+// The screen under the MENU button: the rows, the selection frame on the row chosen and the
+// switches as they stand.
+void DrawOptionRows() {
+    Cls();
+    DrawImage(MenugenericGFX, 0, 0);
+    DrawImage(MenuoptionsGFX, 407, 156);
+    DrawImage(MenuheadersGFX, 64, 48, 1);
+    DrawImage(MenuoptionsframeGFX, 424, kFrameY[Option]);
+    if (Option == 4) DrawImage(MenuheadersGFX, 427, 452, 3);  // lights the REDEFINE KEYS label
+    DrawSwitches();
+}
+
+// What a frame of the screen shows (the still frame's key).
+struct OptionsShown {
+    int option, fullscreen, sound, music;
+    bool overMenuButton;
+    bool operator==(const OptionsShown&) const = default;
+};
 
 void ActOnRow() {
     switch (Option) {
@@ -63,12 +83,12 @@ bool ApplyDisplayMode() {
 }
 
 int MenuOptions() {
+    // Drawn once for as long as it shows the same (a still frame).  Enter acts on its row
+    // between the drawing of the rows and the MENU button's, as it always has: a frame in which
+    // it acts is drawn whole, and whatever the act drew (another display, the key bindings'
+    // screen) stays under the button.
+    StillFrame<OptionsShown> screen;
     for (;;) {
-        Cls();
-        DrawImage(MenugenericGFX, 0, 0);
-        DrawImage(MenuoptionsGFX, 407, 156);
-        DrawImage(MenuheadersGFX, 64, 48, 1);
-
         if (KeyHit(kKeyDown) > 0) {
             PlaySfx(BlipSND);
             Option += 1;
@@ -80,17 +100,21 @@ int MenuOptions() {
             if (Option < 0) Option = 4;
         }
 
-        DrawImage(MenuoptionsframeGFX, 424, kFrameY[Option]);
-        if (Option == 4) DrawImage(MenuheadersGFX, 427, 452, 3);  // lights the REDEFINE KEYS label
-
-        DrawSwitches();
-
+        bool over = false;
         if (KeyHit(kKeyEnter) > 0) {
+            DrawOptionRows();
             PlaySfx(BlipSND);  // judged before the press acts: switching sound off still blips
             ActOnRow();
+            over = PointerOverMenuButton();
+            DrawMenuButton(over);
+        } else {
+            over = PointerOverMenuButton();
+            screen.Show(OptionsShown{Option, Fullscreen, SoundON, MusicON, over}, [over] {
+                DrawOptionRows();
+                DrawMenuButton(over);
+            });
         }
-
-        const bool clicked = MenuButton();
+        const bool clicked = over && MouseHit(1) > 0;  // a click made elsewhere counts here
         Flip(-1);
 
         if (KeyHit(kKeyEscape) > 0) break;

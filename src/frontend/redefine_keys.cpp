@@ -1,7 +1,10 @@
 // The key-bindings screen and the five-step redefinition of left, right, up, down and fire.
+#include <array>
+
 #include "frontend/frontend.h"
 #include "startup/data.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 
 namespace {
 
@@ -96,11 +99,18 @@ int RedefineKeys2() {
 
 int RedefineKeys() {
     PlaySfx(DingSND);
+    // Drawn once for each set of bindings shown (a still frame).  The redefinition draws
+    // frames of its own, and the one it leaves is what the Flip below shows after it, as ever.
+    StillFrame<std::array<int, 5>> screen;
     for (;;) {
-        Ramme(1);
-        ShowAllRows();
-        WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, kFontLarge);
-        WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, kFontLarge);
+        std::array<int, 5> bound{};
+        for (int i = 0; i < 5; ++i) bound[size_t(i)] = *Rows()[i].binding;
+        screen.Show(bound, [] {
+            Ramme(1);
+            ShowAllRows();
+            WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, kFontLarge);
+            WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, kFontLarge);
+        });
         if (KeyHit(kKeyTab) > 0) RedefineKeys2();
         Flip(-1);
         if (KeyHit(kKeyEscape) > 0) break;

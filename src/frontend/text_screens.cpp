@@ -3,6 +3,7 @@
 #include "frontend/frontend.h"
 #include "startup/data.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 
 namespace {
 
@@ -23,15 +24,24 @@ constexpr Rgb kTextColours[7] = {
 // The instructions and credits screens differ only in their header and their table.
 void TextPage(int headerCell, DataLabel table) {
     FlushKeys();  // the key that opened the page must not close it; clicks stay pending
+    // Drawn once for as long as the pointer stays on the same side of the MENU button: a
+    // page of some 300 glyphs drawn anew every frame costs the window more than the main
+    // menu's frame, and on a busy machine it falls behind the frame rate first.
+    StillFrame<bool> page;
     for (;;) {
-        Cls();
-        DrawImage(MenugenericGFX, 0, 0);
-        DrawImage(MenuheadersGFX, 64, 48, headerCell);
-        // The key poll below walks the key-name table through the same data cursor, so
-        // the page's table is found again in every frame.
-        RestoreData(table);
-        PrinttextBulk(34, 10.0f);
-        const bool clicked = MenuButton();
+        const bool over = PointerOverMenuButton();
+        page.Show(over, [&] {
+            Cls();
+            DrawImage(MenugenericGFX, 0, 0);
+            DrawImage(MenuheadersGFX, 64, 48, headerCell);
+            // The key poll below walks the key-name table through the same data cursor, so
+            // the page's table is found again in every frame it is drawn.
+            RestoreData(table);
+            PrinttextBulk(34, 10.0f);
+            DrawMenuButton(over);
+        });
+        // A click made while the pointer was elsewhere is still pending and counts here.
+        const bool clicked = over && MouseHit(1) > 0;
         Flip(-1);
         LoopedPressAnyKeyFireCheck();
         if (EndThisFunction > 0) break;
@@ -57,14 +67,18 @@ void PrinttextBulk(int x, float y) {
     SetColor(255, 255, 255);
 }
 
-bool MenuButton() {
+bool PointerOverMenuButton() { return RectsOverlap(MouseX(), MouseY(), 2, 2, 820, 20, 176, 60) == 1; }
+
+void DrawMenuButton(bool lit) {
     DrawImage(MenubuttonsGFX, 820, 20, 4);
-    if (RectsOverlap(MouseX(), MouseY(), 2, 2, 820, 20, 176, 60) == 1) {
-        DrawImage(MenubuttonsGFX, 820, 20, 5);
-        // A click made while the pointer was elsewhere is still pending and counts here.
-        return MouseHit(1) > 0;
-    }
-    return false;
+    if (lit) DrawImage(MenubuttonsGFX, 820, 20, 5);
+}
+
+bool MenuButton() {
+    const bool over = PointerOverMenuButton();
+    DrawMenuButton(over);
+    // A click made while the pointer was elsewhere is still pending and counts here.
+    return over && MouseHit(1) > 0;
 }
 
 void MenuInfo() { TextPage(0, DataLabel::InfoText); }

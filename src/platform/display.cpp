@@ -32,6 +32,9 @@ int blendMode = MASKBLEND;
 // Flip's frame pacing: the 60-a-second schedule of slots.
 plat::Pacer pacer;
 
+// TargetChanges: moved on by every call that may change what the target shows.
+uint64_t targetChanges = 0;
+
 // True when a draw call should return before touching the target.
 bool SkipDraw() { return disp.skipDrawing; }
 
@@ -189,12 +192,14 @@ plat::Display& plat::CurrentDisplay() { return disp; }
 const std::string& plat::AppTitle() { return appTitle; }
 
 void plat::CloseDisplay() {
+    ++targetChanges;
     const DisplayCall inDisplay;
     DestroyDisplay(disp);
     ++generation;
 }
 
 void plat::CloseWindowsForExit() {
+    ++targetChanges;
     const DisplayCall inDisplay;
     for (plat::Display* d : {&disp, &prepared}) {
         if (!d->window) continue;  // a surface in memory has nothing to wait for
@@ -215,6 +220,7 @@ void plat::CloseWindowsForExit() {
 }
 
 void plat::ResetDrawingState() {
+    ++targetChanges;  // a fresh display, or the harness's cleared one
     colR = colG = colB = 255;
     drawAlpha = 1.0f;
     blendMode = MASKBLEND;
@@ -315,6 +321,7 @@ void Flip(int sync) {
 }
 
 void Cls() {
+    ++targetChanges;
     if (!disp.renderer || SkipDraw()) return;
     const plat::DisplayCall inDisplay;
     disp.draw->Clear(disp);
@@ -341,6 +348,7 @@ void SetBlend(int mode) {
 int GetBlend() { return blendMode; }
 
 void DrawImage(const TImage* image, float x, float y, int frame) {
+    ++targetChanges;
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     if (SkipDraw()) return;
     const plat::DisplayCall inDisplay;
@@ -357,6 +365,7 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
 }
 
 void DrawRect(float x, float y, float width, float height) {
+    ++targetChanges;
     if (!disp.renderer || SkipDraw()) return;
     const plat::DisplayCall inDisplay;
     SettledRenderer();
@@ -367,6 +376,7 @@ void DrawRect(float x, float y, float width, float height) {
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
+    ++targetChanges;
     if (!disp.renderer || SkipDraw()) return;
     const plat::DisplayCall inDisplay;
     SettledRenderer();
@@ -376,6 +386,7 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 }
 
 void DrawOval(float x, float y, float width, float height) {
+    ++targetChanges;
     if (!disp.renderer || width <= 0 || height <= 0 || SkipDraw()) return;
     const plat::DisplayCall inDisplay;
     SettledRenderer();
@@ -398,6 +409,7 @@ void DrawOval(float x, float y, float width, float height) {
 }
 
 void DrawText(const std::string& text, float x, float y) {
+    ++targetChanges;
     if (!disp.renderer || SkipDraw()) return;
     const plat::DisplayCall inDisplay;
     SettledRenderer();
@@ -444,6 +456,15 @@ int GetPixel(int x, int y) {
     return static_cast<int>(rgb << 8 | 0xFFu);
 }
 
+bool GrabScreen(std::vector<uint32_t>& pixels) {
+    int width = 0, height = 0;
+    if (plat::ReadTarget(pixels, width, height)) return true;
+    pixels.clear();
+    return false;
+}
+
+uint64_t TargetChanges() { return targetChanges; }
+
 bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!disp.renderer) return false;
     const DisplayCall inDisplay;
@@ -457,6 +478,7 @@ bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
 }
 
 void GrabImage(TImage* image, int x, int y, int frame) {
+    ++targetChanges;
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     const plat::DisplayCall inDisplay;
     plat::Pixels& cell = image->cells[static_cast<size_t>(frame)];

@@ -143,6 +143,15 @@ void DrawText(const std::string& text, float x, float y);
 // GetPixel 0x000000FF.
 int GrabPixel(int x, int y);
 int GetPixel(int x, int y);
+// The whole drawn target, row by row, each pixel as GrabPixel reads it; false (and no
+// pixels) without a display.
+bool GrabScreen(std::vector<uint32_t>& pixels);
+// A count that moves on with every call that may change what the target shows: Cls, each
+// draw call, GrabImage (a picture drawn since may look different), a display opened, closed
+// or set back.  Nothing else moves it, a Flip least of all (a present never touches the
+// target), so a screen that finds it where its own drawing left it knows the target still
+// shows what it drew.
+uint64_t TargetChanges();
 
 // ---------------------------------------------------------------------------------------
 // Input.  Key codes are the game's numbering (37 left, 38 up, 39 right, 40 down, 13 Return,

@@ -6,6 +6,7 @@
 #include "scores/scores.h"
 #include "startup/data.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 
 std::string Temp1, Temp2;
 
@@ -124,36 +125,67 @@ int UpdateOnlineScores() {
     return 0;
 }
 
-void DrawScoreScreen() {
-    Backdrop();
-    DrawImage(OnlineButtonGFX, 338, 30, 0);
-    SetColor(255, 255, 0);
-    WriteFont("Last score achieved    : " + Temp1, 16, 5.5f, kFontSmall);
-    WriteFont("Highscore:             : " + Temp2, 16, 7, kFontSmall);
-    SetColor(255, 255, 255);
-    CentreText("Online scores - press firekey to sync them", 34.25f, kFontSmall);
+namespace {
+
+// What the score screen writes, row by row: equal exactly when two frames would be drawn
+// alike (the rest of the screen never changes).
+struct ScoreScreenTexts {
+    std::string lastScore, best, nameLine;
+    bool rowShown[kScoreTableRows] = {};
+    std::string names[kScoreTableRows], levels[kScoreTableRows], scores[kScoreTableRows];
+    std::string notice;
+    bool operator==(const ScoreScreenTexts&) const = default;
+};
+
+ScoreScreenTexts ScoreScreenShows() {
+    ScoreScreenTexts t;
+    t.lastScore = "Last score achieved    : " + Temp1;
+    t.best = "Highscore:             : " + Temp2;
     // A line holds at most kColumns characters: a longer name (the file puts no limit on
     // it) is drawn from its start, and only that much of it is copied each frame.
     const bool longName = Playername.size() > kColumns;
-    CentreText("or press UP to edit your name (" + (longName ? Playername.substr(0, kColumns) : Playername) + ").",
-               35.5f, kFontSmall);
+    t.nameLine = "or press UP to edit your name (" + (longName ? Playername.substr(0, kColumns) : Playername) + ").";
+    for (int i = 0; i < kScoreTableRows; ++i) {
+        t.rowShown[i] = ScoreRowVisible(HighscoreScores[i]);
+        if (!t.rowShown[i]) continue;
+        t.names[i] = CutTo(HighscoreNames[i], kNameCharacters);
+        t.levels[i] = CutTo(HighscoreLevels[i], kLevelCharacters);
+        t.scores[i] = RSet(HighscoreScores[i], 8);
+    }
+    t.notice = syncFailure;
+    return t;
+}
+
+void DrawScoreScreen(const ScoreScreenTexts& t) {
+    Backdrop();
+    DrawImage(OnlineButtonGFX, 338, 30, 0);
+    SetColor(255, 255, 0);
+    WriteFont(t.lastScore, 16, 5.5f, kFontSmall);
+    WriteFont(t.best, 16, 7, kFontSmall);
+    SetColor(255, 255, 255);
+    CentreText("Online scores - press firekey to sync them", 34.25f, kFontSmall);
+    CentreText(t.nameLine, 35.5f, kFontSmall);
     CentreText("Any other key returns to the main menu.", 36.75f, kFontSmall);
     SetColor(0, 255, 255);
     WriteFont("Playername     Level     Topscore", 16, 9, kFontSmall);
     SetColor(255, 255, 255);
     for (int i = 0; i < kScoreTableRows; ++i) {
-        if (!ScoreRowVisible(HighscoreScores[i])) continue;
+        if (!t.rowShown[i]) continue;
         const float y = 10.5f + 1.5f * float(i);
-        WriteFont(CutTo(HighscoreNames[i], kNameCharacters), kNameColumn, y, kTableTextSize);
-        WriteFont(CutTo(HighscoreLevels[i], kLevelCharacters), kLevelColumn, y, kTableTextSize);
-        WriteFont(RSet(HighscoreScores[i], 8), kScoreColumn, y, kTableTextSize);
+        WriteFont(t.names[i], kNameColumn, y, kTableTextSize);
+        WriteFont(t.levels[i], kLevelColumn, y, kTableTextSize);
+        WriteFont(t.scores[i], kScoreColumn, y, kTableTextSize);
     }
-    if (!syncFailure.empty()) {
+    if (!t.notice.empty()) {
         SetColor(255, 96, 96);
-        CentreText(syncFailure, 26.5f, kFontSmall);
+        CentreText(t.notice, 26.5f, kFontSmall);
         SetColor(255, 255, 255);
     }
 }
+
+}  // namespace
+
+void DrawScoreScreen() { DrawScoreScreen(ScoreScreenShows()); }
 
 void ShowScores(int sync) {
     EndThisFunction = 0;
@@ -163,8 +195,12 @@ void ShowScores(int sync) {
     Temp2 = ZeroPadded(PersonalHighScore);
     Delay(100);
     FlushKeys();
+    // Drawn once for as long as it shows the same: its two see-through layers over the whole
+    // screen cost a frame drawn anew twice what the main menu's does.
+    StillFrame<ScoreScreenTexts> screen;
     for (;;) {
-        DrawScoreScreen();
+        const ScoreScreenTexts shows = ScoreScreenShows();
+        screen.Show(shows, [&shows] { DrawScoreScreen(shows); });
         Flip(-1);
         LoopedPressAnyKeyFireCheck();
         int result = EndThisFunction;

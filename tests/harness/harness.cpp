@@ -258,6 +258,12 @@ void RecordTexts(const TImage* font, std::string glyphs) {
     textGlyphs = font ? std::move(glyphs) : std::string();
     glyphRows.clear();
     rowOpen = false;
+    if (!font) return;
+    // A still screen does not draw its frame again until the target may have changed: a
+    // grab counts as such a change (TargetChanges), so the screen's next frame is drawn, and
+    // recorded, whatever it drew before the record began.  The grab itself changes nothing.
+    static TImage* const onePixel = CreateImage(1, 1);
+    GrabImage(onePixel, 0, 0);
 }
 
 std::vector<TextRow> TextsOnTarget() {

@@ -185,7 +185,9 @@ struct TextRow {
 // While a font is given, the headless target keeps the rows drawn from it since it was last
 // cleared; glyphs names the character of each of its cells, in order.  nullptr stops the
 // record, as Reset does, so that runs of many frames (soaks, benchmarks, huge names) keep no
-// texts.
+// texts.  Giving a font also makes a still screen (one that draws its frame once and then
+// only flips, src/startup/still_frame.h) draw its next frame again, so the record holds what
+// the screen shows from its next Flip on.
 void RecordTexts(const TImage* font, std::string glyphs = "");
 // The rows drawn, in order, since the target was last cleared by Cls (or since
 // RecordTexts): what it may show now.  Pictures drawn over a row since are not taken into

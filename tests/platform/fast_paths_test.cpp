@@ -252,6 +252,59 @@ TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1, 1)), 0xFF070707u);
 }
 
+// A still screen knows its frame is still on the target while TargetChanges stands
+// (src/startup/still_frame.h): every call that may change the target, or a picture drawn on
+// it, moves the count, and a present, a read of the target or an input poll never does.
+TEST(FastPaths, EveryCallThatMayChangeTheTargetMovesTheChangeCountAndNothingElse) {
+    testsupport::Handles keep;
+    fixtures::Register("gfx\\holey4.png", fixtures::RgbPng(40, 24, HoleyPixels()));
+    harness::Reset();
+    ASSERT_TRUE(Graphics(1024, 768));
+    TImage* img = keep(LoadImage("IncBin::gfx\\holey4.png"));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"Cls", [] { Cls(); }, true},
+        {"DrawImage", [img] { DrawImage(img, 5, 5); }, true},
+        {"DrawImage off the target", [img] { DrawImage(img, 5000, 5); }, true},
+        {"DrawRect", [] { DrawRect(1, 1, 3, 3); }, true},
+        {"DrawLine", [] { DrawLine(1, 1, 9, 9); }, true},
+        {"DrawOval", [] { DrawOval(1, 1, 9, 9); }, true},
+        {"DrawText", [] { DrawText("a", 1, 1); }, true},
+        {"GrabImage", [img] { GrabImage(img, 0, 0); }, true},
+        {"Graphics", [] { Graphics(1024, 768); }, true},
+        {"harness::Reset", [] { harness::Reset(); }, true},
+        {"Flip", [] { Flip(-1); }, false},
+        {"Flip(0)", [] { Flip(0); }, false},
+        {"GrabPixel and GetPixel", [] { GrabPixel(3, 3), GetPixel(4, 4); }, false},
+        {"GrabScreen",
+         [] {
+             std::vector<uint32_t> pixels;
+             GrabScreen(pixels);
+         },
+         false},
+        {"the drawing state", [] { SetColor(1, 2, 3), SetAlpha(0.5f), SetBlend(LIGHTBLEND); }, false},
+        {"input", [] { KeyHit(27), MouseHit(1), FlushKeys(), PollSystem(); }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = TargetChanges();
+        c.call();
+        EXPECT_EQ(TargetChanges() != before, c.moves) << c.what;
+    }
+    // GrabScreen reads what GrabPixel reads, row by row.
+    SetColor(255, 255, 255);
+    SetBlend(ALPHABLEND);
+    DrawImage(img, 100, 200);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(GrabScreen(pixels));
+    ASSERT_EQ(pixels.size(), size_t(1024) * 768);
+    for (int y = 195; y < 230; y += 3)
+        for (int x = 95; x < 145; x += 2) ASSERT_EQ(pixels[size_t(y) * 1024 + x], uint32_t(GrabPixel(x, y))) << x << "," << y;
+}
+
 TEST(FastPaths, DecodedAheadLoadsYieldWhatDecodingAtTheLoadYieldsAndFailWhereItFails) {
     testsupport::Handles keep;  // what this test loads, freed at its end
     fixtures::Register("gfx\\ahead.png", fixtures::RgbPng(40, 24, HoleyPixels()));

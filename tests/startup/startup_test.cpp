@@ -17,7 +17,9 @@
 #include "harness/harness.h"
 #include "scores/scores.h"
 #include "startup/embedded.h"
+#include "startup/settling_frame.h"
 #include "startup/startup.h"
+#include "startup/still_frame.h"
 #include "support/once_a_process.h"
 
 namespace fs = std::filesystem;
@@ -401,6 +403,82 @@ TEST_F(Started, TextFrameLeavesWhiteOpaqueAlphaBlending) {
     EXPECT_EQ(b, 255);
     EXPECT_FLOAT_EQ(GetAlpha(), 1.0f);
     EXPECT_EQ(GetBlend(), ALPHABLEND);
+}
+
+// A still screen's frame is drawn when what it shows differs from the frame drawn last, or
+// when anything may have changed the target since; never for a Flip alone.
+TEST_F(Started, AStillFrameIsDrawnAgainOnlyForAnotherShownValueOrAChangedTarget) {
+    static TImage* const grabbed = CreateImage(8, 8);
+    struct Step {
+        const char* what;
+        std::function<void()> between;  // done before the Show
+        int shown;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, 1, true},
+        {"the same again", [] {}, 1, false},
+        {"after a Flip", [] { Flip(-1); }, 1, false},
+        {"after input polls and pixel reads",
+         [] {
+             KeyHit(kKeyEscape);
+             GrabPixel(3, 3);
+             std::vector<uint32_t> all;
+             GrabScreen(all);
+         },
+         1, false},
+        {"another value", [] {}, 2, true},
+        {"that value again", [] {}, 2, false},
+        {"the first value again", [] {}, 1, true},
+        {"after a clear", [] { Cls(); }, 1, true},
+        {"after a picture drawn over it", [] { DrawImage(OnlineButtonGFX, 10, 10); }, 1, true},
+        {"after a rectangle", [] { DrawRect(0, 0, 4, 4); }, 1, true},
+        {"after a grab into a picture", [] { GrabImage(grabbed, 0, 0); }, 1, true},
+        {"after the display was opened again", [] { Graphics(1024, 768, 0, 60, 0); }, 1, true},
+        {"and then left alone", [] { Flip(-1); }, 1, false},
+    };
+    StillFrame<int> still;
+    for (const Step& step : steps) {
+        step.between();
+        bool drawn = false;
+        still.Show(step.shown, [&] {
+            drawn = true;
+            Cls();
+            DrawImage(MenugenericGFX, 0, 0);
+        });
+        EXPECT_EQ(drawn, step.drawn) << step.what;
+    }
+    SetBlend(ALPHABLEND);
+}
+
+// The boxes laid over the frame before them (the exit dialogs) are drawn until a frame leaves
+// every pixel as it was, then no more: every frame shows what drawing the box once more over
+// the frame before would, and anything else drawn in between starts the watch again.
+TEST_F(Started, ASettlingBoxStopsOnceAFrameChangesNothingAndStartsOverAfterOtherDrawing) {
+    SettlingFrame box;
+    for (const TImage* under : {MainmenuGFX, MenugenericGFX}) {
+        // The box drawn directly, frame after frame, until a frame changed nothing.
+        DrawImage(under, 0, 0);
+        std::vector<std::vector<uint32_t>> direct;
+        for (;;) {
+            TextFrame();
+            direct.emplace_back();
+            GrabScreen(direct.back());
+            if (direct.size() > 1 && direct.back() == direct[direct.size() - 2]) break;
+            ASSERT_LT(direct.size(), 300u) << "drawn directly, the box never settles";
+        }
+        // The same with the box settling; something else drawn first in the second round (the
+        // picture under it) must not be taken for the frame the box settled on in the first.
+        DrawImage(under, 0, 0);
+        for (size_t i = 0; i < direct.size() + 5; ++i) {
+            const uint64_t before = TargetChanges();
+            box.Show([] { TextFrame(); });
+            std::vector<uint32_t> shown;
+            GrabScreen(shown);
+            EXPECT_TRUE(shown == direct[std::min(i, direct.size() - 1)]) << "frame " << i + 1;
+            EXPECT_EQ(TargetChanges() != before, i < direct.size()) << "frame " << i + 1 << " of " << direct.size();
+        }
+    }
 }
 
 TEST_F(Started, RectsOverlapCountsTouchingEdges) {
