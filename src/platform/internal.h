@@ -85,6 +85,9 @@ void WatchX11Connection();
 // window is not on X11.
 constexpr int kX11InputQueued = -2;
 int FlushX11ForInputWait(SDL_Window* window);
+// Waits until the X server has handled everything sent on window's connection so far (a
+// round trip); nothing when the window is not on X11.
+void SyncX11(SDL_Window* window);
 
 // An allocator whose value-less construction leaves the element as it is (default
 // initialisation) instead of zeroing it: a buffer that is sized and then written whole
@@ -273,6 +276,13 @@ uint64_t DisplayGeneration();
 bool DisplayFullscreen();
 // The whole target as 0xFF000000 | rgb pixels.
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
+// True while the run's first window waits for its first picture: from when it is made (ahead,
+// by PrepareGraphics, or by Graphics) until the first Flip has presented it and the display
+// server holds it, or until that Flip returned without showing anything, or until every
+// window closed before it.  The sound device's output is held meanwhile, so that a player
+// never hears the game before seeing it.  Never true without a window (headless).  Safe on
+// any thread.
+bool FirstPictureOwed();
 
 // Milliseconds from one MilliSecs reading to a later one, right across the wrap of the
 // 32-bit clock (readings less than 24 days apart).
