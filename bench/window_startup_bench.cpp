@@ -245,7 +245,7 @@ void BM_WindowFirstPicture(benchmark::State& state) {
             state.SkipWithError(why.c_str());
             break;
         }
-        const double decodeMs = DecodeEveryPictureMs(); fprintf(stderr, "TMP decode %.1f game %.1f bare %.1f\n", decodeMs, g.cpuMs, b.cpuMs);
+        const double decodeMs = DecodeEveryPictureMs();
         if (decodeMs <= 0) {
             state.SkipWithError("the pictures did not decode");
             break;
