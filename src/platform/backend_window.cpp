@@ -73,16 +73,19 @@ void CallGl(const plat::Display& d, const char* name) {
 // machine code of each combination of drawing states the first time it draws with it, and
 // gives a window its pixels the first time something is drawn onto it: tens of milliseconds
 // of the main thread on a quiet machine, hundreds on a busy one, that the first frame's
-// present would wait for while the player looks at nothing.  So a window made ahead draws
-// once, unseen, in the states the first frames draw in: a picture blended into the target
-// (the menus' texts and pieces), the target copied whole onto the window (every present),
-// the rasteriser set going at once (a flush, no wait), all while the pictures still decode
-// on the workers.  It leaves the target as it found it: Graphics clears it before the first
+// present would wait for while the player looks at nothing (and, once the sound waits for
+// the first picture, listens to nothing).  So a window draws once, unseen, as it is made, in
+// the states the first frames draw in: a picture blended into the target (the menus' texts
+// and pieces), the target copied onto the window (every present), the rasteriser set
+// going at once (a flush, no wait).  The window made ahead does so while the pictures still
+// decode on the workers.  What it leaves in the target Graphics clears before the first
 // frame is drawn, and the window shows nothing until its first present, which covers all of
-// it.  Where drawing costs nothing to start (a real GPU) this is a few draws more.
+// it.  Where drawing costs nothing to start (a real GPU) this is two draws more.
 void DrawUnseenOnce(plat::Display& d) {
-    // Sized as the pictures mostly are, whose sides are not powers of two: a software
+    // A corner of each draw is enough: the code compiled is the same for any size.  The piece
+    // is sized as the pictures mostly are, whose sides are not powers of two: a software
     // rasteriser compiles those apart from the others.
+    const SDL_Rect corner{0, 0, 3, 5};
     SDL_Texture* piece = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 3, 5);
     if (piece) {
         std::array<uint32_t, 3 * 5> white;
@@ -90,11 +93,10 @@ void DrawUnseenOnce(plat::Display& d) {
         SDL_UpdateTexture(piece, nullptr, white.data(), 3 * 4);
         SDL_SetTextureScaleMode(piece, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(piece, SDL_BLENDMODE_BLEND);
-        const SDL_Rect at{0, 0, 3, 5};
-        SDL_RenderCopy(d.renderer, piece, nullptr, &at);
+        SDL_RenderCopy(d.renderer, piece, nullptr, &corner);
     }
     SDL_SetRenderTarget(d.renderer, nullptr);
-    SDL_RenderCopy(d.renderer, d.target, nullptr, nullptr);
+    SDL_RenderCopy(d.renderer, d.target, &corner, &corner);
     SDL_RenderFlush(d.renderer);
     CallGl(d, "glFlush");
     SDL_SetRenderTarget(d.renderer, d.target);
