@@ -76,15 +76,15 @@ void CallGl(const plat::Display& d, const char* name) {
 // present would wait for while the player looks at nothing (and, once the sound waits for
 // the first picture, listens to nothing).  So a window draws once, unseen, as it is made, in
 // the states the first frames draw in: a picture blended into the target (the menus' texts
-// and pieces), the target copied onto the window (every present), the rasteriser set
+// and pieces), the target copied whole onto the window (every present), the rasteriser set
 // going at once (a flush, no wait).  The window made ahead does so while the pictures still
 // decode on the workers.  What it leaves in the target Graphics clears before the first
 // frame is drawn, and the window shows nothing until its first present, which covers all of
 // it.  Where drawing costs nothing to start (a real GPU) this is two draws more.
 void DrawUnseenOnce(plat::Display& d) {
-    // A corner of each draw is enough: the code compiled is the same for any size.  The piece
-    // is sized as the pictures mostly are, whose sides are not powers of two: a software
-    // rasteriser compiles those apart from the others.
+    // Each draw as the frames make it: a small picture (its sides not powers of two, which a
+    // software rasteriser compiles apart from the others) and the whole target, whose copy
+    // onto the window it does its own way.
     const SDL_Rect corner{0, 0, 3, 5};
     SDL_Texture* piece = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 3, 5);
     if (piece) {
@@ -96,7 +96,7 @@ void DrawUnseenOnce(plat::Display& d) {
         SDL_RenderCopy(d.renderer, piece, nullptr, &corner);
     }
     SDL_SetRenderTarget(d.renderer, nullptr);
-    SDL_RenderCopy(d.renderer, d.target, &corner, &corner);
+    SDL_RenderCopy(d.renderer, d.target, nullptr, nullptr);
     SDL_RenderFlush(d.renderer);
     CallGl(d, "glFlush");
     SDL_SetRenderTarget(d.renderer, d.target);
