@@ -1,7 +1,8 @@
 // Shared state of the platform layer's translation units.  Of src/, only src/platform/
 // includes this file; beside it the tests' harness does, the platform tests (to reach the mixer and the pacing
-// clock) and two benchmarks: the start-up's (the decode workers and the audio output it measures)
-// and the game's (the leave watch installed, for what watching costs a frame).
+// clock) and three benchmarks: the start-up's (the decode workers and the audio output it measures),
+// the game's (the leave watch installed, for what watching costs a frame) and the window start-up's
+// (the picture decoder, whose cost it sets beside the window's first picture).
 // tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
 // harness (tests/harness/, not part of the program) switches them through hooks.h there.
