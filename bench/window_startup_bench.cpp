@@ -1,6 +1,6 @@
 // The real window's start-up beside a bare SDL2 window, in one run: each iteration starts a
 // fresh process of each, one after the other (so a drift of the machine's speed touches
-// both alike), and takes from each the moment its first picture was presented.
+// both alike), and takes from each the moment its first picture was on the screen.
 //
 //   bench/window_startup.sh [build-dir]     under a private Xvfb, held to two cores
 //   DISPLAY=:N ./build/bench_window_startup_bench    on a display of one's own choosing
@@ -9,16 +9,24 @@
 // accelerated renderer on OpenGL and presents one full picture; the game is the real
 // `quillfen` program, started with a settings file so that its first picture is the main
 // menu.  Both are timed from outside and the same way: a small library preloaded into each
-// (bench/first_picture/first_picture.c) wraps SDL_RenderPresent and reports the moment the
-// first present returned, with the monotonic clock and the process's processor time of all
-// its threads, on a pipe named by QUILLFEN_BENCH_PICTURE_FD.  Then the parent ends the
-// process.  Both run with SDL's dummy audio driver (the game opens its audio
-// output before its first frame; the anchor has none).
+// (bench/first_picture/first_picture.c) wraps SDL_RenderPresent and reports, on a pipe named
+// by QUILLFEN_BENCH_PICTURE_FD, when the first present was called and returned and when its
+// picture had reached the X server (the GL drawing finished, then a round trip), each with
+// the monotonic clock and the process's processor time of all its threads.  Then the parent
+// ends the process.  Both run with SDL's dummy audio driver (the game opens its audio
+// output before its first frame; the anchor has none).  Each iteration also decodes every
+// picture of the game once, in a fresh child process of its own (the same decoder the game
+// runs, on one thread): what the game must do before its first picture that the anchor
+// need not.
 //
 // Counters (medians over the iterations):
-//   game_wall_ms, bare_wall_ms   spawning the process to its first picture shown
-//   game_cpu_ms, bare_cpu_ms     processor time, all threads, up to that picture
+//   game_wall_ms, bare_wall_ms   spawning the process to its first picture on the server
+//   game_cpu_ms, bare_cpu_ms     processor time, all threads, up to that moment
+//   game_present_ms, bare_present_ms   the first present alone, called to returned
+//   decode_cpu_ms                decoding every picture once (processor time, one thread)
 //   wall_ratio, cpu_ratio        game / bare, iteration by iteration, then the median
+//   cpu_over_decoded             game / (bare + decode), likewise: what the game costs
+//                                beyond the anchor and its pictures' decoding
 //   cores                        processors the benchmark may run on; load: one-minute load
 // QUILLFEN_BENCH_GAME=<path> measures another build of the game against the same anchor.
 //
@@ -34,6 +42,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +60,8 @@
 #include <vector>
 
 #include "bench_home.h"
+#include "platform/internal.h"
+#include "startup/embedded.h"
 
 extern char** environ;
 
@@ -69,8 +80,9 @@ double Median(std::vector<double> v) {
 }
 
 struct FirstPicture {
-    double wallMs = 0;
-    double cpuMs = 0;
+    double wallMs = 0;     // spawned to the picture on the X server
+    double cpuMs = 0;      // processor time of all threads up to then
+    double presentMs = 0;  // the first present, called to returned
 };
 
 constexpr int kReportTimeoutMs = 30000;
@@ -144,14 +156,61 @@ bool RunOne(const std::string& program, const std::string& home, FirstPicture& o
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    long long monoNs = 0, cpuNs = 0;
-    if (std::sscanf(line, "first-picture %lld %lld", &monoNs, &cpuNs) != 2) {
+    long long returnedNs = 0, returnedCpuNs = 0, shownNs = 0, shownCpuNs = 0, calledNs = 0;
+    if (std::sscanf(line, "first-picture %lld %lld %lld %lld %lld", &returnedNs, &returnedCpuNs, &shownNs, &shownCpuNs,
+                    &calledNs) != 5) {
         why = program + " showed no picture (no display? see DISPLAY)";
         return false;
     }
-    out.wallMs = (double(monoNs) - spawnedNs) / 1e6;
-    out.cpuMs = double(cpuNs) / 1e6;
+    out.wallMs = (double(shownNs) - spawnedNs) / 1e6;
+    out.cpuMs = double(shownCpuNs) / 1e6;
+    out.presentMs = double(returnedNs - calledNs) / 1e6;
     return true;
+}
+
+bool EndsWithPng(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".png") == 0;
+}
+
+// Processor milliseconds of decoding every picture of the game once, as start-up does (each
+// into fresh memory, all of them kept), measured in a child process of its own so that no
+// earlier decode's memory is at hand; -1 when it could not be measured.
+double DecodeEveryPictureMs() {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        std::vector<plat::Picture> pictures;
+        pictures.reserve(kEmbeddedFiles.size());
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        bool ok = true;
+        for (const EmbeddedFile& f : kEmbeddedFiles) {
+            if (!EndsWithPng(f.name)) continue;
+            pictures.emplace_back();
+            ok = plat::DecodePng(f.data, f.size, pictures.back()) && ok;
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        const double ms = ok && !pictures.empty()
+                              ? double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6
+                              : -1;
+        const ssize_t written = ::write(fds[1], &ms, sizeof ms);
+        ::_exit(written == sizeof ms ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double ms = -1;
+    if (::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return ms;
 }
 
 // The game (QUILLFEN_BENCH_GAME, or this build's) and the anchor; false, with the benchmark
@@ -172,7 +231,8 @@ void BM_WindowFirstPicture(benchmark::State& state) {
     std::string game, bare;
     if (!ProgramsToRun(state, game, bare)) return;
     const std::string home = MakeBenchHome("quillfen-window-startup-");
-    std::vector<double> gameWall, gameCpu, bareWall, bareCpu, wallRatio, cpuRatio;
+    std::vector<double> gameWall, gameCpu, bareWall, bareCpu, wallRatio, cpuRatio, gamePresent, barePresent, decode,
+        overDecoded;
     bool gameFirst = false;
     for (auto _ : state) {
         FirstPicture g, b;
@@ -185,13 +245,22 @@ void BM_WindowFirstPicture(benchmark::State& state) {
             state.SkipWithError(why.c_str());
             break;
         }
+        const double decodeMs = DecodeEveryPictureMs();
+        if (decodeMs <= 0) {
+            state.SkipWithError("the pictures did not decode");
+            break;
+        }
         state.SetIterationTime(g.wallMs / 1e3);
         gameWall.push_back(g.wallMs);
         gameCpu.push_back(g.cpuMs);
         bareWall.push_back(b.wallMs);
         bareCpu.push_back(b.cpuMs);
+        gamePresent.push_back(g.presentMs);
+        barePresent.push_back(b.presentMs);
+        decode.push_back(decodeMs);
         wallRatio.push_back(g.wallMs / b.wallMs);
         cpuRatio.push_back(g.cpuMs / b.cpuMs);
+        overDecoded.push_back(g.cpuMs / (b.cpuMs + decodeMs));
     }
     std::filesystem::remove_all(home);
     if (gameWall.empty()) return;
@@ -201,6 +270,10 @@ void BM_WindowFirstPicture(benchmark::State& state) {
     state.counters["game_cpu_ms"] = Median(gameCpu);
     state.counters["bare_cpu_ms"] = Median(bareCpu);
     state.counters["cpu_ratio"] = Median(cpuRatio);
+    state.counters["decode_cpu_ms"] = Median(decode);
+    state.counters["cpu_over_decoded"] = Median(overDecoded);
+    state.counters["game_present_ms"] = Median(gamePresent);
+    state.counters["bare_present_ms"] = Median(barePresent);
     cpu_set_t mask;
     CPU_ZERO(&mask);
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) state.counters["cores"] = CPU_COUNT(&mask);

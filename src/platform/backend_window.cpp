@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,48 @@ bool DriverShowsAWindow() {
     return true;
 }
 
+// Calls the GL driver's function name (glFlush, glFinish) on the window's context, where it
+// is the current one (the renderer makes it so for each of its calls) and the driver has it.
+void CallGl(const plat::Display& d, const char* name) {
+    if (SDL_GL_GetCurrentWindow() != d.window) return;
+    using GlCall = void (*)();
+    if (auto call = reinterpret_cast<GlCall>(SDL_GL_GetProcAddress(name))) call();
+}
+
+// A software OpenGL (Mesa's llvmpipe, what a machine without a 3D driver has) compiles the
+// machine code of each combination of drawing states the first time it draws with it, and
+// gives a window its pixels the first time something is drawn onto it: tens of milliseconds
+// of the main thread on a quiet machine, hundreds on a busy one, that the first frame's
+// present would wait for while the player looks at nothing (and, once the sound waits for
+// the first picture, listens to nothing).  So a window draws once, unseen, as it is made, in
+// the states the first frames draw in: a picture blended into the target (the menus' texts
+// and pieces), the target copied whole onto the window (every present), the rasteriser set
+// going at once (a flush, no wait).  The window made ahead does so while the pictures still
+// decode on the workers.  What it leaves in the target Graphics clears before the first
+// frame is drawn, and the window shows nothing until its first present, which covers all of
+// it.  Where drawing costs nothing to start (a real GPU) this is two draws more.
+void DrawUnseenOnce(plat::Display& d) {
+    // Each draw as the frames make it: a small picture (its sides not powers of two, which a
+    // software rasteriser compiles apart from the others) and the whole target, whose copy
+    // onto the window it does its own way.
+    const SDL_Rect corner{0, 0, 3, 5};
+    SDL_Texture* piece = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 3, 5);
+    if (piece) {
+        std::array<uint32_t, 3 * 5> white;
+        white.fill(0xFFFFFFFFu);
+        SDL_UpdateTexture(piece, nullptr, white.data(), 3 * 4);
+        SDL_SetTextureScaleMode(piece, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(piece, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(d.renderer, piece, nullptr, &corner);
+    }
+    SDL_SetRenderTarget(d.renderer, nullptr);
+    SDL_RenderCopy(d.renderer, d.target, nullptr, nullptr);
+    SDL_RenderFlush(d.renderer);
+    CallGl(d, "glFlush");
+    SDL_SetRenderTarget(d.renderer, d.target);
+    if (piece) SDL_DestroyTexture(piece);
+}
+
 bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -107,6 +150,7 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
     SDL_SetTextureBlendMode(d.target, SDL_BLENDMODE_NONE);
     if (SDL_SetRenderTarget(d.renderer, d.target) != 0) return false;
     d.draw = &plat::TheTextureTarget();
+    DrawUnseenOnce(d);
     SDL_StopTextInput();  // keys only: no input-method composition over the game
     return true;
 }
@@ -122,7 +166,8 @@ SDL_Rect Letterbox(const plat::Display& d, int outW, int outH) {
 }
 
 void PresentWindow(const plat::Display& d) {
-    if (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(d.window);
+    const bool firstShown = (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0;
+    if (firstShown) SDL_ShowWindow(d.window);
     SDL_SetRenderTarget(d.renderer, nullptr);
     int ow = d.width, oh = d.height;
     SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
@@ -136,6 +181,13 @@ void PresentWindow(const plat::Display& d) {
     }
     SDL_RenderCopy(d.renderer, d.target, nullptr, &dst);
     SDL_RenderPresent(d.renderer);
+    if (firstShown) {
+        // The sound starts once this returns (see plat::FirstPictureOwed): the picture must
+        // be on the screen by then, not on its way.  The drawing is finished (a software
+        // rasteriser hands the window its pixels only then) and the server is asked once.
+        CallGl(d, "glFinish");
+        plat::SyncX11(d.window);
+    }
     SDL_SetRenderTarget(d.renderer, d.target);
 }
 

@@ -4,6 +4,7 @@
 // between the two targets (the clear and the fast copies) is the target's own DrawTarget
 // (draw_target.cpp), chosen when the display opens.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,24 @@ bool preparedVsync = false;  // what opening prepared said of the display's sync
 int vsyncTrialFrames = 0;
 int vsyncTrialStart = 0;
 constexpr int kVsyncTrialLength = 30;
+
+// The run's first picture, which the sound waits for (see FirstPictureOwed): a player must
+// never hear the game before seeing it.  Nothing is owed while there is no window (a
+// headless target has none).  The first window made owes it until the first Flip has
+// presented it and waited until the display server holds it; that Flip ends the wait
+// whether or not anything could be shown (a window the desktop keeps hidden, a present that
+// failed), and so does the last window closing first, so that the sound is never held for
+// good.  A window made later in the run (full screen switched) finds the sound playing and
+// owes nothing; with every window closed (the program's end, a test's reset) the next one
+// made is a first window again.
+enum class FirstPicture { NoWindow, Owed, Shown };
+std::atomic<FirstPicture> firstPicture{FirstPicture::NoWindow};
+
+// After a window was made or closed.
+void NoteWindows() {
+    if (!disp.window && !prepared.window) firstPicture = FirstPicture::NoWindow;
+    else if (firstPicture == FirstPicture::NoWindow) firstPicture = FirstPicture::Owed;
+}
 
 void DestroyDisplay(plat::Display& d) {
     if (d.target) SDL_DestroyTexture(d.target);
@@ -187,6 +206,7 @@ int plat::Pacer::Next(int now) {
 // ---------------------------------------------------------------------------------------
 
 SDL_Renderer* plat::CurrentRenderer() { return disp.renderer; }
+bool plat::FirstPictureOwed() { return firstPicture == FirstPicture::Owed; }
 uint64_t plat::DisplayGeneration() { return generation; }
 plat::Display& plat::CurrentDisplay() { return disp; }
 const std::string& plat::AppTitle() { return appTitle; }
@@ -196,6 +216,7 @@ void plat::CloseDisplay() {
     const DisplayCall inDisplay;
     DestroyDisplay(disp);
     ++generation;
+    NoteWindows();
 }
 
 void plat::CloseWindowsForExit() {
@@ -217,6 +238,7 @@ void plat::CloseWindowsForExit() {
         DestroyDisplay(*d);
         ++generation;
     }
+    NoteWindows();
 }
 
 void plat::ResetDrawingState() {
@@ -251,10 +273,12 @@ bool Graphics(int width, int height, int depth, int /*hertz*/, int /*flags*/) {
     if (!ok) {
         std::fprintf(stderr, "Could not open the display: %s\n", SDL_GetError());
         DestroyDisplay(next);
+        NoteWindows();  // the one made ahead may have gone
         return false;
     }
     DestroyDisplay(disp);
     disp = next;
+    NoteWindows();
     ++generation;  // every picture makes its drawable form again on its next draw
     plat::ResetDrawingState();
     vsyncActive = wantVsync;
@@ -274,6 +298,7 @@ void PrepareGraphics(int width, int height, int depth) {
     prepared.fullscreen = depth != 0;
     // A display that cannot be opened now is left to Graphics, which tries again and says why.
     if (!backend.OpenDisplay(prepared, preparedVsync)) DestroyDisplay(prepared);
+    NoteWindows();  // before the sound device's open begins: its output waits for this window
     // The sound device's open can take long too (a sound server's connect; half a minute when
     // the server does not answer): it starts now and runs beside the rest of start-up.
     plat::BeginOpeningAudioDevice();
@@ -294,7 +319,8 @@ bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 
 void Flip(int sync) {
     plat::Backend& backend = plat::ActiveBackend();
-    backend.Present(disp);
+    backend.Present(disp);  // a window's first present returns once the server holds its picture
+    if (firstPicture == FirstPicture::Owed) firstPicture = FirstPicture::Shown;  // the sound may start
     plat::StartHeldDecoding();  // a picture is up: the sounds held back so far are decoded now
     if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
         const int now = MilliSecs();

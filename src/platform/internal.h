@@ -1,7 +1,8 @@
 // Shared state of the platform layer's translation units.  Of src/, only src/platform/
 // includes this file; beside it the tests' harness does, the platform tests (to reach the mixer and the pacing
-// clock) and two benchmarks: the start-up's (the decode workers and the audio output it measures)
-// and the game's (the leave watch installed, for what watching costs a frame).
+// clock) and three benchmarks: the start-up's (the decode workers and the audio output it measures),
+// the game's (the leave watch installed, for what watching costs a frame) and the window start-up's
+// (the picture decoder, whose cost it sets beside the window's first picture).
 // tools/include_layers.py holds both to that.
 // What differs between the window and the headless target is in backend.h; the test
 // harness (tests/harness/, not part of the program) switches them through hooks.h there.
@@ -86,6 +87,9 @@ void WatchX11Connection();
 // window is not on X11.
 constexpr int kX11InputQueued = -2;
 int FlushX11ForInputWait(SDL_Window* window);
+// Waits until the X server has handled everything sent on window's connection so far (a
+// round trip); nothing when the window is not on X11.
+void SyncX11(SDL_Window* window);
 
 // An allocator whose value-less construction leaves the element as it is (default
 // initialisation) instead of zeroing it: a buffer that is sized and then written whole
@@ -274,6 +278,13 @@ uint64_t DisplayGeneration();
 bool DisplayFullscreen();
 // The whole target as 0xFF000000 | rgb pixels.
 bool ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height);
+// True while the run's first window waits for its first picture: from when it is made (ahead,
+// by PrepareGraphics, or by Graphics) until the first Flip has presented it and the display
+// server holds it, or until that Flip returned without showing anything, or until every
+// window closed before it.  The sound device's output is held meanwhile, so that a player
+// never hears the game before seeing it.  Never true without a window (headless).  Safe on
+// any thread.
+bool FirstPictureOwed();
 
 // Milliseconds from one MilliSecs reading to a later one, right across the wrap of the
 // 32-bit clock (readings less than 24 days apart).

@@ -45,12 +45,29 @@ extern "C" int ConnectionBroken(::Display* display) {
 
 void plat::WatchX11Connection() { XSetIOErrorHandler(ConnectionBroken); }
 
-int plat::FlushX11ForInputWait(SDL_Window* window) {
-    if (!window) return -1;
+namespace {
+
+// The X connection window was made on, or nullptr when it is not on X11.
+::Display* X11DisplayOf(SDL_Window* window) {
+    if (!window) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    ::Display* display = info.info.x11.display;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+}  // namespace
+
+void plat::SyncX11(SDL_Window* window) {
+    ::Display* display = X11DisplayOf(window);
+    if (!display) return;
+    const DisplayCall inDisplay;
+    XSync(display, False);
+}
+
+int plat::FlushX11ForInputWait(SDL_Window* window) {
+    ::Display* display = X11DisplayOf(window);
+    if (!display) return -1;
     const DisplayCall inDisplay;
     XFlush(display);  // what the game drew last must reach the server before it sleeps
     // Events Xlib read along with a reply are in its queue, not on the connection any more.

@@ -1,5 +1,6 @@
 // The real window on OpenGL (under Xvfb in CI): a drawn cell reads back from the target, a
-// picture grabbed into shows its new pixels, and a key wait with input in hand never sleeps.
+// picture grabbed into shows its new pixels, a key wait with input in hand never sleeps, and
+// the sound waits for the first picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -147,6 +148,9 @@ TEST(Window, IsMadeAheadHiddenAndShownByTheFirstFlip) {
     SDL_Window* window = plat::CurrentDisplay().window;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) << "shown before its first frame";
+    // It drew once unseen when it was made (the driver's first draws are slow): nothing of it
+    // is left in the frame.
+    EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1, 1)), 0xFF000000u) << "the unseen draw is left in the frame";
     SetColor(10, 200, 30);
     DrawRect(0, 0, 8, 8);
     SetColor(255, 255, 255);
@@ -166,6 +170,64 @@ TEST(Window, IsMadeAheadHiddenAndShownByTheFirstFlip) {
 
     plat::ResetDisplayForHarness();
     plat::SetHeadless(wasHeadless);
+}
+
+// The sound waits for the run's first picture (plat::FirstPictureOwed, which the sound device's
+// output is held on): from the window made ahead, before the sound device's open begins, until
+// the first Flip has shown it.  It is never held for good: a Flip that had nothing to show ends
+// the wait too, and so does the window closing unseen.  A window made later in the run (full
+// screen switched) finds the sound playing and owes nothing; after every window closed (a
+// test's reset, as at the program's start) the next one is a first window again.
+TEST(Window, TheSoundWaitsFromTheWindowMadeAheadToItsFirstFlip) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    plat::ResetDisplayForHarness();
+    EXPECT_FALSE(plat::FirstPictureOwed()) << "waiting with no window";
+
+    PrepareGraphics(1024, 768, 0);
+    EXPECT_TRUE(plat::FirstPictureOwed()) << "the window made ahead does not hold the sound";
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SetColor(10, 200, 30);
+    DrawRect(0, 0, 8, 8);
+    SetColor(255, 255, 255);
+    Delay(1);
+    EXPECT_TRUE(plat::FirstPictureOwed()) << "let go before the first Flip";
+    Flip(0);
+    EXPECT_FALSE(plat::FirstPictureOwed()) << "still held after the first picture";
+    EXPECT_FALSE(SDL_GetWindowFlags(plat::CurrentDisplay().window) & SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(Graphics(800, 600, 0));
+    EXPECT_FALSE(plat::FirstPictureOwed()) << "a window made later holds the playing sound";
+    Flip(0);
+
+    // Every window closed: the next one made is a first window again, and what ends its wait
+    // without a picture.
+    struct Case {
+        const char* what;
+        void (*end)();
+    };
+    for (const Case& c : {Case{"the window closed unseen", [] { plat::CloseWindowsForExit(); }},
+                          Case{"a Flip with nothing to show", [] { Flip(0); }}}) {
+        plat::ResetDisplayForHarness();
+        PrepareGraphics(1024, 768, 0);
+        EXPECT_TRUE(plat::FirstPictureOwed()) << c.what << ": not a first window after every window closed";
+        c.end();
+        EXPECT_FALSE(plat::FirstPictureOwed()) << c.what << ": the sound is held for good";
+    }
+
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+// A headless target has no window: the sound never waits for it (its frame-exact sound timing
+// is the same as ever).
+TEST(Target, AHeadlessDisplayHoldsNoSound) {
+    harness::Reset();
+    PrepareGraphics(1024, 768, 0);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    EXPECT_FALSE(plat::FirstPictureOwed());
+    Flip(0);
+    EXPECT_FALSE(plat::FirstPictureOwed());
 }
 
 // A grab into a cell of a picture that was drawn already (the first ride's notice keeps the
