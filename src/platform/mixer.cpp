@@ -74,6 +74,13 @@ void MixChannel(plat::ChannelState& c, float* acc, int frames) {
 
 void plat::MixAudio(int16_t* out, int frames) {
     if (frames <= 0) return;
+    // Until the run's first picture is on the screen the device is handed silence and every
+    // channel stays where it is: a sound asked for before the first frame (the name prompt's
+    // ding, the menu's tune) starts from its beginning once the player can see the game.
+    if (FirstPictureOwed()) {
+        std::fill(out, out + static_cast<size_t>(frames) * kMixChannels, int16_t{0});
+        return;
+    }
     thread_local std::vector<float> acc;  // the audio thread mixes without allocating after the first call
     acc.assign(static_cast<size_t>(frames) * kMixChannels, 0.0f);
     {

@@ -3,12 +3,16 @@
 // the sound waits for the first picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+#include <mutex>
 #include <utility>
 
 #include "fixtures.h"
 #include "harness/harness.h"
 #include "harness/hooks.h"
+#include "platform/audio_internal.h"
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -325,3 +329,46 @@ TEST(Window, AKeyWaitWithAnEventInHandTakesItWithoutSleeping) {
 }
 
 }  // namespace
+
+// What the device is handed while the first picture is owed: silence, with the playing
+// channel left where it was, so that its sound starts from its beginning at the first
+// callback after the picture is up.
+TEST(Window, TheDeviceIsHandedSilenceAndTheChannelsStayPutUntilTheFirstPicture) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    plat::ResetDisplayForHarness();
+    TSound tone;
+    tone.name = "tone";
+    tone.samples.assign(4096 * plat::kMixChannels, 1000);
+    constexpr Channel kTone = 0x7ffffff0;
+    {
+        std::lock_guard<std::mutex> lock(plat::mixLock);
+        plat::channels[kTone].sound = &tone;
+    }
+    auto position = [&] {
+        std::lock_guard<std::mutex> lock(plat::mixLock);
+        return plat::channels[kTone].position;
+    };
+    std::vector<int16_t> out(256 * plat::kMixChannels, 7);
+
+    PrepareGraphics(1024, 768, 0);
+    ASSERT_TRUE(plat::FirstPictureOwed());
+    plat::MixAudio(out.data(), 256);
+    EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0}), static_cast<long>(out.size())) << "heard before the first picture";
+    EXPECT_EQ(position(), 0) << "the channel moved on unheard";
+
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    Flip(0);
+    ASSERT_FALSE(plat::FirstPictureOwed());
+    plat::MixAudio(out.data(), 256);
+    EXPECT_EQ(out.front(), 1000) << "the sound does not start once the picture is up";
+    EXPECT_EQ(position(), 256);
+
+    {
+        std::lock_guard<std::mutex> lock(plat::mixLock);
+        plat::channels.erase(kTone);
+    }
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
