@@ -6,9 +6,9 @@
 //
 // Every child forked while a test program runs, and the child gtest starts afresh for a death
 // test in its "threadsafe" style, gets a timer of kLimitSeconds (a test of the watch itself
-// sets a shorter one, hung_child_watch.h).  Should the child still be
-// there when it fires, the child writes to standard error which test it belongs to and where
-// its first thread stands (a backtrace), and ends with kHungStatus: a death test then fails
+// sets a shorter one, hung_child_watch.h).  Should the child still be there when it fires,
+// the child writes to standard error which test it belongs to and where its first thread
+// stands (a backtrace), and ends with kHungStatus: a death test then fails
 // with that text as the child's output, and a test that waits for its own child sees a status
 // it does not expect.  The limit bounds a hang, not the speed: a test's child takes a few
 // seconds at most, tens under the sanitizers on a busy machine.  A child that starts another
@@ -17,7 +17,8 @@
 // The message never waits: a child's standard error may be a pipe or a terminal that nobody
 // reads and that is full (a test of the standard streams makes one), and a message written
 // there the usual way would hold the child for good, the watch with it.  So it is written on
-// a description of its own that never waits, and what cannot go at once is given up.
+// a description of its own that never waits (or on the file itself, which never waits for a
+// reader), and what cannot go at once is given up; a socket is told nothing.
 //
 // Linked into every test program as an object of its own (a library's unreferenced object
 // would be left out, and with it the set-up below).
