@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "startup/settling_frame.h"
 #include "support/handles.h"
 
 namespace {
@@ -134,6 +135,61 @@ TEST(Window, AWholeScreenBackgroundLeavesExactlyWhatDrawingItWould) {
     EXPECT_EQ(at(7, 0), 0xFF323C46u);
     EXPECT_EQ(at(7, 1), want(7, 0));
     Flip(0);
+
+    plat::ResetDisplayForHarness();
+    plat::SetHeadless(wasHeadless);
+}
+
+// The exit dialogs lay a faint checker over the frame before with every frame and stop drawing
+// once a frame changes no pixel (src/startup/settling_frame.h): on OpenGL too, such a layer
+// drawn again and again comes to rest, and every frame the box shows, drawn or not, is the
+// one drawing the layer anew over the frame before gives.
+TEST(Window, ASeeThroughLayerDrawnAgainAndAgainComesToRestAndTheBoxStopsThere) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    std::vector<uint32_t> screen(1024 * 768);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = 0x010101u + (i * 2654435761u >> 8) % 0xFEFEFEu;
+    fixtures::Register("gfx\\under.png", fixtures::RgbPng(1024, 768, screen));
+    std::vector<uint32_t> checker(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) checker[size_t(y) * 64 + x] = (x + y) % 2 ? 0x000000u : 0x405060u + uint32_t(x * 3);
+    fixtures::Register("gfx\\checker.png", fixtures::RgbPng(64, 64, checker));
+    const bool wasHeadless = plat::Headless();
+    plat::SetHeadless(false);
+    TImage* under = LoadImage("IncBin::gfx\\under.png", 9);
+    TImage* tile = LoadImage("IncBin::gfx\\checker.png", 9);
+    ASSERT_TRUE(under && tile);
+    ASSERT_TRUE(Graphics(1024, 768, 0));
+    SetBlend(ALPHABLEND);
+    const auto layer = [tile] {
+        SetAlpha(0.25f);
+        SetColor(128, 128, 128);
+        for (int row = 0; row < 12; ++row)
+            for (int column = 0; column < 16; ++column) DrawImage(tile, float(column * 64), float(row * 64));
+        SetAlpha(1.0f);
+        SetColor(255, 255, 255);
+    };
+
+    DrawImage(under, 0, 0);
+    std::vector<std::vector<uint32_t>> direct;
+    for (;;) {
+        layer();
+        direct.emplace_back();
+        ASSERT_TRUE(GrabScreen(direct.back()));
+        if (direct.size() > 1 && direct.back() == direct[direct.size() - 2]) break;
+        // A pixel's colour moves one way only under the layer, a step at least each time.
+        ASSERT_LT(direct.size(), 300u) << "drawn again and again, the layer never comes to rest";
+    }
+    DrawImage(under, 0, 0);
+    SettlingFrame box;
+    for (size_t i = 0; i < direct.size() + 3; ++i) {
+        const uint64_t before = TargetChanges();
+        box.Show(layer);
+        std::vector<uint32_t> shown;
+        GrabScreen(shown);
+        EXPECT_TRUE(shown == direct[std::min(i, direct.size() - 1)]) << "frame " << i + 1;
+        EXPECT_EQ(TargetChanges() != before, i < direct.size()) << "frame " << i + 1 << " of " << direct.size();
+        Flip(0);
+    }
 
     plat::ResetDisplayForHarness();
     plat::SetHeadless(wasHeadless);
