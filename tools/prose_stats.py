@@ -6,9 +6,8 @@ HTML comments are left out.  A sentence ends at `.`, `!` or `?` when a blank or 
 paragraph comes next: so `build.sh`, `2.5` and `...)` end nothing, nor do the abbreviations
 `e.g.`, `i.e.`, `etc.`, `cf.` and `vs.`.  Text in backticks is one word and never ends a
 sentence; a link counts as its text.  A bold lead (`**No display.** The game...`) or a
-sentence closed inside brackets runs on into the next: the stricter count, and the one
-issue 53 measured with.  With --closers, closing brackets, quotes and emphasis marks may
-stand between the stop and the blank.
+sentence closed inside brackets runs on into the next: the stricter count.  With --closers, closing brackets, quotes and
+emphasis marks may stand between the stop and the blank.
 
   tools/prose_stats.py FILE...             per file: sentences, mean words, over 60, longest
   tools/prose_stats.py --over N FILE...    also lists each sentence of more than N words
@@ -128,7 +127,13 @@ def main(argv):
             for s, c in zip(found, counts):
                 if c > over:
                     print(f"  {c:4} words: {s}")
-        if (max_mean is not None and mean > max_mean) or (max_words is not None and longest > max_words):
+        if max_mean is not None and mean > max_mean:
+            print(f"{path}: a mean of {mean:.1f} words a sentence, above {max_mean:g}", file=sys.stderr)
+            failed = True
+        if max_words is not None and longest > max_words:
+            for s, c in zip(found, counts):
+                if c > max_words:
+                    print(f"{path}: a sentence of {c} words, above {max_words}: {s}", file=sys.stderr)
             failed = True
     return 1 if failed else 0
 
