@@ -7,7 +7,8 @@
 // and what that sends is no part of the first picture.  Mesa's software rasteriser waits for
 // the server itself when it hands the picture over in shared memory, so the rule shows on a
 // server without MIT-SHM (the picture goes over the connection as plain puts): run so by
-// tests/platform/first_picture_without_shm.sh (CTest: window_first_picture_without_shm).
+// tests/platform/first_picture_without_shm.sh, the CTest test
+// WindowWithoutShm.TheFirstPresentReturnsOnceTheServerHoldsThePicture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
