@@ -10,14 +10,13 @@ int SelectDifficulty() {
     // Drawn once for each choice shown (a still frame), as the key polls below change it.
     StillFrame<int> box;
     for (;;) {
-        const int shown = Difficulty;
-        box.Show(shown, [shown] {
+        box.Show(Difficulty, [](const int& choice) {
             Cls();
             DrawImage(MenugenericGFX, 0, 0, 0);
             DrawImage(SelectDifficultyGFX, kDialogLeft, kDialogTop, 0);
             SetColor(255, 0, 255);
-            if (shown == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, kFontLarge);
-            else if (shown == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, kFontLarge);
+            if (choice == kDifficultyEasy) WriteFont(">  EASY  <", 27.0f, 19.5f, kFontLarge);
+            else if (choice == kDifficultyNormal) WriteFont("> NORMAL <", 27.0f, 19.5f, kFontLarge);
             SetColor(255, 255, 255);
         });
 

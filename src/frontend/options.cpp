@@ -11,38 +11,41 @@ namespace {
 constexpr int kFrameY[5] = {162, 231, 296, 361, 439};  // selection frame per row
 constexpr int kTick = 0, kCross = 1;
 
-void DrawSwitches() {
-    if (Fullscreen == 0) {
-        DrawImage(MenuYesNoGFX, 746, 168, kCross);
-        DrawImage(MenuYesNoGFX, 746, 236, kTick);
-    } else if (Fullscreen == 1) {
-        DrawImage(MenuYesNoGFX, 746, 168, kTick);
-        DrawImage(MenuYesNoGFX, 746, 236, kCross);
-    }
-    if (SoundON == 0) DrawImage(MenuYesNoGFX, 746, 302, kCross);
-    else if (SoundON == 1) DrawImage(MenuYesNoGFX, 746, 302, kTick);
-    if (MusicON == 0) DrawImage(MenuYesNoGFX, 746, 367, kCross);
-    else if (MusicON == 1) DrawImage(MenuYesNoGFX, 746, 367, kTick);
-}
-
-// The screen under the MENU button: the rows, the selection frame on the row chosen and the
-// switches as they stand.
-void DrawOptionRows() {
-    Cls();
-    DrawImage(MenugenericGFX, 0, 0);
-    DrawImage(MenuoptionsGFX, 407, 156);
-    DrawImage(MenuheadersGFX, 64, 48, 1);
-    DrawImage(MenuoptionsframeGFX, 424, kFrameY[Option]);
-    if (Option == 4) DrawImage(MenuheadersGFX, 427, 452, 3);  // lights the REDEFINE KEYS label
-    DrawSwitches();
-}
-
 // What a frame of the screen shows (the still frame's key).
 struct OptionsShown {
     int option, fullscreen, sound, music;
     bool overMenuButton;
     bool operator==(const OptionsShown&) const = default;
 };
+
+// The row chosen and the switches as they stand, with the pointer over the button or not.
+OptionsShown ShownNow(bool overMenuButton) { return OptionsShown{Option, Fullscreen, SoundON, MusicON, overMenuButton}; }
+
+void DrawSwitches(const OptionsShown& s) {
+    if (s.fullscreen == 0) {
+        DrawImage(MenuYesNoGFX, 746, 168, kCross);
+        DrawImage(MenuYesNoGFX, 746, 236, kTick);
+    } else if (s.fullscreen == 1) {
+        DrawImage(MenuYesNoGFX, 746, 168, kTick);
+        DrawImage(MenuYesNoGFX, 746, 236, kCross);
+    }
+    if (s.sound == 0) DrawImage(MenuYesNoGFX, 746, 302, kCross);
+    else if (s.sound == 1) DrawImage(MenuYesNoGFX, 746, 302, kTick);
+    if (s.music == 0) DrawImage(MenuYesNoGFX, 746, 367, kCross);
+    else if (s.music == 1) DrawImage(MenuYesNoGFX, 746, 367, kTick);
+}
+
+// The screen under the MENU button: the rows, the selection frame on the row chosen and the
+// switches (the pointer's side of the button aside).
+void DrawOptionRows(const OptionsShown& s) {
+    Cls();
+    DrawImage(MenugenericGFX, 0, 0);
+    DrawImage(MenuoptionsGFX, 407, 156);
+    DrawImage(MenuheadersGFX, 64, 48, 1);
+    DrawImage(MenuoptionsframeGFX, 424, kFrameY[s.option]);
+    if (s.option == 4) DrawImage(MenuheadersGFX, 427, 452, 3);  // lights the REDEFINE KEYS label
+    DrawSwitches(s);
+}
 
 void ActOnRow() {
     switch (Option) {
@@ -102,16 +105,16 @@ int MenuOptions() {
 
         bool over = false;
         if (KeyHit(kKeyEnter) > 0) {
-            DrawOptionRows();
+            DrawOptionRows(ShownNow(false));
             PlaySfx(BlipSND);  // judged before the press acts: switching sound off still blips
             ActOnRow();
             over = PointerOverMenuButton();
             DrawMenuButton(over);
         } else {
             over = PointerOverMenuButton();
-            screen.Show(OptionsShown{Option, Fullscreen, SoundON, MusicON, over}, [over] {
-                DrawOptionRows();
-                DrawMenuButton(over);
+            screen.Show(ShownNow(over), [](const OptionsShown& s) {
+                DrawOptionRows(s);
+                DrawMenuButton(s.overMenuButton);
             });
         }
         const bool clicked = over && MouseHit(1) > 0;  // a click made elsewhere counts here

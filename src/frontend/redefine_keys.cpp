@@ -28,11 +28,16 @@ BindingRow* Rows() {
     return rows;
 }
 
-void ShowAllRows() {
-    for (int i = 0; i < 5; ++i) {
-        const BindingRow& r = Rows()[i];
-        ShowKey(r.label, *r.binding, 8, r.y, 0);
-    }
+// The five bindings as they stand, in the rows' order.
+using Bindings = std::array<int, 5>;
+Bindings Bound() {
+    Bindings bound{};
+    for (size_t i = 0; i < bound.size(); ++i) bound[i] = *Rows()[i].binding;
+    return bound;
+}
+
+void ShowAllRows(const Bindings& bound) {
+    for (size_t i = 0; i < bound.size(); ++i) ShowKey(Rows()[i].label, bound[i], 8, Rows()[i].y, 0);
 }
 
 }  // namespace
@@ -91,7 +96,7 @@ int RedefineKeys2() {
         *asked.binding = newkey;
     }
     Ramme(1);
-    ShowAllRows();
+    ShowAllRows(Bound());
     Flip(-1);
     FlushKeys();
     return 0;
@@ -101,13 +106,11 @@ int RedefineKeys() {
     PlaySfx(DingSND);
     // Drawn once for each set of bindings shown (a still frame).  The redefinition draws
     // frames of its own, and the one it leaves is what the Flip below shows after it, as ever.
-    StillFrame<std::array<int, 5>> screen;
+    StillFrame<Bindings> screen;
     for (;;) {
-        std::array<int, 5> bound{};
-        for (int i = 0; i < 5; ++i) bound[size_t(i)] = *Rows()[i].binding;
-        screen.Show(bound, [] {
+        screen.Show(Bound(), [](const Bindings& bound) {
             Ramme(1);
-            ShowAllRows();
+            ShowAllRows(bound);
             WriteFont("Use TAB to redefine keys", 33.0f, 22.5f, kFontLarge);
             WriteFont("or ESC to exit this menu.", 32.5f, 24.0f, kFontLarge);
         });

@@ -21,24 +21,32 @@ constexpr Rgb kTextColours[7] = {
     {64, 255, 192},   // 6 aquamarine
 };
 
+// What a frame of a page shows (the still frame's key).
+struct PageShown {
+    int headerCell;
+    DataLabel table;
+    bool over;  // the pointer over the MENU button
+    bool operator==(const PageShown&) const = default;
+};
+
 // The instructions and credits screens differ only in their header and their table.
 void TextPage(int headerCell, DataLabel table) {
     FlushKeys();  // the key that opened the page must not close it; clicks stay pending
     // Drawn once for as long as the pointer stays on the same side of the MENU button: a
     // page of some 300 glyphs drawn anew every frame costs the window more than the main
     // menu's frame, and on a busy machine it falls behind the frame rate first.
-    StillFrame<bool> page;
+    StillFrame<PageShown> page;
     for (;;) {
         const bool over = PointerOverMenuButton();
-        page.Show(over, [&] {
+        page.Show(PageShown{headerCell, table, over}, [](const PageShown& shown) {
             Cls();
             DrawImage(MenugenericGFX, 0, 0);
-            DrawImage(MenuheadersGFX, 64, 48, headerCell);
+            DrawImage(MenuheadersGFX, 64, 48, shown.headerCell);
             // The key poll below walks the key-name table through the same data cursor, so
             // the page's table is found again in every frame it is drawn.
-            RestoreData(table);
+            RestoreData(shown.table);
             PrinttextBulk(34, 10.0f);
-            DrawMenuButton(over);
+            DrawMenuButton(shown.over);
         });
         // A click made while the pointer was elsewhere is still pending and counts here.
         const bool clicked = over && MouseHit(1) > 0;

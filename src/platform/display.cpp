@@ -33,11 +33,12 @@ int blendMode = MASKBLEND;
 // Flip's frame pacing: the 60-a-second schedule of slots.
 plat::Pacer pacer;
 
-// TargetChanges: moved on by every call that may change what the target shows.
+// TargetChanges: moved on by every call that may change what the target shows.  Only
+// TargetChange and CountTargetChange move it.
 uint64_t targetChanges = 0;
 
-// True when a draw call should return before touching the target.
-bool SkipDraw() { return disp.skipDrawing; }
+// A display opened, closed or set back: whatever the target showed is gone.
+void CountTargetChange() { ++targetChanges; }
 
 // Display-driven pacing in full screen: on only where the display keeps 60 Hz, which is
 // checked over the first frames; otherwise the sleeping schedule paces.
@@ -87,12 +88,6 @@ Uint8 CurrentAlphaByte() {
     // Masked and solid drawing ignore the alpha setting: a masked pixel is either there or not.
     if (blendMode == MASKBLEND || blendMode == SOLIDBLEND) return 255;
     return static_cast<Uint8>(std::lround(std::clamp(drawAlpha, 0.0f, 1.0f) * 255.0f));
-}
-
-void PrepareShapeDraw() {
-    SDL_SetRenderDrawBlendMode(disp.renderer, CurrentSdlBlend());
-    SDL_SetRenderDrawColor(disp.renderer, static_cast<Uint8>(colR), static_cast<Uint8>(colG),
-                           static_cast<Uint8>(colB), CurrentAlphaByte());
 }
 
 // Where cell i lies in its picture's atlas.
@@ -170,10 +165,43 @@ plat::DrawState CurrentDrawState() {
 }
 
 // The renderer, once the target holds everything drawn so far (a clear it put off is made
-// now): what every draw through SDL and every read of the target goes through.
+// now): what every read of the target goes through, and (through TargetChange) every draw.
 SDL_Renderer* SettledRenderer() {
     disp.draw->Settle(disp);
     return disp.renderer;
+}
+
+// The one way a call reaches the target to change it, made first thing in every call that
+// may change what the target shows (each draw call, Cls, GrabImage): it moves TargetChanges
+// at once, before any early return (a draw the harness skips must still count, or a still
+// screen would take the target for holding a frame that was never drawn), and only through
+// it are the renderer to draw with, the clear and the fast copy reached: a drawing call
+// written without it has no way in but disp.renderer itself, which nothing draws through.
+// FastPaths.EveryCallThatMayChangeTheTarget... holds every call that platform.h declares
+// for pictures and drawing to the count (a call declared there without a case fails it).
+class TargetChange {
+public:
+    TargetChange() { CountTargetChange(); }
+    TargetChange(const TargetChange&) = delete;
+    TargetChange& operator=(const TargetChange&) = delete;
+
+    // False when there is nothing to draw on: no display, or its drawing skipped.
+    bool Drawable() const { return disp.renderer && !disp.skipDrawing; }
+    void Clear() const { disp.draw->Clear(disp); }
+    bool FastDraw(TImage* img, int frame, float x, float y) const {
+        return disp.draw->FastDraw(disp, img, frame, x, y, CurrentDrawState());
+    }
+    // The renderer, settled (see SettledRenderer), for a draw through SDL.
+    SDL_Renderer* Renderer() const { return SettledRenderer(); }
+};
+
+// The renderer a shape is drawn with, in the drawing state.
+SDL_Renderer* ShapeRenderer(const TargetChange& change) {
+    SDL_Renderer* renderer = change.Renderer();
+    SDL_SetRenderDrawBlendMode(renderer, CurrentSdlBlend());
+    SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(colR), static_cast<Uint8>(colG),
+                           static_cast<Uint8>(colB), CurrentAlphaByte());
+    return renderer;
 }
 
 }  // namespace
@@ -212,7 +240,7 @@ plat::Display& plat::CurrentDisplay() { return disp; }
 const std::string& plat::AppTitle() { return appTitle; }
 
 void plat::CloseDisplay() {
-    ++targetChanges;
+    CountTargetChange();
     const DisplayCall inDisplay;
     DestroyDisplay(disp);
     ++generation;
@@ -220,7 +248,7 @@ void plat::CloseDisplay() {
 }
 
 void plat::CloseWindowsForExit() {
-    ++targetChanges;
+    CountTargetChange();
     const DisplayCall inDisplay;
     for (plat::Display* d : {&disp, &prepared}) {
         if (!d->window) continue;  // a surface in memory has nothing to wait for
@@ -242,7 +270,7 @@ void plat::CloseWindowsForExit() {
 }
 
 void plat::ResetDrawingState() {
-    ++targetChanges;  // a fresh display, or the harness's cleared one
+    CountTargetChange();  // a fresh display, or the harness's cleared one
     colR = colG = colB = 255;
     drawAlpha = 1.0f;
     blendMode = MASKBLEND;
@@ -347,10 +375,10 @@ void Flip(int sync) {
 }
 
 void Cls() {
-    ++targetChanges;
-    if (!disp.renderer || SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable()) return;
     const plat::DisplayCall inDisplay;
-    disp.draw->Clear(disp);
+    change.Clear();
 }
 
 void SetColor(int r, int g, int b) {
@@ -373,13 +401,20 @@ void SetBlend(int mode) {
 }
 int GetBlend() { return blendMode; }
 
+DrawingState GetDrawingState() { return DrawingState{colR, colG, colB, drawAlpha, blendMode}; }
+
+void SetDrawingState(const DrawingState& state) {
+    SetColor(state.r, state.g, state.b);
+    SetAlpha(state.alpha);
+    SetBlend(state.blend);
+}
+
 void DrawImage(const TImage* image, float x, float y, int frame) {
-    ++targetChanges;
-    if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
-    if (SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable() || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     const plat::DisplayCall inDisplay;
-    if (disp.draw->FastDraw(disp, const_cast<TImage*>(image), frame, x, y, CurrentDrawState())) return;
-    SettledRenderer();
+    if (change.FastDraw(const_cast<TImage*>(image), frame, x, y)) return;
+    SDL_Renderer* renderer = change.Renderer();
     SDL_Rect source;
     SDL_Texture* tex = CellTexture(const_cast<TImage*>(image), frame, source);
     if (!tex) return;
@@ -387,36 +422,33 @@ void DrawImage(const TImage* image, float x, float y, int frame) {
     SDL_SetTextureColorMod(tex, static_cast<Uint8>(colR), static_cast<Uint8>(colG), static_cast<Uint8>(colB));
     SDL_SetTextureAlphaMod(tex, CurrentAlphaByte());
     const SDL_Rect dst{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), image->width, image->height};
-    SDL_RenderCopy(disp.renderer, tex, &source, &dst);
+    SDL_RenderCopy(renderer, tex, &source, &dst);
 }
 
 void DrawRect(float x, float y, float width, float height) {
-    ++targetChanges;
-    if (!disp.renderer || SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable()) return;
     const plat::DisplayCall inDisplay;
-    SettledRenderer();
-    PrepareShapeDraw();
+    SDL_Renderer* renderer = ShapeRenderer(change);
     const SDL_Rect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
                      static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
-    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(disp.renderer, &r);
+    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer, &r);
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
-    ++targetChanges;
-    if (!disp.renderer || SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable()) return;
     const plat::DisplayCall inDisplay;
-    SettledRenderer();
-    PrepareShapeDraw();
-    SDL_RenderDrawLine(disp.renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
+    SDL_Renderer* renderer = ShapeRenderer(change);
+    SDL_RenderDrawLine(renderer, static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
                        static_cast<int>(std::floor(x2)), static_cast<int>(std::floor(y2)));
 }
 
 void DrawOval(float x, float y, float width, float height) {
-    ++targetChanges;
-    if (!disp.renderer || width <= 0 || height <= 0 || SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable() || width <= 0 || height <= 0) return;
     const plat::DisplayCall inDisplay;
-    SettledRenderer();
-    PrepareShapeDraw();
+    SDL_Renderer* renderer = ShapeRenderer(change);
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
     const int h = std::max(1, static_cast<int>(std::lround(height)));
@@ -431,15 +463,14 @@ void DrawOval(float x, float y, float width, float height) {
         const int b = static_cast<int>(std::lround(rx + half));
         if (b > a) spans.push_back(SDL_Rect{left + a, top + row, b - a, 1});
     }
-    if (!spans.empty()) SDL_RenderFillRects(disp.renderer, spans.data(), static_cast<int>(spans.size()));
+    if (!spans.empty()) SDL_RenderFillRects(renderer, spans.data(), static_cast<int>(spans.size()));
 }
 
 void DrawText(const std::string& text, float x, float y) {
-    ++targetChanges;
-    if (!disp.renderer || SkipDraw()) return;
+    const TargetChange change;
+    if (!change.Drawable()) return;
     const plat::DisplayCall inDisplay;
-    SettledRenderer();
-    PrepareShapeDraw();
+    SDL_Renderer* renderer = ShapeRenderer(change);
     const int left = static_cast<int>(std::floor(x));
     const int top = static_cast<int>(std::floor(y));
     std::vector<SDL_Rect> runs;
@@ -461,7 +492,7 @@ void DrawText(const std::string& text, float x, float y) {
             }
         }
     }
-    if (!runs.empty()) SDL_RenderFillRects(disp.renderer, runs.data(), static_cast<int>(runs.size()));
+    if (!runs.empty()) SDL_RenderFillRects(renderer, runs.data(), static_cast<int>(runs.size()));
 }
 
 
@@ -504,7 +535,7 @@ bool plat::ReadTarget(std::vector<uint32_t>& pixels, int& width, int& height) {
 }
 
 void GrabImage(TImage* image, int x, int y, int frame) {
-    ++targetChanges;
+    const TargetChange change;  // the picture's next draw may show something else
     if (!disp.renderer || !image || frame < 0 || static_cast<size_t>(frame) >= image->cells.size()) return;
     const plat::DisplayCall inDisplay;
     plat::Pixels& cell = image->cells[static_cast<size_t>(frame)];

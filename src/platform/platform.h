@@ -127,6 +127,16 @@ void GetColor(int& r, int& g, int& b);
 constexpr int SOLIDBLEND = 1, MASKBLEND = 2, ALPHABLEND = 3, LIGHTBLEND = 4, SHADEBLEND = 5;
 void SetBlend(int mode);
 int GetBlend();
+// All of the drawing state above, which every draw call reads: what a frame drawn from it
+// depends on besides its own arguments (src/startup/still_frame.h keys on it).
+struct DrawingState {
+    int r = 255, g = 255, b = 255;
+    float alpha = 1.0f;
+    int blend = MASKBLEND;
+    bool operator==(const DrawingState&) const = default;
+};
+DrawingState GetDrawingState();
+void SetDrawingState(const DrawingState& state);
 // Draws a cell with its top-left corner at (x, y), positions floored to whole pixels.
 void DrawImage(const TImage* image, float x, float y, int frame = 0);
 void DrawRect(float x, float y, float width, float height);

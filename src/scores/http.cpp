@@ -214,11 +214,11 @@ TStream* THTTPPost::Send(const std::string& host, const std::string& path, int p
     // From here on every wait (the look-up, the connect, each write and read, also those of
     // the caller's reading of the body) ends by the deadline.
     TSocket* socket = CreateTCPSocket();
-    // The clock is read apart here and for the socket, in whole milliseconds, so the
-    // socket's deadline is set up to 2 ms late,
-    // never early: an exchange that runs out of time ends at or after the sync's deadline,
-    // and the next request of the sync then finds no time left instead of a sliver of it.
-    if (socket) SetSocketDeadline(socket, MsLeft(deadline) + 2);
+    // The socket counts its deadline on the same clock, read after MsLeft's reading, so it
+    // falls at or after the exchange's, never before: an exchange that runs out of time ends
+    // at or after the sync's deadline, and the next request of the sync then finds no time
+    // left instead of a sliver of it.
+    if (socket) SetSocketDeadline(socket, MsLeft(deadline));
     const int ip = socket ? HostIp(host, std::min(kConnectTimeoutMs, MsLeft(deadline))) : 0;
     if (!socket || !ip || !ConnectSocket(socket, ip, port, kConnectTimeoutMs)) {
         FreeSocket(socket);

@@ -24,11 +24,19 @@ void KeepTypedName() {
     if (Playername.empty()) Playername = "noname";
 }
 
+// What a frame of the entry shows (the still frame's key): the warning or not, and the
+// start of the name.
+struct NameShown {
+    int warn;
+    std::string name;
+    bool operator==(const NameShown&) const = default;
+};
+
 // The prompt, with the name as it stands.
-void DrawNameEntry(int warn, const std::string& name) {
+void DrawNameEntry(const NameShown& shown) {
     Cls();
     Ramme(123);
-    if (warn == 1) {
+    if (shown.warn == 1) {
         SetColor(255, 255, 0);
         WriteFont("You see this because your name is set to 'Player1' which", 4.0f, 2.0f, kFontLarge);
         WriteFont("is not practical if you want to online sync your score.", 4.0f, 3.0f, kFontLarge);
@@ -45,7 +53,7 @@ void DrawNameEntry(int warn, const std::string& name) {
     WriteFont("ENTER    ESC", 27.0f, 17.0f, kFontLarge);
     WriteFont("(Max 10 chars)", 36.0f, 24.0f, kFontLarge);
     WriteFont("Current player:", 30.0f, 20.0f, kFontLarge);
-    WriteFont(name, kNameColumn, 20.0f, kFontLarge);
+    WriteFont(shown.name, kNameColumn, 20.0f, kFontLarge);
 }
 
 void EditPlayerName(int warn) {
@@ -53,7 +61,7 @@ void EditPlayerName(int warn) {
     // from its column no character past the screen's width in characters is drawn, so only
     // that much of a name (the settings file puts no limit on it) is copied each frame.
     constexpr size_t kShownCharacters = kScreenWidth / kFontLarge;
-    StillFrame<std::string> screen;
+    StillFrame<NameShown> screen;
     for (;;) {
         if (KeyHit(kKeyBackspace) > 0) {
             PlaySfx(DingSND);
@@ -74,8 +82,7 @@ void EditPlayerName(int warn) {
             FlushKeys();
         }
 
-        const std::string shown = Playername.substr(0, kShownCharacters);
-        screen.Show(shown, [warn, &shown] { DrawNameEntry(warn, shown); });
+        screen.Show(NameShown{warn, Playername.substr(0, kShownCharacters)}, DrawNameEntry);
         Flip(-1);
 
         if (KeyHit(firekey) > 0 || KeyHit(kKeyEscape) > 0 || KeyHit(kKeyEnter) > 0) break;

@@ -200,7 +200,7 @@ void ShowScores(int sync) {
     StillFrame<ScoreScreenTexts> screen;
     for (;;) {
         const ScoreScreenTexts shows = ScoreScreenShows();
-        screen.Show(shows, [&shows] { DrawScoreScreen(shows); });
+        screen.Show(shows, [](const ScoreScreenTexts& t) { DrawScoreScreen(t); });
         Flip(-1);
         LoopedPressAnyKeyFireCheck();
         int result = EndThisFunction;

@@ -1,7 +1,6 @@
 // A screen that shows the same frame while it waits for a key draws that frame once.
 #pragma once
 #include <cstdint>
-#include <utility>
 
 #include "platform/platform.h"
 
@@ -10,18 +9,28 @@
 // of a session": a frame drawn anew costs the window a frame of Mesa's rasteriser, and the
 // see-through layers of the score screen the most).  The screen hands Show what its frame
 // shows, as a value that compares equal exactly when the drawing would be the same, and the
-// drawing itself; the frame is drawn again when that value changes, and whenever anything
-// else may have changed the target since (another screen drawn in between, a notice, the
-// display opened anew: TargetChanges).  The drawing must start from nothing (a clear or a
-// picture over the whole screen), so that drawing it again would give the same pixels.
+// drawing itself, which draws from that value alone: it is a plain function, so that it
+// cannot read a local the value leaves out.  What else a drawing reads is the drawing state
+// it starts in (the colour, alpha and blend a caller left: a frame drawn under a tint that
+// ends by setting white is drawn white the next time), and that is part of the key too.
+// The frame is drawn again when either changes, and whenever anything else may have changed
+// the target since (another screen drawn in between, a notice, the display opened anew:
+// TargetChanges).  A frame not drawn leaves the drawing state as drawing it would have.  The
+// drawing must start from nothing (a clear or a picture over the whole screen), so that
+// drawing it again would give the same pixels.
 template <class Shown>
 class StillFrame {
 public:
-    template <class Draw>
-    void Show(const Shown& shown, Draw&& draw) {
-        if (drawn_ && TargetChanges() == after_ && shown == shown_) return;
-        std::forward<Draw>(draw)();
+    void Show(const Shown& shown, void (*draw)(const Shown&)) {
+        const DrawingState start = GetDrawingState();
+        if (drawn_ && TargetChanges() == after_ && shown == shown_ && start == start_) {
+            SetDrawingState(end_);
+            return;
+        }
+        draw(shown);
         shown_ = shown;
+        start_ = start;
+        end_ = GetDrawingState();
         drawn_ = true;
         after_ = TargetChanges();
     }
@@ -29,5 +38,7 @@ public:
 private:
     bool drawn_ = false;   // a frame was drawn ...
     Shown shown_{};        // ... showing this,
+    DrawingState start_;   // from this drawing state,
+    DrawingState end_;     // which it left as this,
     uint64_t after_ = 0;   // and TargetChanges() read this once it was
 };

@@ -19,29 +19,33 @@ inline const std::string kPoof = "snd\\Poof.ogg";
 inline const std::string kTeleport = "snd\\teleport.ogg";
 inline const std::string kMenuTune = "snd\\Music1menu-loop.ogg";
 
+// The start of every front-end test: a fresh headless game on seed, the settings' start
+// values, the music off, the menus at their first row, no input pending and no sound logged.
+inline void FreshFrontEnd(int seed) {
+    FreshHeadlessGame(seed);
+    if (::testing::Test::HasFatalFailure()) return;
+    ApplyDefaultSettings();
+    MusicON = 0;
+    MenuOption = 0;
+    Option = 0;
+    MessageDelay = 0;
+    ShowMessageFlash = 0;
+    Difficulty = 2;
+    Playername = "Tester";
+    menutunevar = 0;
+    harness::MouseMove(0, 0);
+    FlushKeys();
+    FlushMouse();
+    harness::ClearSoundLog();
+    // No test may hang: a screen that does not end stops at the frame limit, a key wait
+    // that nothing answers (no Flip while it waits) after a virtual minute.
+    harness::SetFrameLimit(2000);
+    harness::SetIdleLimit(60 * 1000);
+}
+
 class FrontEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FreshHeadlessGame(5);
-        if (HasFatalFailure()) return;
-        ApplyDefaultSettings();
-        MusicON = 0;
-        MenuOption = 0;
-        Option = 0;
-        MessageDelay = 0;
-        ShowMessageFlash = 0;
-        Difficulty = 2;
-        Playername = "Tester";
-        menutunevar = 0;
-        harness::MouseMove(0, 0);
-        FlushKeys();
-        FlushMouse();
-        harness::ClearSoundLog();
-        // No test may hang: a screen that does not end stops at the frame limit, a key wait
-        // that nothing answers (no Flip while it waits) after a virtual minute.
-        harness::SetFrameLimit(2000);
-        harness::SetIdleLimit(60 * 1000);
-    }
+    void SetUp() override { FreshFrontEnd(5); }
     void TearDown() override {
         harness::SetFrameCallback(nullptr);
         harness::SetIdleCallback(nullptr);

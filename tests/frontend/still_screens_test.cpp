@@ -70,33 +70,20 @@ std::string ShotsFolder() {
 Record Play(const Session& s, bool everyFrameAnew) {
     testsupport::ScoreService fresh;
     service = &fresh;
-    FreshHeadlessGame(3);
+    FreshFrontEnd(3);
     if (::testing::Test::HasFatalFailure()) return {};
-    ApplyDefaultSettings();
-    MusicON = 0;
     SoundON = 1;
-    MenuOption = 0;
-    Option = 0;
-    MessageDelay = 0;
-    ShowMessageFlash = 0;
-    Difficulty = 2;
-    Playername = "Tester";
     Score = 1250;
     Level = 4;
     PersonalHighScore = 4000;
-    menutunevar = 0;
     testsupport::SeedOldTable();
     ScoreServerHost = "127.0.0.1";
     ScoreServerPort = Service().Port();
     Service().SetMode(testsupport::ScoreService::Mode::Normal);
-    harness::MouseMove(0, 0);
-    FlushKeys();
-    FlushMouse();
     s.setup();
     SeedRnd(11);
     harness::ClearSoundLog();
     harness::SetFrameLimit(s.lastFrame + 50);
-    harness::SetIdleLimit(60 * 1000);
 
     static TImage* const onePixel = CreateImage(1, 1);
     Record r;
@@ -255,21 +242,38 @@ std::vector<Session> Sessions() {
                      if (round == 1 && frame >= 4 && frame <= 8) harness::Press(keys[frame - 4]);
                  },
                  30, {2, 3, 10, 12, 13, 14}});
-    s.push_back({"DifficultyBox", [] {}, [] { SelectDifficulty(); },
-                 [](int frame) {
-                     if (frame == 3) harness::Tap(kLeft);
-                     if (frame == 6) harness::Tap(kRight);
-                     if (frame == 9) harness::Tap(kKeyEnter);
-                 },
-                 nullptr, 20, {2, 3, 4, 6, 7, 9, 10}});
-    s.push_back({"NameEntry", [] { Playername = "Player1"; }, [] { SetPlayerName(1); },
-                 [](int frame) {
-                     if (frame == 2) harness::Tap(kKeyBackspace);
-                     if (frame == 4) harness::Tap(kLetterA);
-                     if (frame == 6) harness::Tap(kLetterB);
-                     if (frame == 9) harness::Tap(kKeyEnter);
-                 },
-                 nullptr, 20, {2, 4, 6, 8, 9}});
+    // Opened under a tint a caller left, a screen whose drawing ends in white shows its first
+    // frame tinted and the frames after it white; the still frame is drawn again for that.
+    for (bool tinted : {false, true}) {
+        const std::function<void()> tint = [tinted] {
+            if (tinted) SetColor(200, 100, 50);
+        };
+        // Under the tint the second frame is drawn too, in white.
+        const auto Quiet = [tinted](std::vector<int> frames) {
+            if (tinted) frames.erase(std::remove(frames.begin(), frames.end(), 2), frames.end());
+            return frames;
+        };
+        s.push_back({tinted ? "DifficultyBoxUnderATint" : "DifficultyBox", tint, [] { SelectDifficulty(); },
+                     [](int frame) {
+                         if (frame == 3) harness::Tap(kLeft);
+                         if (frame == 6) harness::Tap(kRight);
+                         if (frame == 9) harness::Tap(kKeyEnter);
+                     },
+                     nullptr, 20, Quiet({2, 3, 4, 6, 7, 9, 10})});
+        s.push_back({tinted ? "NameEntryUnderATint" : "NameEntry",
+                     [tint] {
+                         Playername = "Player1";
+                         tint();
+                     },
+                     [] { SetPlayerName(1); },
+                     [](int frame) {
+                         if (frame == 2) harness::Tap(kKeyBackspace);
+                         if (frame == 4) harness::Tap(kLetterA);
+                         if (frame == 6) harness::Tap(kLetterB);
+                         if (frame == 9) harness::Tap(kKeyEnter);
+                     },
+                     nullptr, 20, Quiet({2, 4, 6, 8, 9})});
+    }
     return s;
 }
 

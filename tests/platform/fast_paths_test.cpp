@@ -3,8 +3,12 @@
 // pictures and sounds decoded ahead of their loads are the ones the loads would have made.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "fixtures.h"
 #include "harness/harness.h"
@@ -252,21 +256,70 @@ TEST(FastPaths, SkippedDrawingLeavesTheTargetAndResetEndsIt) {
     EXPECT_EQ(static_cast<uint32_t>(GrabPixel(1, 1)), 0xFF070707u);
 }
 
+// The names of the functions platform.h declares in its sections on pictures and on the
+// display and drawing (from "Pictures." up to "Input."), overloads once.
+std::set<std::string> DeclaredPictureAndDrawingCalls() {
+    std::ifstream in(QUILLFEN_PLATFORM_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string header = text.str();
+    const size_t from = header.find("// Pictures.");
+    const size_t to = header.find("// Input.", from);
+    if (from == std::string::npos || to == std::string::npos) return {};
+    std::istringstream lines(header.substr(from, to - from));
+    const std::regex declaration(R"(^\s*(?:const\s+)?[A-Za-z_][\w:]*(?:<[^>]*>)?[\s*&]+([A-Za-z_]\w*)\s*\()");
+    std::set<std::string> names;
+    int depth = 0;  // inside a struct's braces: its members are not the platform's calls
+    for (std::string line; std::getline(lines, line);) {
+        line = line.substr(0, line.find("//"));
+        std::smatch m;
+        if (depth == 0 && std::regex_search(line, m, declaration)) names.insert(m[1]);
+        for (char c : line) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    }
+    return names;
+}
+
 // A still screen knows its frame is still on the target while TargetChanges stands
 // (src/startup/still_frame.h): every call that may change the target, or a picture drawn on
 // it, moves the count, and a present, a read of the target or an input poll never does.
+// Every picture and drawing call platform.h declares has its case here, so that a call added
+// there fails this test until it is held to what it does to the count.
 TEST(FastPaths, EveryCallThatMayChangeTheTargetMovesTheChangeCountAndNothingElse) {
     testsupport::Handles keep;
     fixtures::Register("gfx\\holey4.png", fixtures::RgbPng(40, 24, HoleyPixels()));
     harness::Reset();
     ASSERT_TRUE(Graphics(1024, 768));
     TImage* img = keep(LoadImage("IncBin::gfx\\holey4.png"));
+    TPixmap* pixmap = keep(LoadPixmap("IncBin::gfx\\holey4.png"));
     struct Case {
-        const char* what;
+        const char* what;  // the calls of platform.h it makes, each a word, and how
         std::function<void()> call;
         bool moves;
     };
     const Case cases[] = {
+        {"LoadImage LoadAnimImage CreateImage LoadPixmap: loads",
+         [&keep] {
+             keep(LoadImage("IncBin::gfx\\holey4.png"));
+             keep(LoadAnimImage("IncBin::gfx\\holey4.png", 20, 24, 0, 2));
+             keep(CreateImage(4, 4));
+             keep(LoadPixmap("IncBin::gfx\\holey4.png"));
+         },
+         false},
+        {"ImageWidth ImageHeight ImageFrames ImagePixelOpaque ImagePixel ImagesCollide: a picture read",
+         [img] { ImageWidth(img), ImageHeight(img), ImageFrames(img), ImagePixelOpaque(img, 0, 1, 1),
+                 ImagePixel(img, 0, 1, 1), ImagesCollide(img, 0, 0, 0, img, 3, 3, 1); },
+         false},
+        {"PixmapWidth PixmapHeight ReadPixel: a colour map read",
+         [pixmap] { PixmapWidth(pixmap), PixmapHeight(pixmap), ReadPixel(pixmap, 1, 1); }, false},
+        {"GraphicsOpen PrepareGraphics SetAppTitle SetIcon TargetChanges: the display asked or named",
+         [] { GraphicsOpen(), PrepareGraphics(1024, 768), SetAppTitle("Quillfen"), SetIcon(), TargetChanges(); },
+         false},
+        {"GetColor GetAlpha GetBlend GetDrawingState: the drawing state read",
+         [] {
+             int r, g, b;
+             GetColor(r, g, b), GetAlpha(), GetBlend(), GetDrawingState();
+         },
+         false},
         {"Cls", [] { Cls(); }, true},
         {"DrawImage", [img] { DrawImage(img, 5, 5); }, true},
         {"DrawImage off the target", [img] { DrawImage(img, 5000, 5); }, true},
@@ -279,21 +332,32 @@ TEST(FastPaths, EveryCallThatMayChangeTheTargetMovesTheChangeCountAndNothingElse
         {"harness::Reset", [] { harness::Reset(); }, true},
         {"Flip", [] { Flip(-1); }, false},
         {"Flip(0)", [] { Flip(0); }, false},
-        {"GrabPixel and GetPixel", [] { GrabPixel(3, 3), GetPixel(4, 4); }, false},
+        {"GrabPixel GetPixel", [] { GrabPixel(3, 3), GetPixel(4, 4); }, false},
         {"GrabScreen",
          [] {
              std::vector<uint32_t> pixels;
              GrabScreen(pixels);
          },
          false},
-        {"the drawing state", [] { SetColor(1, 2, 3), SetAlpha(0.5f), SetBlend(LIGHTBLEND); }, false},
+        {"SetColor SetAlpha SetBlend SetDrawingState: the drawing state",
+         [] { SetColor(1, 2, 3), SetAlpha(0.5f), SetBlend(LIGHTBLEND), SetDrawingState(DrawingState{}); },
+         false},
         {"input", [] { KeyHit(27), MouseHit(1), FlushKeys(), PollSystem(); }, false},
     };
+    std::set<std::string> held;
     for (const Case& c : cases) {
         const uint64_t before = TargetChanges();
         c.call();
         EXPECT_EQ(TargetChanges() != before, c.moves) << c.what;
+        std::istringstream words(c.what);
+        for (std::string word; words >> word;) held.insert(word.back() == ':' ? word.substr(0, word.size() - 1) : word);
     }
+    const std::set<std::string> declared = DeclaredPictureAndDrawingCalls();
+    ASSERT_TRUE(declared.count("DrawImage") && declared.count("GrabImage") && declared.count("Flip"))
+        << "the picture and drawing calls were not found in " << QUILLFEN_PLATFORM_HEADER;
+    for (const std::string& name : declared)
+        EXPECT_TRUE(held.count(name)) << name << " is declared in platform.h among the picture and drawing calls, and "
+                                      << "no case here holds it to what it does to TargetChanges (add one)";
     // GrabScreen reads what GrabPixel reads, row by row.
     SetColor(255, 255, 255);
     SetBlend(ALPHABLEND);

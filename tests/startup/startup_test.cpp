@@ -405,9 +405,11 @@ TEST_F(Started, TextFrameLeavesWhiteOpaqueAlphaBlending) {
     EXPECT_EQ(GetBlend(), ALPHABLEND);
 }
 
-// A still screen's frame is drawn when what it shows differs from the frame drawn last, or
-// when anything may have changed the target since; never for a Flip alone.
-TEST_F(Started, AStillFrameIsDrawnAgainOnlyForAnotherShownValueOrAChangedTarget) {
+// A still screen's frame is drawn when what it shows differs from the frame drawn last, when
+// the drawing state it starts in differs (a caller's tint, alpha or blend: drawn again, the
+// frame would look different), or when anything may have changed the target since; never for
+// a Flip alone.  A frame not drawn leaves the drawing state as drawing it would have.
+TEST_F(Started, AStillFrameIsDrawnAgainOnlyForAnotherShownValueOrDrawingStateOrAChangedTarget) {
     static TImage* const grabbed = CreateImage(8, 8);
     struct Step {
         const char* what;
@@ -436,17 +438,33 @@ TEST_F(Started, AStillFrameIsDrawnAgainOnlyForAnotherShownValueOrAChangedTarget)
         {"after a grab into a picture", [] { GrabImage(grabbed, 0, 0); }, 1, true},
         {"after the display was opened again", [] { Graphics(1024, 768, 0, 60, 0); }, 1, true},
         {"and then left alone", [] { Flip(-1); }, 1, false},
+        // The drawing ends in white, as the screens' do: the first frame under a tint is
+        // tinted, the next one white, and then it stands.
+        {"under a tint", [] { SetColor(200, 100, 50); }, 1, true},
+        {"the same tint again at once", [] { SetColor(200, 100, 50); }, 1, false},
+        {"in the white the tinted frame left", [] {}, 1, true},
+        {"white again", [] {}, 1, false},
+        {"under another alpha", [] { SetAlpha(0.5f); }, 1, true},
+        {"that alpha again", [] {}, 1, false},
+        {"under another blend", [] { SetBlend(LIGHTBLEND); }, 1, true},
+        {"that blend again", [] {}, 1, false},
+        {"the alpha and blend set back", [] { SetAlpha(1.0f), SetBlend(ALPHABLEND); }, 1, true},
     };
+    static int draws = 0;
     StillFrame<int> still;
     for (const Step& step : steps) {
         step.between();
-        bool drawn = false;
-        still.Show(step.shown, [&] {
-            drawn = true;
+        DrawingState after = GetDrawingState();
+        after.r = after.g = after.b = 255;  // as the drawing leaves it
+        const int before = draws;
+        still.Show(step.shown, [](const int&) {
+            ++draws;
             Cls();
             DrawImage(MenugenericGFX, 0, 0);
+            SetColor(255, 255, 255);
         });
-        EXPECT_EQ(drawn, step.drawn) << step.what;
+        EXPECT_EQ(draws != before, step.drawn) << step.what;
+        EXPECT_TRUE(GetDrawingState() == after) << step.what << ": the drawing state differs from what drawing leaves";
     }
     SetBlend(ALPHABLEND);
 }

@@ -11,13 +11,15 @@
 # -noreset: by default the server starts over whenever its last client leaves, and a client
 # that comes in the middle of that (the next test program) is turned away.
 # QUILLFEN_XVFB_TIMEOUT (seconds, default 60) bounds the wait for the server.
+# QUILLFEN_XVFB_ARGS: more arguments for the server (e.g. "-extension MIT-SHM"), split on spaces.
 XVFB_PID=
 
 start_private_xvfb() {
     local numfile deadline screen=${1:-1280x1024x24}
     numfile=$(mktemp)
     deadline=$(( SECONDS + ${QUILLFEN_XVFB_TIMEOUT:-60} ))
-    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+    # shellcheck disable=SC2086 # the extra arguments are words of their own
+    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp ${QUILLFEN_XVFB_ARGS:-} 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     until [ -s "$numfile" ]; do
         if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
