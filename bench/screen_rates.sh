@@ -100,7 +100,7 @@ report() {
       if (mm != "" && mm > 0) line = line sprintf("  (%.2f / %.2f x the menu)", m / mm, a / ma)
       if (br != "" && br > 0) line = line sprintf("  rate %.2f x the bare window", rate / br)
     }
-    print line sprintf("; %5.1f %% of a core", da / hz * 1e5 / ms) }'
+    print line sprintf("; %5.1f %% of a core (main thread %4.1f %%)", da / hz * 1e5 / ms, dm / hz * 1e5 / ms) }'
 }
 # measure WHAT: the game's screen now, as report prints it.
 measure() {

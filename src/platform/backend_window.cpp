@@ -262,11 +262,24 @@ int SdlButton(Uint8 b) {
     }
 }
 
-void PumpSdlEvents() {
+// When the X connection was last read for events (RealNow's milliseconds).
+int64_t connectionReadAt = -1;
+
+// Takes in the events that came meanwhile.  Reading the X connection is a system call or two
+// (a still screen's frame polls a hundred keys, each taking in events first: thousands of
+// reads a second, a few per cent of a core with nothing else to do), so a poll in the same
+// millisecond as the read before takes only what SDL holds already (pushed by another of its
+// threads); every frame's end reads the connection (always).
+void PumpSdlEvents(bool always) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     const plat::DisplayCall inDisplay;
+    const int64_t now = RealNow();
+    if (always || now != connectionReadAt) {
+        SDL_PumpEvents();
+        connectionReadAt = now;
+    }
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) plat::HandleSdlEvent(ev);
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) plat::HandleSdlEvent(ev);
 }
 
 // How long a still screen's key wait sleeps at most before it looks at its keys again,
@@ -318,9 +331,9 @@ public:
         const plat::DisplayCall inDisplay;
         return PresentIfOpen(d);
     }
-    void FrameDone() override { PumpSdlEvents(); }
+    void FrameDone() override { PumpSdlEvents(true); }
 
-    void Pump() override { PumpSdlEvents(); }
+    void Pump() override { PumpSdlEvents(false); }
     void IdleRound() override { SDL_Delay(1); }
     void IdleUntilInput() override { SleepUntilInput(); }
     void WaitingOnNetwork() override {}

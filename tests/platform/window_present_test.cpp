@@ -186,7 +186,9 @@ TEST_F(WindowPresents, AStillPictureIsPresentedOnceWhileEveryFrameIsPacedAndRead
     EXPECT_GE(MilliSecs() - start, (kFrames - 1) * 16) << "frames that present nothing are not paced";
 
     // A key pressed on the window, as the X server hands it over (a synthetic event, as
-    // xdotool sends one to a window): the next Flip takes it in.
+    // xdotool sends one to a window), just after a poll read the connection: the next Flip
+    // takes it in, unpaced (Flip(0)) and presenting nothing as it is.
+    KeyHit(27);
     const XWindow w = TheWindow();
     XKeyEvent press{};
     press.type = KeyPress;
@@ -197,7 +199,7 @@ TEST_F(WindowPresents, AStillPictureIsPresentedOnceWhileEveryFrameIsPacedAndRead
     press.keycode = XKeysymToKeycode(w.display, XK_space);
     ASSERT_NE(XSendEvent(w.display, w.id, True, KeyPressMask, reinterpret_cast<XEvent*>(&press)), 0);
     XSync(w.display, False);
-    Flip(-1);
+    Flip(0);
     EXPECT_EQ(KeyHit(32), 1) << "a key pressed on a still screen was not read by the next frame";
     EXPECT_EQ(plat::WindowPresents(), presents) << "a key that changed nothing presented the picture again";
 }
