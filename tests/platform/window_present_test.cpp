@@ -187,8 +187,10 @@ TEST_F(WindowPresents, AStillPictureIsPresentedOnceWhileEveryFrameIsPacedAndRead
 
     // A key pressed on the window, as the X server hands it over (a synthetic event, as
     // xdotool sends one to a window), just after a poll read the connection: the next Flip
-    // takes it in, unpaced (Flip(0)) and presenting nothing as it is.
-    KeyHit(27);
+    // takes it in, unpaced (Flip(0)) and presenting nothing as it is.  A poll reads the
+    // connection once a millisecond at most, the end of a frame always: tried until the poll,
+    // the press and the Flip fell in one millisecond (or 50 times), where only the Flip's
+    // read can have taken the press in.
     const XWindow w = TheWindow();
     XKeyEvent press{};
     press.type = KeyPress;
@@ -197,10 +199,26 @@ TEST_F(WindowPresents, AStillPictureIsPresentedOnceWhileEveryFrameIsPacedAndRead
     press.root = DefaultRootWindow(w.display);
     press.same_screen = True;
     press.keycode = XKeysymToKeycode(w.display, XK_space);
-    ASSERT_NE(XSendEvent(w.display, w.id, True, KeyPressMask, reinterpret_cast<XEvent*>(&press)), 0);
-    XSync(w.display, False);
-    Flip(0);
-    EXPECT_EQ(KeyHit(32), 1) << "a key pressed on a still screen was not read by the next frame";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int at = MilliSecs();
+        KeyHit(27);
+        press.type = KeyPress;
+        press.time = static_cast<Time>(10 * attempt + 10);  // released apart: no repeat
+        ASSERT_NE(XSendEvent(w.display, w.id, True, KeyPressMask, reinterpret_cast<XEvent*>(&press)), 0);
+        XSync(w.display, False);
+        Flip(0);
+        const bool taken = KeyHit(32) == 1;
+        // Let go, so that the next press is a press again and not the key held.
+        press.type = KeyRelease;
+        press.time += 5;
+        XSendEvent(w.display, w.id, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&press));
+        XSync(w.display, False);
+        Flip(0);
+        const bool oneMillisecond = MilliSecs() == at;
+        ASSERT_TRUE(taken) << "a key pressed on a still screen was not read by the next frame"
+                           << (oneMillisecond ? " (all in one millisecond)" : "");
+        if (oneMillisecond) break;
+    }
     EXPECT_EQ(plat::WindowPresents(), presents) << "a key that changed nothing presented the picture again";
 }
 
