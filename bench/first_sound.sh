@@ -17,30 +17,17 @@
 # right after the game's callback filled the buffer.  QUILLFEN_BENCH_GAME=<path> measures
 # another build.
 set -euo pipefail
-build=${1:-build}
-runs=${2:-7}
 here=$(cd "$(dirname "$0")" && pwd)
-game=${QUILLFEN_BENCH_GAME:-$(cd "$build" && pwd)/quillfen}
-preload=$(cd "$build" && pwd)/libbench_first_picture.so
-[ -x "$game" ] && [ -f "$preload" ] || { echo "build the game and the benchmarks in $build first"; exit 1; }
-for tool in Xvfb pulseaudio pactl python3; do
-  command -v "$tool" >/dev/null || { echo "no $tool: ./build.sh installs it"; exit 1; }
-done
-. "$here/../tests/support/private_xvfb.sh"
-
-work=$(mktemp -d)
-. "$here/../tests/support/private_pulse.sh"
-sound=$work/pulse
-cleanup() { stop_sound_server; stop_private_xvfb; rm -rf "$work"; }
-trap cleanup EXIT
-start_private_xvfb || { echo "no private X server"; exit 1; }
+default_runs=7
+# shellcheck source=sound_runs.sh
+. "$here/sound_runs.sh"
 
 # One run: prints "<picture shown> <first present> <first sound>", each in ms from the
 # spawn but the present's (its own length), or "- - -" for a moment that did not come within
 # 20 s.  The game is started by Python, which reads the monotonic clock as it spawns it.
 one_run() {
-  local home=$work/home
-  rm -rf "$home" && mkdir -p "$home/Documents"
+  local home
+  home=$(fresh_home)
   HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$1 python3 - "$game" "$preload" "$2" <<'EOF'
 import os, select, struct, subprocess, sys, time
 game, preload, screen = sys.argv[1:4]

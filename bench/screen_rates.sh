@@ -11,13 +11,17 @@
 #   bench/screen_rates.sh [build-dir] [seconds]     (defaults: build, 3 seconds a figure)
 #   QUILLFEN_BENCH_GAME=/path/to/other/quillfen bench/screen_rates.sh   # another build's game,
 #                                                    # beside this build's bare window
+#   QUILLFEN_BENCH_AUDIO=pulseaudio bench/screen_rates.sh   # the game's sound through a private
+#                                                    # PulseAudio (a null sink), not SDL's dummy
 #
 # Every present is counted from outside: the game and the bare window run with the
 # benchmarks' preload library (build/libbench_first_picture.so), which writes a line for
 # each present to a descriptor.  The keys are real key presses, each sent once the screen
 # shows what the last one did.  A screen is measured from a moment after it first showed
 # (the exit dialog's dimming settles over its first frames), so each figure is of the screen
-# as it waits for a key.
+# as it waits for a key.  Every screen's line ends with the share of one core the whole
+# process took meanwhile: a still screen presents nothing while it waits, so that share, beside
+# the story page's, is its figure (its figures a frame are left out below 10 presents a second).
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-3}
@@ -26,7 +30,9 @@ real_game=${QUILLFEN_BENCH_GAME:-$(cd "$build" && pwd)/quillfen}
 bare=$(cd "$build" && pwd)/bench_bare_window
 preload=$(cd "$build" && pwd)/libbench_first_picture.so
 [ -x "$real_game" ] && [ -x "$bare" ] && [ -f "$preload" ] || { echo "build the game and the benchmarks in $build first"; exit 1; }
-for tool in Xvfb xdotool import; do
+audio=${QUILLFEN_BENCH_AUDIO:-dummy}
+case $audio in dummy | pulseaudio) ;; *) echo "QUILLFEN_BENCH_AUDIO: dummy or pulseaudio, not '$audio'"; exit 1 ;; esac
+for tool in Xvfb xdotool import $([ "$audio" = pulseaudio ] && echo pulseaudio pactl); do
   command -v "$tool" >/dev/null || { echo "no $tool: ./build.sh installs it"; exit 1; }
 done
 . "$here/../tests/support/private_xvfb.sh"
@@ -38,13 +44,20 @@ deadline=$(( SECONDS + 900 ))
 cleanup() {
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
   [ -n "$bare_pid" ] && kill -KILL "$bare_pid" 2>/dev/null || true
+  stop_sound_server
   stop_private_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "$*" >&2; exit 1; }
 in_time() { [ "$SECONDS" -lt "$deadline" ]; }
+. "$here/../tests/support/private_pulse.sh"
+sound=$work/pulse
 start_private_xvfb || fail "no private X server"
+if [ "$audio" = pulseaudio ]; then
+  start_sound_server || fail "the sound server did not start"
+  game_audio_driver=pulseaudio
+fi
 . "$here/../tests/support/screen_reading.sh"
 . "$here/../tests/support/game_session.sh"
 
@@ -81,10 +94,13 @@ report() {
     -v mm="$menu_main" -v ma="$menu_all" -v br="$bare_rate" 'BEGIN {
     rate = f * 1000 / ms
     m = (f > 0 ? dm * 1000 / hz / f : 0); a = (f > 0 ? da * 1000 / hz / f : 0)
-    line = sprintf("%-30s %5.1f frames a second, main thread %6.2f ms, process %6.2f ms a frame", w, rate, m, a)
-    if (mm != "" && mm > 0) line = line sprintf("  (%.2f / %.2f x the menu)", m / mm, a / ma)
-    if (br != "" && br > 0) line = line sprintf("  rate %.2f x the bare window", rate / br)
-    print line }'
+    line = sprintf("%-30s %5.1f frames a second", w, rate)
+    if (rate >= 10) {
+      line = line sprintf(", main thread %6.2f ms, process %6.2f ms a frame", m, a)
+      if (mm != "" && mm > 0) line = line sprintf("  (%.2f / %.2f x the menu)", m / mm, a / ma)
+      if (br != "" && br > 0) line = line sprintf("  rate %.2f x the bare window", rate / br)
+    }
+    print line sprintf("; %5.1f %% of a core (main thread %4.1f %%)", da / hz * 1e5 / ms, dm / hz * 1e5 / ms) }'
 }
 # measure WHAT: the game's screen now, as report prints it.
 measure() {
@@ -132,7 +148,7 @@ options_area=400x320+407+156    # the options' rows
 keys_page_area=600x200+200+180  # the key bindings' rows
 score_area=600x200+200+200      # the score table
 
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; the game's sound: $audio"
 bare_window "a bare SDL2 window"
 start_game
 measure "the name entry"

@@ -12,30 +12,17 @@
 # (build/libbench_first_picture.so), which writes the monotonic time of its first present to
 # a descriptor.
 set -euo pipefail
-build=${1:-build}
-runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-real_game=${QUILLFEN_BENCH_GAME:-$(cd "$build" && pwd)/quillfen}
-preload=$(cd "$build" && pwd)/libbench_first_picture.so
-[ -x "$real_game" ] && [ -f "$preload" ] || { echo "build the game and the benchmarks in $build first"; exit 1; }
-for tool in Xvfb pulseaudio pactl python3; do
-  command -v "$tool" >/dev/null || { echo "no $tool: ./build.sh installs it"; exit 1; }
-done
-. "$here/../tests/support/private_xvfb.sh"
-
-work=$(mktemp -d)
-. "$here/../tests/support/private_pulse.sh"
-sound=$work/pulse
-cleanup() { stop_sound_server; stop_private_xvfb; rm -rf "$work"; }
-trap cleanup EXIT
-start_private_xvfb || { echo "no private X server"; exit 1; }
+default_runs=5
+# shellcheck source=sound_runs.sh
+. "$here/sound_runs.sh"
 
 # One run: prints "<ms to the first picture> <ms from SIGTERM to the end>".  The game is
 # started by Python, which reads the monotonic clock on both sides of the start.
 one_run() {
-  local home=$work/home
-  rm -rf "$home" && mkdir -p "$home/Documents"
-  HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$1 LD_PRELOAD=$preload python3 - "$real_game" <<'EOF'
+  local home
+  home=$(fresh_home)
+  HOME=$home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$1 LD_PRELOAD=$preload python3 - "$game" <<'EOF'
 import os, signal, subprocess, sys, time
 r, w = os.pipe()
 env = dict(os.environ, QUILLFEN_BENCH_PICTURE_FD=str(w))

@@ -125,7 +125,7 @@ public:
     bool RefusesDisplays() override { return false; }
     bool OpensAhead() override { return false; }
     bool OpenDisplay(plat::Display& d, bool& wantVsync) override { return Headless().OpenDisplay(d, wantVsync); }
-    void Present(const plat::Display& d) override { Headless().Present(d); }
+    bool Present(const plat::Display& d) override { return Headless().Present(d); }
     void FrameDone() override { Headless().FrameDone(); }
     void Pump() override { Headless().Pump(); }
     void IdleRound() override {

@@ -101,7 +101,10 @@ public:
     // (PrepareGraphics): making it takes long (a window and its OpenGL context).
     virtual bool OpensAhead() = 0;
     // Shows the target (the start of every Flip); a window made hidden is shown at the first.
-    virtual void Present(const Display& d) = 0;
+    // A window leaves the picture it shows as it is while nothing of it may have changed (the
+    // target's TargetChanges, the display, the window system's copy of it) and returns false:
+    // then nothing waited for the display either, and Flip paces the frame itself.
+    virtual bool Present(const Display& d) = 0;
     // The end of every Flip, after its pacing.
     virtual void FrameDone() = 0;
 
@@ -155,6 +158,9 @@ void HandleSdlEvent(const SDL_Event& ev);
 // How many times a key wait on the window has gone to sleep until input came (its
 // IdleUntilInput): a wait with an event in hand already takes it without sleeping.
 uint64_t WindowInputSleeps();
+// How many pictures the window has presented: a Flip whose picture is the one on the screen
+// already presents none.
+uint64_t WindowPresents();
 
 // ---- what the sound device offers the backends (audio_device.cpp) ----
 // Opens the sound card's device with the mixer on its callback; false when there is none, or

@@ -165,6 +165,22 @@ SDL_Rect Letterbox(const plat::Display& d, int outW, int outH) {
     return r;
 }
 
+// What the window shows, as its last present left it: a present of the same picture again
+// would only copy the target onto the window once more.  On Mesa's software rasteriser that
+// copy is most of a frame's cost (a fifth to half of a core at 60 a second), so a screen that
+// waits with a still picture presents it once, and then only when the window system may have
+// lost it (the events that say so set owed) or the target may have changed (TargetChanges).
+// Skipping a present swaps no buffers, so the window goes on showing the last picture swapped
+// in, which is this one: an older frame left in the back buffer never comes to the front,
+// since every present copies the whole target over it first.
+struct ShownPicture {
+    uint64_t generation = 0;  // the display presented (DisplayGeneration) ...
+    uint64_t changes = 0;     // ... with its target as TargetChanges said then
+    bool owed = true;         // the window system may have lost it since (or none was shown)
+};
+ShownPicture shown;
+uint64_t presents = 0;  // WindowPresents
+
 void PresentWindow(const plat::Display& d) {
     const bool firstShown = (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0;
     if (firstShown) SDL_ShowWindow(d.window);
@@ -189,15 +205,41 @@ void PresentWindow(const plat::Display& d) {
         plat::SyncX11(d.window);
     }
     SDL_SetRenderTarget(d.renderer, d.target);
+    shown = ShownPicture{plat::DisplayGeneration(), TargetChanges(), false};
+    ++presents;
 }
 
-void PresentIfOpen(const plat::Display& d) {
-    if (d.window && d.renderer) PresentWindow(d);
+// A Flip's present: none while the window shows this very picture already.
+bool PresentIfOpen(const plat::Display& d) {
+    if (!d.window || !d.renderer) return false;
+    const bool hidden = (SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN) != 0;  // never shown yet
+    if (!hidden && !shown.owed && shown.generation == plat::DisplayGeneration() && shown.changes == TargetChanges())
+        return false;
+    PresentWindow(d);
+    return true;
 }
 
-// Uncovered: shown again, unless it is still waiting to be shown at all.
-void PresentIfShown(const plat::Display& d) {
+// The window system may have lost the picture (uncovered, mapped again, resized, made full
+// screen or back): shown again at once, since a key wait may not Flip for long, unless the
+// window is still waiting to be shown at all (its first Flip shows it).
+void PresentAgain(const plat::Display& d) {
+    shown.owed = true;
     if (d.window && d.renderer && !(SDL_GetWindowFlags(d.window) & SDL_WINDOW_HIDDEN)) PresentWindow(d);
+}
+
+// The window events after which the window may not show its picture any more.
+bool MayLoseThePicture(Uint8 event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The real clock reads the system clock's milliseconds once, at its first use, and moves on
@@ -220,11 +262,24 @@ int SdlButton(Uint8 b) {
     }
 }
 
-void PumpSdlEvents() {
+// When the X connection was last read for events (RealNow's milliseconds).
+int64_t connectionReadAt = -1;
+
+// Takes in the events that came meanwhile.  Reading the X connection is a system call or two
+// (a still screen's frame polls a hundred keys, each taking in events first: thousands of
+// reads a second, a few per cent of a core with nothing else to do), so a poll in the same
+// millisecond as the read before takes only what SDL holds already (pushed by another of its
+// threads); every frame's end reads the connection (always).
+void PumpSdlEvents(bool always) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     const plat::DisplayCall inDisplay;
+    const int64_t now = RealNow();
+    if (always || now != connectionReadAt) {
+        SDL_PumpEvents();
+        connectionReadAt = now;
+    }
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) plat::HandleSdlEvent(ev);
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) plat::HandleSdlEvent(ev);
 }
 
 // How long a still screen's key wait sleeps at most before it looks at its keys again,
@@ -272,13 +327,13 @@ public:
         const plat::DisplayCall inDisplay;
         return OpenWindow(d, d.width, d.height, d.fullscreen, wantVsync);
     }
-    void Present(const plat::Display& d) override {
+    bool Present(const plat::Display& d) override {
         const plat::DisplayCall inDisplay;
-        PresentIfOpen(d);
+        return PresentIfOpen(d);
     }
-    void FrameDone() override { PumpSdlEvents(); }
+    void FrameDone() override { PumpSdlEvents(true); }
 
-    void Pump() override { PumpSdlEvents(); }
+    void Pump() override { PumpSdlEvents(false); }
     void IdleRound() override { SDL_Delay(1); }
     void IdleUntilInput() override { SleepUntilInput(); }
     void WaitingOnNetwork() override {}
@@ -297,6 +352,7 @@ plat::Backend& plat::TheWindowBackend() {
 }
 
 uint64_t plat::WindowInputSleeps() { return inputSleeps; }
+uint64_t plat::WindowPresents() { return presents; }
 
 // ---------------------------------------------------------------------------------------
 // Events: SDL's, in the game's numbering and coordinates.
@@ -358,8 +414,11 @@ void plat::HandleSdlEvent(const SDL_Event& ev) {
             ApplyInputEvent({EventKind::Close, 0, 0});
             break;
         case SDL_WINDOWEVENT:
-            // Shown again: the window was uncovered while the game waits without flipping.
-            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) PresentIfShown(CurrentDisplay());
+            if (MayLoseThePicture(ev.window.event)) PresentAgain(CurrentDisplay());
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            shown.owed = true;  // the renderer's own copy of the window went: the next Flip presents
             break;
         default:
             break;

@@ -347,13 +347,19 @@ bool plat::DisplayFullscreen() { return disp.renderer && disp.fullscreen; }
 
 void Flip(int sync) {
     plat::Backend& backend = plat::ActiveBackend();
-    backend.Present(disp);  // a window's first present returns once the server holds its picture
+    // A window's first present returns once the server holds its picture; a picture the
+    // window shows already is not presented again, and that present waited for nothing.
+    const bool presented = backend.Present(disp);
     if (firstPicture == FirstPicture::Owed) firstPicture = FirstPicture::Shown;  // the sound may start
     plat::StartHeldDecoding();  // a picture is up: the sounds held back so far are decoded now
     if (sync != 0) {  // 0 presents at once; -1 (and a request for the display's sync) is paced
         const int now = MilliSecs();
         if (vsyncActive) {
-            // The present waited for the display; check it really keeps 60 Hz.
+            // The present waited for the display, and the schedule follows the display's; a
+            // frame that presented nothing waits for the schedule.
+            const int wait = pacer.Next(now);
+            if (!presented && wait > 0) backend.Wait(wait);
+            // Check the display really keeps 60 Hz.
             if (vsyncTrialFrames == 0) vsyncTrialStart = now;
             if (++vsyncTrialFrames == kVsyncTrialLength) {
                 const double perFrame = static_cast<double>(plat::MsBetween(vsyncTrialStart, now)) / (kVsyncTrialLength - 1);

@@ -62,6 +62,16 @@ rests_in_key_wait() {
   [ "$nr" = 7 ] && [ "$a2" = 0x2 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
 }
 
+# True while the game's main thread rests between two frames: in poll on one fd (the leave
+# pipe) with a time limit, the frame pacing's wait.  The name entry is a still screen: its
+# picture stands, so its frames present nothing and ask the server nothing, and it never waits
+# on a stopped server either.
+rests_between_frames() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  [ "$nr" = 7 ] && [ "$a2" = 0x1 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
+}
+
 # one_run WAY N: one session, ended that way; prints a line, or fails saying why.
 one_run() {
   local way=$1 n=$2 where gap sent
@@ -104,6 +114,11 @@ one_run() {
         in_time && kill -0 "$game_pid" 2>/dev/null || fail "the game never waited on the stopped server"
         if [ "$where" = play ] && rests_in_key_wait && sleep 0.3 && rests_in_key_wait; then
           where="the life-lost box (the hero was caught)"
+          run_label="$way #$n on $where"
+          break
+        fi
+        if [ "$where" = "the name entry" ] && rests_between_frames && sleep 0.3 && rests_between_frames; then
+          where="the name entry (a still screen, asking the server nothing)"
           run_label="$way #$n on $where"
           break
         fi

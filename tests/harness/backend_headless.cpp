@@ -55,7 +55,7 @@ public:
         d.skipDrawing = drawingSkipped;
         return OpenHeadless(d, d.width, d.height);
     }
-    void Present(const plat::Display&) override {}  // the target itself is what a test reads
+    bool Present(const plat::Display&) override { return true; }  // the target itself is what a test reads
     void FrameDone() override { plat::HarnessAfterFlip(); }
 
     void Pump() override { plat::HarnessPump(); }

@@ -235,7 +235,7 @@ public:
     bool RefusesDisplays() override { return in.RefusesDisplays(); }
     bool OpenDisplay(plat::Display& d, bool& vsync) override { return in.OpenDisplay(d, vsync); }
     bool OpensAhead() override { return in.OpensAhead(); }
-    void Present(const plat::Display& d) override { in.Present(d); }
+    bool Present(const plat::Display& d) override { return in.Present(d); }
     void FrameDone() override { in.FrameDone(); }
     void Pump() override { in.Pump(); }
     void IdleRound() override {
