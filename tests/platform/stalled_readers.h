@@ -109,10 +109,15 @@ public:
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
 
-    // What arrived once count bytes have, or what has after seconds (an end that never comes).
-    std::string Await(size_t count, int seconds) {
-        for (int slices = seconds * 100; slices > 0; --slices) {
-            if (Got().size() >= count) break;
+    // What arrived once count bytes have, or once none came for quietSeconds (an end that
+    // never comes: what was written is in the reader's buffer already, or never will be).
+    std::string Await(size_t count, int quietSeconds) {
+        size_t had = 0;
+        for (int quiet = 0; quiet < quietSeconds * 100; ++quiet) {
+            const size_t has = Got().size();
+            if (has >= count) break;
+            if (has != had) quiet = 0;
+            had = has;
             ::poll(nullptr, 0, 10);
         }
         return Got();

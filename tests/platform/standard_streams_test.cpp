@@ -69,7 +69,7 @@ void StartReport() { reportFd = ::open(Report().c_str(), O_WRONLY | O_CREAT | O_
 // How long a child waits for anything (a write to return, bytes to arrive) before it fails:
 // far above the streams' own bounds (half a second a message, two seconds a run) and what a
 // busy machine adds to them, well below CTest's limit of a case.
-constexpr int kWaitSeconds = 30;
+constexpr int kWaitSeconds = 20;
 
 char waitingFor[600];
 
@@ -92,6 +92,14 @@ std::string ReportText() {
     return text;
 }
 
+// A row that waited out its bound stops its table: the rows after it would wait as long, and
+// CTest's limit of a case would end them without a word.
+bool WaitedOut(const std::string& said) {
+    if (said.find("still waiting after") == std::string::npos) return false;
+    ADD_FAILURE() << "the rows after this one were not run: each would wait out its bound too";
+    return true;
+}
+
 std::string Shown(const std::string& bytes) {
     return bytes.size() <= 80 ? "'" + bytes + "'" : std::to_string(bytes.size()) + " bytes";
 }
@@ -100,6 +108,8 @@ TEST(StandardStreamsDeathTest, ClosedStandardDescriptorsAreOpenedOnDevNullBefore
     for (const auto& closed : {std::string("01"), std::string("12"), std::string("012"), std::string("2")}) {
         SCOPED_TRACE("closed: " + closed);
         auto child = [&] {
+            StartReport();
+            Awaiting("closed " + closed + ": the streams made and written to");
             for (char c : closed) ::close(c - '0');
             plat::SecureStandardStreams();
             for (char c : closed)
@@ -113,7 +123,9 @@ TEST(StandardStreamsDeathTest, ClosedStandardDescriptorsAreOpenedOnDevNullBefore
             std::fprintf(stderr, "Warning: a damaged settings file\n");
             std::_Exit(0);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+        std::string said;
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+        if (WaitedOut(said)) return;
     }
 }
 
@@ -203,12 +215,14 @@ TEST(StandardStreamsDeathTest, AReaderThatKeepsUpGetsEveryByteInOrderWhateverThe
                         Reading reading(reader);
                         std::fputs(message.c_str(), fd == 1 ? stdout : stderr);
                         std::fflush(fd == 1 ? stdout : stderr);
-                        got = reading.Await(want.size(), 10);
+                        got = reading.Await(want.size(), 3);
                     }
                     if (got != want) Fail(row + ": " + Difference(got, want));
                     std::_Exit(0);
                 };
-                EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << ReportText();
+                std::string said;
+                EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+                if (WaitedOut(said)) return;
             }
         }
     }
@@ -278,11 +292,13 @@ TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoes
                 Reading reading(reader);
                 std::fputs(message.c_str(), stream);
                 std::fflush(stream);
-                const std::string again = reading.Await(wire.size(), 10);
+                const std::string again = reading.Await(wire.size(), 3);
                 if (again != wire) Fail("the next long message, the reader reading again: " + Difference(again, wire));
                 std::_Exit(0);
             };
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << ReportText();
+            std::string said;
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+            if (WaitedOut(said)) return;
         }
     }
 }
@@ -333,7 +349,9 @@ TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWrit
             if (next != c.next) Fail("the next line arrived as " + Shown(next) + ", not " + Shown(c.next));
             std::_Exit(0);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << ReportText();
+        std::string said;
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+        if (WaitedOut(said)) return;
     }
 }
 
@@ -411,7 +429,9 @@ TEST(StandardStreamsDeathTest, OnAPipeAnotherWritersLinesComeBetweenOursOnlyAtMu
                 }
                 std::_Exit(0);
             };
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << ReportText();
+            std::string said;
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+            if (WaitedOut(said)) return;
         }
     }
 }
@@ -471,7 +491,9 @@ TEST(StandardStreamsDeathTest, TheBytesAndTheirBufferingAreStdiosAndTheShellsDes
                 }
                 std::_Exit(0);
             };
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << ReportText();
+            std::string said;
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+            if (WaitedOut(said)) return;
         }
     }
     fs::remove(file);
@@ -483,6 +505,8 @@ TEST(StandardStreamsDeathTest, AnErrorEndsTheProgramWithAFullStandardError) {
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "a filled terminal" : "full pipes");
         auto child = [terminal] {
+            StartReport();
+            Awaiting(std::string(terminal ? "a filled terminal" : "full pipes") + ": the program's end after its error");
             if (terminal) {
                 TerminalOn(1, true);
                 ::dup2(1, 2);
@@ -492,7 +516,9 @@ TEST(StandardStreamsDeathTest, AnErrorEndsTheProgramWithAFullStandardError) {
             }
             std::_Exit(RunApplication([]() -> int { RuntimeError("Could not load gfx\\" + std::string(20000, 'e') + ".png"); }));
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(255), "");
+        std::string said;
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(255), "") << (said = ReportText());
+        if (WaitedOut(said)) return;
     }
 }
 
