@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -347,6 +349,55 @@ TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWrit
             std::fputs("kept line\n", stderr);
             const std::string next = Drain(reader);
             if (next != c.next) Fail("the next line arrived as " + Shown(next) + ", not " + Shown(c.next));
+            std::_Exit(0);
+        };
+        std::string said;
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
+        if (WaitedOut(said)) return;
+    }
+}
+
+// Standard output and error written at once, from two threads, one of them with every signal
+// blocked (as the leave watch, which saves and ends the game when a display hangs, has them),
+// on two terminals that cannot be opened anew, where every write is cut short by the writing
+// thread's own timer: to readers that keep up, each gets every byte in order; to readers that
+// stopped, both threads go on after the bound.
+TEST(StandardStreamsDeathTest, TwoThreadsWriteAtOnceOneWithEverySignalBlockedAndEachWriteIsBoundedByItsOwnTimer) {
+    const std::string message = Lines(100000), wire = Arriving(message, "\r\n");
+    for (const bool stopped : {false, true}) {
+        const std::string row = stopped ? "readers that stopped" : "readers that keep up";
+        SCOPED_TRACE(row);
+        auto child = [&] {
+            StartReport();
+            const int outReader = TerminalOn(1, stopped), errReader = TerminalOn(2, stopped);
+            NoMoreDescriptors();
+            plat::SecureStandardStreams();
+            Awaiting(row + ": both threads' messages written");
+            std::string out, err;
+            {
+                std::optional<Reading> outReading, errReading;
+                if (!stopped) {
+                    outReading.emplace(outReader);
+                    errReading.emplace(errReader);
+                }
+                std::thread blocked([&] {
+                    sigset_t all;
+                    sigfillset(&all);
+                    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                    std::fputs(message.c_str(), stderr);
+                });
+                std::thread other([&] {
+                    std::fputs(message.c_str(), stdout);
+                    std::fflush(stdout);
+                });
+                blocked.join();
+                other.join();
+                if (stopped) std::_Exit(0);
+                out = outReading->Await(wire.size(), 3);
+                err = errReading->Await(wire.size(), 3);
+            }
+            if (out != wire) Fail("standard output: " + Difference(out, wire));
+            if (err != wire) Fail("standard error, from the thread with every signal blocked: " + Difference(err, wire));
             std::_Exit(0);
         };
         std::string said;
