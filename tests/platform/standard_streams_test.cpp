@@ -36,12 +36,21 @@ using namespace stalled;
 
 namespace {
 
-// No descriptor can be opened from now on: every number below the limit is taken.
-void NoMoreDescriptors() {
-    const int lowestFree = ::dup(0);
-    ::close(lowestFree);
-    const rlimit none{rlim_t(lowestFree), rlim_t(lowestFree)};
-    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) std::_Exit(26);
+// The streams made as where standard output and error cannot be opened anew (a terminal of
+// another user's, no /proc): with no descriptor left while they are made, every number below
+// the limit taken.  The limit is given back after, for the test's own threads and the
+// sanitizers' runtime (which asks a pipe whether memory can be read).
+void SecureStreams(bool reopenable) {
+    rlimit was{};
+    if (::getrlimit(RLIMIT_NOFILE, &was) != 0) std::_Exit(26);
+    if (!reopenable) {
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit none{rlim_t(lowestFree), was.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0) std::_Exit(26);
+    }
+    plat::SecureStandardStreams();
+    if (::setrlimit(RLIMIT_NOFILE, &was) != 0) std::_Exit(26);
 }
 
 bool IsDevNull(int fd) {
@@ -204,8 +213,7 @@ TEST(StandardStreamsDeathTest, AReaderThatKeepsUpGetsEveryByteInOrderWhateverThe
                 auto child = [&] {
                     StartReport();
                     const int reader = EmptyOn(fd, c.kind, file);
-                    if (!c.reopenable) NoMoreDescriptors();
-                    plat::SecureStandardStreams();
+                    SecureStreams(c.reopenable);
                     const std::string want = Arriving(message, c.newline);
                     Awaiting(row + " to be written to a reader that keeps up");
                     std::string got;
@@ -270,8 +278,7 @@ TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoes
                 case kFilledTerminal: reader = TerminalOn(fd, true); break;
                 case kFullSocket: reader = SocketOn(fd, true); break;
                 }
-                if (!c.reopenable) NoMoreDescriptors();
-                plat::SecureStandardStreams();
+                SecureStreams(c.reopenable);
                 FILE* stream = fd == 1 ? stdout : stderr;
                 const std::string nl = c.newline, wire = Arriving(message, nl);
                 Awaiting(row + ": the long message to the reader that stopped to be given up");
@@ -338,8 +345,7 @@ TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWrit
             case kFilledTerminal: reader = TerminalOn(2, true); break;
             case kFullSocket: reader = SocketOn(2, true); break;
             }
-            if (!c.reopenable) NoMoreDescriptors();
-            plat::SecureStandardStreams();
+            SecureStreams(c.reopenable);
             Awaiting(row + ": 100 long messages to a reader that reads some of each, which the run's bound of waits ends");
             for (int i = 0; i < 100; ++i) {
                 std::fputs(message.c_str(), stderr);
@@ -370,8 +376,7 @@ TEST(StandardStreamsDeathTest, TwoThreadsWriteAtOnceOneWithEverySignalBlockedAnd
         auto child = [&] {
             StartReport();
             const int outReader = TerminalOn(1, stopped), errReader = TerminalOn(2, stopped);
-            NoMoreDescriptors();
-            plat::SecureStandardStreams();
+            SecureStreams(false);
             Awaiting(row + ": both threads' messages written");
             std::string out, err;
             {
@@ -448,8 +453,7 @@ TEST(StandardStreamsDeathTest, OnAPipeAnotherWritersLinesComeBetweenOursOnlyAtMu
                 const std::string taskPath = "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/syscall";
                 const int task = ::open(taskPath.c_str(), O_RDONLY);
                 if (other < 0 || task < 0) std::_Exit(29);
-                if (!reopenable) NoMoreDescriptors();
-                plat::SecureStandardStreams();
+                SecureStreams(reopenable);
                 Awaiting(row + ": the message written, the other writer's line come between and the pipe read");
                 std::atomic<bool> returned{false};
                 std::string got;
