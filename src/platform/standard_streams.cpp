@@ -83,8 +83,8 @@ constexpr int64_t kStallMs = 500;
 // All the run's waits for a reader together, on every thread; once spent, a write takes only
 // what goes at once.
 constexpr int64_t kRunWaitMs = 2000;
-// A wait for room asks again this often, and a timed write that was not cut short by its
-// timer's first signal is by one of these later ones.
+// A wait for room asks again this often, and a timed write is cut short this often, to be
+// made again while the message may still wait.
 constexpr int64_t kAskAgainMs = 10;
 // The signal of the timers that cut timed writes short: one nothing else in the game uses
 // (glibc keeps the real-time signals below SIGRTMIN for itself).
@@ -179,8 +179,7 @@ public:
     WriteTimer& operator=(const WriteTimer&) = delete;
     bool Made() const { return made_; }
 
-    // A blocking write of fd, cut short once us have passed, or kAskAgainMs (a terminal that
-    // makes room as it passes on what it holds wakes no waiting writer: the write is made again).
+    // A blocking write of fd, cut short after us, or after kAskAgainMs when that is sooner.
     ssize_t Write(int fd, const char* data, size_t size, int64_t us) {
         sigset_t just, before;
         sigemptyset(&just);

@@ -185,6 +185,16 @@ expect_status "SIGTERM during start-up" 143 "death by SIGTERM"
   fail "SIGTERM during start-up: the settings file on disk was changed"
 echo "$run_label: SIGTERM during start-up ended the game in $(( ended - sent )) ms, the settings file untouched"
 
+# The terminal's path that a helper (terminal_pid) writes to the file $1 once it made it, $2.
+take_terminal() {
+  until [ -s "$1" ]; do
+    in_time || fail "$2 was never made"
+    kill -0 "$terminal_pid" 2>/dev/null || fail "$2's helper ended"
+    sleep 0.01
+  done
+  terminal=$(cat "$1")
+}
+
 # ---- standard output and error a terminal that nobody reads ----
 # A pseudo-terminal that a helper holds at both ends and never reads, filled until it takes
 # no more and then read once (as a reader that stopped had read before it stopped), so that
@@ -216,12 +226,7 @@ while True:
     signal.pause()
 EOF
   terminal_pid=$!
-  until [ -s "$named" ]; do
-    in_time || fail "the stalled terminal was never made"
-    kill -0 "$terminal_pid" 2>/dev/null || fail "the stalled terminal's helper ended"
-    sleep 0.01
-  done
-  terminal=$(cat "$named")
+  take_terminal "$named" "the stalled terminal"
 }
 
 # HOME 4000 bytes long (in folders of 200 bytes and one to make up the rest) under $1, with a
@@ -276,12 +281,7 @@ with open(sys.argv[2], "wb", buffering=0) as out:
         out.write(os.read(other, 65536))
 EOF
   terminal_pid=$!
-  until [ -s "$named" ]; do
-    in_time || fail "the reading terminal was never made"
-    kill -0 "$terminal_pid" 2>/dev/null || fail "the reading terminal's helper ended"
-    sleep 0.01
-  done
-  terminal=$(cat "$named")
+  take_terminal "$named" "the reading terminal"
 }
 
 # Each of the long warnings on a line of its own, whole, in what the terminal got ($1); the

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -111,6 +112,14 @@ bool WaitedOut(const std::string& said) {
     return true;
 }
 
+// Runs child in a process of its own, which must exit with status: false once it waited out
+// its bound, and its table is to stop.
+bool ChildExits(const std::function<void()>& child, int status = 0) {
+    std::string said;
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(status), "") << (said = ReportText());
+    return !WaitedOut(said);
+}
+
 std::string Shown(const std::string& bytes) {
     return bytes.size() <= 80 ? "'" + bytes + "'" : std::to_string(bytes.size()) + " bytes";
 }
@@ -134,9 +143,7 @@ TEST(StandardStreamsDeathTest, ClosedStandardDescriptorsAreOpenedOnDevNullBefore
             std::fprintf(stderr, "Warning: a damaged settings file\n");
             std::_Exit(0);
         };
-        std::string said;
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-        if (WaitedOut(said)) return;
+        if (!ChildExits(child)) return;
     }
 }
 
@@ -168,6 +175,18 @@ std::string Difference(const std::string& got, const std::string& want) {
 }
 
 enum Kind { kPipe, kTerminal, kSocket, kFile };
+
+// A reader that stopped, as it may leave standard descriptor fd: what reads it.
+enum Stopped { kFullPipe, kPipeWithAPage, kFilledTerminal, kFullSocket };
+int StoppedOn(int fd, Stopped kind) {
+    switch (kind) {
+    case kFullPipe: return PipeOn(fd, Pipe::kFull);
+    case kPipeWithAPage: return PipeOn(fd, Pipe::kAPageOfRoom);
+    case kFilledTerminal: return TerminalOn(fd, true);
+    case kFullSocket: break;
+    }
+    return SocketOn(fd, true);
+}
 
 // The reader of a standard descriptor fd of kind (a file: one opened for reading), empty.
 int EmptyOn(int fd, Kind kind, const fs::path& file) {
@@ -230,9 +249,7 @@ TEST(StandardStreamsDeathTest, AReaderThatKeepsUpGetsEveryByteInOrderWhateverThe
                     if (got != want) Fail(row + ": " + Difference(got, want));
                     std::_Exit(0);
                 };
-                std::string said;
-                EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-                if (WaitedOut(said)) return;
+                if (!ChildExits(child)) return;
             }
         }
     }
@@ -247,7 +264,6 @@ TEST(StandardStreamsDeathTest, AReaderThatKeepsUpGetsEveryByteInOrderWhateverThe
 // what room it has (its write cut short by the timer where it cannot be opened anew), a full
 // pipe and a full journal socket take nothing.
 TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoesWholeOnceItReads) {
-    enum Stopped { kFullPipe, kPipeWithAPage, kFilledTerminal, kFullSocket };
     struct Case {
         const char* what;
         Stopped kind;
@@ -271,13 +287,7 @@ TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoes
             SCOPED_TRACE(row);
             auto child = [&] {
                 StartReport();
-                int reader = -1;
-                switch (c.kind) {
-                case kFullPipe: reader = PipeOn(fd, Pipe::kFull); break;
-                case kPipeWithAPage: reader = PipeOn(fd, Pipe::kAPageOfRoom); break;
-                case kFilledTerminal: reader = TerminalOn(fd, true); break;
-                case kFullSocket: reader = SocketOn(fd, true); break;
-                }
+                const int reader = StoppedOn(fd, c.kind);
                 SecureStreams(c.reopenable);
                 FILE* stream = fd == 1 ? stdout : stderr;
                 const std::string nl = c.newline, wire = Arriving(message, nl);
@@ -305,9 +315,7 @@ TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoes
                 if (again != wire) Fail("the next long message, the reader reading again: " + Difference(again, wire));
                 std::_Exit(0);
             };
-            std::string said;
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-            if (WaitedOut(said)) return;
+            if (!ChildExits(child)) return;
         }
     }
 }
@@ -319,7 +327,6 @@ TEST(StandardStreamsDeathTest, AStoppedReaderCostsAMessageItsBoundAndTheNextGoes
 // goes whole, but to a terminal that cannot be opened anew, whose room cannot be known,
 // nothing.
 TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWritesWhatGoesAtOnce) {
-    enum Stopped { kFullPipe, kFilledTerminal, kFullSocket };
     struct Case {
         const char* what;
         Stopped kind;
@@ -339,12 +346,7 @@ TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWrit
         SCOPED_TRACE(row);
         auto child = [&] {
             StartReport();
-            int reader = -1;
-            switch (c.kind) {
-            case kFullPipe: reader = PipeOn(2, Pipe::kFull); break;
-            case kFilledTerminal: reader = TerminalOn(2, true); break;
-            case kFullSocket: reader = SocketOn(2, true); break;
-            }
+            const int reader = StoppedOn(2, c.kind);
             SecureStreams(c.reopenable);
             Awaiting(row + ": 100 long messages to a reader that reads some of each, which the run's bound of waits ends");
             for (int i = 0; i < 100; ++i) {
@@ -357,9 +359,7 @@ TEST(StandardStreamsDeathTest, ARunWaitsForSlowReadersOnlySoLongInAllAndThenWrit
             if (next != c.next) Fail("the next line arrived as " + Shown(next) + ", not " + Shown(c.next));
             std::_Exit(0);
         };
-        std::string said;
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-        if (WaitedOut(said)) return;
+        if (!ChildExits(child)) return;
     }
 }
 
@@ -405,9 +405,7 @@ TEST(StandardStreamsDeathTest, TwoThreadsWriteAtOnceOneWithEverySignalBlockedAnd
             if (err != wire) Fail("standard error, from the thread with every signal blocked: " + Difference(err, wire));
             std::_Exit(0);
         };
-        std::string said;
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-        if (WaitedOut(said)) return;
+        if (!ChildExits(child)) return;
     }
 }
 
@@ -484,9 +482,7 @@ TEST(StandardStreamsDeathTest, OnAPipeAnotherWritersLinesComeBetweenOursOnlyAtMu
                 }
                 std::_Exit(0);
             };
-            std::string said;
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-            if (WaitedOut(said)) return;
+            if (!ChildExits(child)) return;
         }
     }
 }
@@ -546,9 +542,7 @@ TEST(StandardStreamsDeathTest, TheBytesAndTheirBufferingAreStdiosAndTheShellsDes
                 }
                 std::_Exit(0);
             };
-            std::string said;
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << (said = ReportText());
-            if (WaitedOut(said)) return;
+            if (!ChildExits(child)) return;
         }
     }
     fs::remove(file);
@@ -571,9 +565,7 @@ TEST(StandardStreamsDeathTest, AnErrorEndsTheProgramWithAFullStandardError) {
             }
             std::_Exit(RunApplication([]() -> int { RuntimeError("Could not load gfx\\" + std::string(20000, 'e') + ".png"); }));
         };
-        std::string said;
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(255), "") << (said = ReportText());
-        if (WaitedOut(said)) return;
+        if (!ChildExits(child, 255)) return;
     }
 }
 
