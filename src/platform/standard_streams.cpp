@@ -152,11 +152,15 @@ bool ReadyForWriting(int fd) {
 }
 
 // Waits for room on fd up to us, and never longer than kAskAgainMs; a signal ends it early.
-void WaitForRoom(int fd, int64_t us) {
+// True when fd said it has room.  Where it said so and then took nothing (a terminal with one
+// byte of room for a line's end of two), it is not asked again at once: it would say the same.
+bool WaitForRoom(int fd, int64_t us, bool saidRoom) {
     const int64_t since = NowUs();
     pollfd p{fd, POLLOUT, 0};
-    ::poll(&p, 1, int(std::clamp<int64_t>((us + 999) / 1000, 1, kAskAgainMs)));
+    const int ms = int(std::clamp<int64_t>((us + 999) / 1000, 1, kAskAgainMs));
+    const bool room = saidRoom ? (::poll(nullptr, 0, ms), false) : ::poll(&p, 1, ms) > 0;
     Spend(since);
+    return room;
 }
 
 extern "C" void WriteCutShort(int) {}  // the signal is there to end the write it interrupts
@@ -214,6 +218,7 @@ ssize_t WriteWithinBounds(void* cookie, const char* data, size_t size) {
     std::optional<WriteTimer> timer;  // made at the message's first timed write
     size_t done = 0;
     int64_t progressed = NowUs();
+    bool saidRoom = false;  // the last wait ended as the descriptor said it had room
     while (done < size) {
         const size_t piece = w.pipe ? std::min<size_t>(size - done, PIPE_BUF) : size - done;
         const bool stopped = w.stopped->load(std::memory_order_relaxed);
@@ -250,6 +255,7 @@ ssize_t WriteWithinBounds(void* cookie, const char* data, size_t size) {
         if (n > 0) {
             done += size_t(n);
             progressed = NowUs();
+            saidRoom = false;
             if (stopped) w.stopped->store(false, std::memory_order_relaxed);
             continue;
         }
@@ -260,7 +266,7 @@ ssize_t WriteWithinBounds(void* cookie, const char* data, size_t size) {
             break;
         }
         if (then == kGiveUp) break;
-        if (then == kPoll) WaitForRoom(w.fd, mayWait);
+        if (then == kPoll) saidRoom = WaitForRoom(w.fd, mayWait, saidRoom);
     }
     errno = savedErrno;
     return static_cast<ssize_t>(size);
