@@ -19,8 +19,8 @@
 //     given up, the rest of it, and the stream goes on with the next; from then on the
 //     reader is taken as stopped, and a write takes only what goes at once until one takes
 //     something again (a line-buffered stream hands a long message on in many pieces, each
-//     of which would wait again; on a terminal that cannot be asked for room, "at once" is a
-//     write cut short after kAskAgainMs);
+//     of which would wait again); a descriptor that cannot be written without waiting is
+//     written again once it reports room;
 //   - all the waits of a run together are held to kRunWaitMs: once those are spent, a write
 //     takes only what goes at once.  A reader that takes a byte now and then is held to that.
 // What the streams hand on is always reported as written, so stdio neither keeps it for a
@@ -221,9 +221,14 @@ ssize_t WriteWithinBounds(void* cookie, const char* data, size_t size) {
     bool saidRoom = false;  // the last wait ended as the descriptor said it had room
     while (done < size) {
         const size_t piece = w.pipe ? std::min<size_t>(size - done, PIPE_BUF) : size - done;
-        const bool stopped = w.stopped->load(std::memory_order_relaxed);
-        const int64_t patience = !stopped ? kStallMs : w.way == Way::kTimed ? kAskAgainMs : 0;
-        const int64_t forMessage = patience * 1000 - (NowUs() - progressed);
+        bool stopped = w.stopped->load(std::memory_order_relaxed);
+        // A blocking description cannot be tried without waiting: room it reports is a reader
+        // that read again.
+        if (stopped && w.way == Way::kTimed && ReadyForWriting(w.fd)) {
+            stopped = false;
+            w.stopped->store(false, std::memory_order_relaxed);
+        }
+        const int64_t forMessage = (stopped ? 0 : kStallMs * 1000) - (NowUs() - progressed);
         const int64_t mayWait = std::min(forMessage, RunWaitLeftUs());
         // After a write that took nothing: wait with poll, go round at once (the write waited
         // itself), or give the rest up.
