@@ -26,6 +26,15 @@
 #                      window shows the name prompt, the game takes a typed name, and a
 #                      SIGTERM saves it once (the damaged file kept once, as ".damaged.1")
 #                      and ends the game by the signal (143)
+#   reading terminal   standard output and error a terminal whose other end a helper reads
+#                      as fast as it can (a terminal window), HOME and the settings file as
+#                      for the stalled terminal; run as root, the game is run as `nobody` on
+#                      root's terminal (setpriv), which it cannot open anew, as runuser or sudo
+#                      run it: the window shows the name prompt, the game takes a typed name, a
+#                      SIGTERM saves it and ends the game (143), and both long warnings (the
+#                      damaged file's at start, the save's) arrived on the terminal whole, each
+#                      on a line of its own.  Its time limit is 90 s (QUILLFEN_E2E_TIMEOUT, when
+#                      set), so that the script's 8 sessions stay below CTest's TIMEOUT
 #
 # Everything waited for is a state (the window, the prompt, the name typed, the game waiting
 # on the stopped server, the game gone); a game that has not ended 30 s after it was told to
@@ -54,7 +63,9 @@ fresh_home() {
 }
 
 # The game started with standard input $1, output $2 and error $3, each a path or "closed"
-# (error also "&1", output's own description, as a terminal's programs have it).
+# (error also "&1", output's own description, as a terminal's programs have it).  With
+# `start_as` set (setpriv and its arguments) the game runs under that.
+start_as=
 start_with() {
   local redirect=()
   for spec in "0:$1" "1:$2" "2:$3"; do
@@ -63,7 +74,7 @@ start_with() {
     elif [ "$fd" = 0 ]; then redirect+=("0<$to")
     else redirect+=("$fd>$to"); fi
   done
-  eval "( exec env HOME=\"\$home\" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"\$game\" ${redirect[*]} ) &"
+  eval "( exec $start_as env HOME=\"\$home\" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \"\$game\" ${redirect[*]} ) &"
   game_pid=$!
 }
 
@@ -174,6 +185,16 @@ expect_status "SIGTERM during start-up" 143 "death by SIGTERM"
   fail "SIGTERM during start-up: the settings file on disk was changed"
 echo "$run_label: SIGTERM during start-up ended the game in $(( ended - sent )) ms, the settings file untouched"
 
+# The terminal's path that a helper (terminal_pid) writes to the file $1 once it made it, $2.
+take_terminal() {
+  until [ -s "$1" ]; do
+    in_time || fail "$2 was never made"
+    kill -0 "$terminal_pid" 2>/dev/null || fail "$2's helper ended"
+    sleep 0.01
+  done
+  terminal=$(cat "$1")
+}
+
 # ---- standard output and error a terminal that nobody reads ----
 # A pseudo-terminal that a helper holds at both ends and never reads, filled until it takes
 # no more and then read once (as a reader that stopped had read before it stopped), so that
@@ -205,25 +226,25 @@ while True:
     signal.pause()
 EOF
   terminal_pid=$!
-  until [ -s "$named" ]; do
-    in_time || fail "the stalled terminal was never made"
-    kill -0 "$terminal_pid" 2>/dev/null || fail "the stalled terminal's helper ended"
-    sleep 0.01
-  done
-  terminal=$(cat "$named")
+  take_terminal "$named" "the stalled terminal"
+}
+
+# HOME 4000 bytes long (in folders of 200 bytes and one to make up the rest) under $1, with a
+# damaged settings file whose ".damaged" name a folder takes: its path in `stalled_settings`.
+long_damaged_home() {
+  local long=$1
+  while [ $(( ${#long} + 201 )) -le 4000 ]; do long=$long/$(printf 'h%.0s' $(seq 200)); done
+  long=$long/$(printf 'h%.0s' $(seq $(( 4000 - ${#long} - 1 ))))
+  home=$long
+  fresh_home
+  stalled_settings=$home/Documents/QuillfenSettings.dat
+  printf 'not a settings file\n' >"$stalled_settings"
+  mkdir "$stalled_settings.damaged"
 }
 
 run_label="stalled terminal"
 new_session
-# HOME 4000 bytes long, in folders of 200 bytes and one to make up the rest.
-long=$work
-while [ $(( ${#long} + 201 )) -le 4000 ]; do long=$long/$(printf 'h%.0s' $(seq 200)); done
-long=$long/$(printf 'h%.0s' $(seq $(( 4000 - ${#long} - 1 ))))
-home=$long
-fresh_home
-stalled_settings=$home/Documents/QuillfenSettings.dat
-printf 'not a settings file\n' >"$stalled_settings"
-mkdir "$stalled_settings.damaged"
+long_damaged_home "$work"
 start_stalled_terminal
 start_with /dev/null "$terminal" "&1"
 take_window
@@ -240,5 +261,88 @@ kill "$terminal_pid"
 { wait "$terminal_pid" || true; } 2>/dev/null
 terminal_pid=
 echo "$run_label: the window showed, the name was taken, SIGTERM saved it once and ended the game in $(( ended - sent )) ms"
+
+# ---- standard output and error a terminal that is read ----
+# A pseudo-terminal whose other end a helper reads as fast as it can into $work/terminal.txt,
+# as a terminal window reads: its path in `terminal`.  Its mode is a login terminal's, so that
+# no other user can open it.
+start_reading_terminal() {
+  local named=$work/terminal.name
+  rm -f "$named"
+  python3 - "$named" "$work/terminal.txt" <<'EOF' &
+import os, sys
+other, terminal = os.openpty()
+os.chmod(os.ttyname(terminal), 0o620)
+with open(sys.argv[1] + ".new", "w") as f:
+    f.write(os.ttyname(terminal))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+with open(sys.argv[2], "wb", buffering=0) as out:
+    while True:
+        out.write(os.read(other, 65536))
+EOF
+  terminal_pid=$!
+  take_terminal "$named" "the reading terminal"
+}
+
+# Each of the long warnings on a line of its own, whole, in what the terminal got ($1); the
+# damaged settings file's path is $2.
+check_whole_warnings() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+lines = open(sys.argv[1], "rb").read().decode(errors="replace").split("\r\n")
+path = sys.argv[2]
+wanted = {
+    "the damaged file's, at start": ("Warning: the settings file " + path + " is damaged",
+                                     "when the settings are saved"),
+    "the save's": ("Warning: " + path + ".damaged is taken by something that is not a file",
+                   "is kept as " + path + ".damaged.1"),
+}
+bad = False
+for what, (start, end) in wanted.items():
+    whole = [l for l in lines if l.startswith(start) and l.endswith(end)]
+    if len(whole) != 1:
+        begun = [len(l) for l in lines if start[:40] in l]
+        print(f"  {what} warning: {len(whole)} whole, each on a line of its own; lines that hold its start: "
+              f"{begun} bytes long", file=sys.stderr)
+        bad = True
+sys.exit(1 if bad else 0)
+EOF
+}
+
+run_label="reading terminal"
+limit=${QUILLFEN_E2E_TIMEOUT:-90}
+new_session
+mkdir -p "$work/reading"
+long_damaged_home "$work/reading"
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  # Another user's game on root's terminal: it reaches its own HOME, and nothing of root's.
+  chmod 755 "$work"
+  chown -R nobody "$home"
+  start_as="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --"
+  run_label="reading terminal, the game as nobody"
+fi
+start_reading_terminal
+start_with /dev/null "$terminal" "&1"
+start_as=
+take_window
+type_name
+sent=$(now_ms)
+kill -TERM "$game_pid"
+await_end "SIGTERM" "$sent"
+expect_status "SIGTERM" 143 "death by SIGTERM"
+expect_saved "SIGTERM" Qu
+# The helper has read all there is once the file stops growing.
+got=-1
+until [ "$got" = "$(stat -c %s "$work/terminal.txt")" ]; do
+  in_time || fail "the reading terminal's helper never caught up"
+  got=$(stat -c %s "$work/terminal.txt")
+  sleep 0.2
+done
+kill "$terminal_pid"
+{ wait "$terminal_pid" || true; } 2>/dev/null
+terminal_pid=
+check_whole_warnings "$work/terminal.txt" "$stalled_settings" ||
+  fail "a long warning did not arrive whole on the terminal that reads ($got bytes arrived)"
+echo "$run_label: the window showed, the name was taken, SIGTERM saved it and ended the game in $(( ended - sent )) ms; both long warnings arrived whole ($got bytes)"
 run_label=
 echo "the game at its process's edges kept its settings and ended as told, in $SECONDS s"

@@ -1,8 +1,9 @@
 // Standard output or error as a reader that stopped may leave it, made on a descriptor of a
 // test's child: a pipe, a pseudo-terminal or a stream socket that nobody reads, full or with
 // a little room.  Each returns what reads it (the pipe's read end, the terminal's other end,
-// the socket's peer), which Drain empties without waiting.  Each ends the child with a status
-// of 20 or more when the system will not make it.
+// the socket's peer), which Drain empties without waiting, and a Reading reads as a reader
+// that keeps up (a thread of its own).  Each ends the child with a status of 20 or more when
+// the system will not make it.
 #pragma once
 
 #include <fcntl.h>
@@ -12,9 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace stalled {
 
@@ -70,12 +74,14 @@ inline int TerminalOn(int fd, bool filled) {
     return other;
 }
 
-// A stream socket on fd (a service manager's journal) whose peer reads nothing, full.
-inline int FullSocketOn(int fd) {
+// A stream socket on fd (a service manager's journal): empty, or full, its peer reading nothing.
+inline int SocketOn(int fd, bool full) {
     int s[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s) != 0) std::_Exit(25);
-    FillThrough(s[0]);
-    ::fcntl(s[0], F_SETFL, 0);
+    if (full) {
+        FillThrough(s[0]);
+        ::fcntl(s[0], F_SETFL, 0);
+    }
     ::dup2(s[0], fd);
     ::close(s[0]);
     return s[1];
@@ -90,5 +96,58 @@ inline std::string Drain(int reader) {
     while ((n = ::read(reader, buf, sizeof buf)) > 0) all.append(buf, static_cast<size_t>(n));
     return all;
 }
+
+// A reader that keeps up: a thread that reads reader from the start, as fast as it can, until
+// the Reading ends.
+class Reading {
+public:
+    explicit Reading(int reader) : reader_(reader), thread_([this] { Run(); }) {}
+    ~Reading() {
+        stop_ = true;
+        thread_.join();
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    // What arrived once count bytes have, or once none came for quietSeconds (an end that
+    // never comes: what was written is in the reader's buffer already, or never will be).
+    std::string Await(size_t count, int quietSeconds) {
+        size_t had = 0;
+        for (int quiet = 0; quiet < quietSeconds * 100; ++quiet) {
+            const size_t has = Got().size();
+            if (has >= count) break;
+            if (has != had) quiet = 0;
+            had = has;
+            ::poll(nullptr, 0, 10);
+        }
+        return Got();
+    }
+
+private:
+    std::string Got() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
+    void Run() {
+        char buf[4096];
+        while (!stop_) {
+            pollfd p{reader_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            const ssize_t n = ::read(reader_, buf, sizeof buf);
+            if (n > 0) {
+                std::lock_guard<std::mutex> hold(lock_);
+                got_.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::poll(nullptr, 0, 10);  // every writer gone (a terminal says EIO): nothing more comes
+            }
+        }
+    }
+
+    const int reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::string got_;
+    std::thread thread_;
+};
 
 }  // namespace stalled
