@@ -42,7 +42,8 @@ expect "one session more" 1 "$over_sessions" "t_e2e 2 1 300 60" 'new_session; ne
 expect "one session more, by session" 1 "$over_sessions" "t_e2e 2 1 300 60" \
   'start_game() { :; }; session; session; session'
 expect "one session more, in background jobs" 1 "$over_sessions" "t_e2e 2 0 300 60" \
-  'for i in 1 2 3; do ( new_session_with_display ) & done; s=0; for i in 1 2 3; do wait -n || s=1; done; exit $s'
+  'pids=(); for i in 1 2 3; do ( new_session_with_display ) & pids+=($!); done
+   s=0; for p in "${pids[@]}"; do wait "$p" || s=1; done; exit $s'
 expect "sessions with their own X server count no X server" 0 "" "t_e2e 2 0 300 60" \
   'new_session_with_display; new_session_with_display'
 expect "one X server more" 1 "starts X server number 2, but t_e2e declares 1 \(DISPLAYS of" "t_e2e 5 1 300 60" \

@@ -55,6 +55,9 @@ start_game_on_server() {
   start_game
   until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
     in_time || { sound_ctl list clients >&2 || true; fail "the game plays no stream on the private sound server"; }
+    # A machine that held the open past its 2 s: the game went on silent, and no stream comes.
+    ! grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" ||
+      fail "the game gave up on its sound device before the server was stopped (its open took over 2 s)"
     alive "its stream on the sound server"
     sleep 0.05
   done

@@ -120,7 +120,7 @@ one_run() {
 
   expect_saved "status $status" Qu
   local told
-  told=$(grep -c -x "The connection to the display :[0-9]* was lost (.*): the game saves its settings and ends" \
+  told=$(grep -c -E -x "The connection to the display :[0-9]+ was lost( \(its X server ended\))?: the game saves its settings and ends" \
     "$work/stderr.txt" || true)
   ! grep -q -E 'XIO:|X connection to .* broken' "$work/stderr.txt" || fail "status $status with Xlib's own message"
   case $way:$status in

@@ -77,6 +77,10 @@ run_label=
 shots=
 
 e2e_cleanup() {
+  local e2e_status=$?
+  if [ "$e2e_status" -ne 0 ] && [ -n "$e2e_stop" ]; then
+    echo "${run_label:+$run_label: }the script stopped where $e2e_stop" >&2
+  fi
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
   if declare -F cleanup_more >/dev/null; then cleanup_more || true; fi
   stop_private_xvfb
@@ -86,6 +90,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 trap "exit 1" INT TERM HUP
+# A command that fails where `set -e` ends the script (a screen read that found no window, a
+# helper that gave up) is noted, in functions too (-E), and said on the way out: the script
+# never ends without a word of where it stood.  Only noted: inside a command substitution
+# `set -e` is off and a failure there may be looked at again and again.
+e2e_stop=
+e2e_note_stop() { e2e_stop="'$2' failed with status $1 (line $3 of ${4##*/})"; }
+set -E
+trap 'e2e_note_stop $? "$BASH_COMMAND" "$LINENO" "${BASH_SOURCE[0]}"' ERR
 
 fail() {
   echo "${run_label:+$run_label: }$*" >&2
