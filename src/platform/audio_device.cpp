@@ -35,17 +35,24 @@ void AudioDevice::Begin() {
     calls->PrepareOpen(driver);
     // On a thread of its own: a sound server that does not answer must not hold the game.
     try {
-        std::thread([this, calls] { OpenCameBack(*calls, calls->Open()); }).detach();
+        std::thread([this, calls] { OpenOnThisThread(*calls); }).detach();
     } catch (const std::system_error&) {
-        OpenCameBack(*calls, calls->Open());  // no thread to be had: opened here, as ever
+        OpenOnThisThread(*calls);  // no thread to be had: opened here, as ever
     }
 }
 
-void AudioDevice::OpenCameBack(AudioDeviceCalls& calls, SDL_AudioDeviceID dev) {
+void AudioDevice::OpenOnThisThread(AudioDeviceCalls& calls) {
+    std::string why;
+    const SDL_AudioDeviceID dev = calls.Open(why);
+    OpenCameBack(calls, dev, why);
+}
+
+void AudioDevice::OpenCameBack(AudioDeviceCalls& calls, SDL_AudioDeviceID dev, const std::string& why) {
     std::unique_lock<std::mutex> lock(m_);
     if (state_ == State::Opening) {
         device_ = dev;
         state_ = dev ? State::Open : State::Closed;
+        if (!dev) openFailed_ = why.empty() ? "no reason given" : why;
         moved_.notify_all();
         return;
     }
@@ -68,14 +75,17 @@ bool AudioDevice::WaitOpen() {
     if (state_ == State::Opening) {
         state_ = State::GivenUp;
         moved_.notify_all();
-        lock.unlock();
-        std::fprintf(stderr,
-                     "Warning: the sound device did not open within %lld s (the sound server does not answer); "
-                     "the game goes on without sound\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kOpenWait).count()));
+        TellSilent(lock, "the sound device did not open within " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kOpenWait).count()) +
+                             " s (the sound server does not answer)");
         return false;
     }
-    // None opened, or one given up on is still out (another would hang beside it).
+    // SDL opened none (no sound server, or one that went as the game started).
+    if (state_ == State::Closed && !openFailed_.empty()) {
+        TellSilent(lock, "the sound could not be started (" + openFailed_ + ")");
+        return false;
+    }
+    // One given up on is still out (another would hang beside it), or the output ended.
     if (state_ != State::Open) return false;
     const SDL_AudioDeviceID dev = device_;
     AudioDeviceCalls& calls = *calls_;
@@ -83,6 +93,23 @@ bool AudioDevice::WaitOpen() {
     // Opened paused: the mixer runs on it from the first sound load on.
     calls.Unpause(dev);
     return true;
+}
+
+void AudioDevice::Removed(SDL_AudioDeviceID which) {
+    std::unique_lock<std::mutex> lock(m_);
+    // Nothing the mixer gives SDL is heard any more: the run is silent, and the player
+    // should know why.
+    if (state_ != State::Open || which == 0 || which != device_) return;
+    TellSilent(lock, "the sound stopped (the sound device was lost: its sound server went away)");
+}
+
+void AudioDevice::TellSilent(std::unique_lock<std::mutex>& lock, const std::string& what) {
+    // Once: whichever way the sound went first is the one the player hears of.
+    if (toldSilent_) return;
+    toldSilent_ = true;
+    lock.unlock();
+    std::fprintf(stderr, "Warning: %s; the game goes on without sound\n", what.c_str());
+    lock.lock();
 }
 
 bool AudioDevice::ChooseDriver(const std::string& name) {
@@ -112,6 +139,8 @@ void AudioDevice::End() {
     }
     device_ = 0;
     state_ = State::NotStarted;
+    openFailed_.clear();
+    toldSilent_ = false;
     moved_.notify_all();
 }
 
@@ -171,8 +200,11 @@ public:
         if (!driver.empty()) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     }
-    SDL_AudioDeviceID Open() override {
-        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioDeviceID Open(std::string& why) override {
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();  // SDL's error is its thread's own: this one's
+            return 0;
+        }
         SDL_AudioSpec want{}, have{};
         want.freq = kMixRate;
         want.format = AUDIO_S16SYS;
@@ -181,7 +213,10 @@ public:
         want.callback = AudioCallback;
         // Opened paused (as SDL opens every device); SDL converts to the device's format.
         const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (dev == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (dev == 0) {
+            why = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         return dev;
     }
     void Unpause(SDL_AudioDeviceID device) override { SDL_PauseAudioDevice(device, 0); }
@@ -211,3 +246,5 @@ AudioDevice& TheAudioDevice() {
 void plat::BeginOpeningAudioDevice() { TheAudioDevice().Begin(); }
 
 bool plat::OpenAudioDevice() { return TheAudioDevice().WaitOpen(); }
+
+void plat::NoteAudioDeviceRemoved(SDL_AudioDeviceID which) { TheAudioDevice().Removed(which); }

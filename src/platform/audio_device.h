@@ -29,9 +29,9 @@ public:
     // SetAudioDriver chose (empty: SDL's own choice).
     virtual void PrepareOpen(const std::string& driver) = 0;
     // On the open's own thread: SDL's audio started and the device opened paused, the mixer
-    // on its callback; 0 when either failed (SDL's audio ended again).  A sound server that
-    // does not answer holds it for half a minute, or for good.
-    virtual SDL_AudioDeviceID Open() = 0;
+    // on its callback; 0 when either failed (SDL's audio ended again), why then saying what
+    // SDL said.  A sound server that does not answer holds it for half a minute, or for good.
+    virtual SDL_AudioDeviceID Open(std::string& why) = 0;
     virtual void Unpause(SDL_AudioDeviceID device) = 0;
     // Waits for the device's thread to finish its callback, which can hang for good in a
     // sound server that stopped answering.
@@ -48,6 +48,7 @@ public:
 //   Begin         NotStarted -> Opening, the open on a thread of its own
 //   the open back Opening -> Open (a device) or Closed (none); GivenUp -> Closed, its device closed
 //   WaitOpen      Opening -> GivenUp once 2 s have passed since Begin; Open: the device unpaused
+//   Removed       Open stays Open: SDL lost the device (its sound server went), the player told
 //   ChooseDriver  taken in NotStarted only
 //   End           Opening -> GivenUp; GivenUp and Closing waited for without a limit;
 //                 Open -> Closing -> NotStarted; any other -> NotStarted
@@ -78,7 +79,12 @@ public:
     void Begin();
     // The output's start: the open (begun now when none has) waited for until 2 s after it
     // began.  Open: unpaused, true.  Still opening then: GivenUp, said on standard error, false.
+    // Back without a device: said on standard error (with SDL's reason), false.
     bool WaitOpen();
+    // SDL said that the device which is gone (its sound server was killed or went away): when
+    // it is the one open, the player is told that the game goes on without sound.  The device
+    // stays Open, closed at the end as ever.
+    void Removed(SDL_AudioDeviceID which);
     // The driver for the next open, taken only while no open has begun: true when taken.
     bool ChooseDriver(const std::string& name);
     // A test's reset (and a forced silent output): every thread of the device's waited for
@@ -103,11 +109,16 @@ public:
     }
 
 private:
-    // On the open's thread: the open came back with dev (0: none).
-    void OpenCameBack(AudioDeviceCalls& calls, SDL_AudioDeviceID dev);
+    // The open, made on the calling thread, and its coming back.
+    void OpenOnThisThread(AudioDeviceCalls& calls);
+    // On the open's thread: the open came back with dev (0: none, why saying what SDL said).
+    void OpenCameBack(AudioDeviceCalls& calls, SDL_AudioDeviceID dev, const std::string& why);
     // On the thread that closed the device at the program's end: the close came back.
     void CloseCameBack();
     bool Waiting() const { return state_ == State::GivenUp || state_ == State::Closing; }
+    // Says on standard error, once a life of the device's (until End), that the game goes on
+    // without sound, and why; called with the lock held, which it lets go of to say it.
+    void TellSilent(std::unique_lock<std::mutex>& lock, const std::string& what);
 
     AudioDeviceCalls* calls_;
     std::mutex m_;                         // guards everything below
@@ -116,6 +127,8 @@ private:
     SDL_AudioDeviceID device_ = 0;         // while Open: the device; while Closing: the one being closed
     AudioClock::time_point openBegan_{};   // when the last open began: its wait ends 2 s after
     std::string driver_;                   // SetAudioDriver's choice, taken at the next open
+    std::string openFailed_;               // SDL's reason, when the last open came back with none
+    bool toldSilent_ = false;              // the player was told that the game goes on without sound
 };
 
 // The program's one device, on SDL's calls.

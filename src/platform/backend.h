@@ -171,5 +171,8 @@ bool OpenAudioDevice();
 // come: a sound server's connect then runs beside the rest of start-up, and OpenAudioDevice
 // waits for it 2 s at most from here.  Nothing once an open has begun, until the output ends.
 void BeginOpeningAudioDevice();
+// SDL's event that an audio device is gone (SDL_AUDIODEVICEREMOVED, an output's): when it is
+// the sound card's device, the game goes on silent and says so on standard error, once.
+void NoteAudioDeviceRemoved(SDL_AudioDeviceID which);
 
 }  // namespace plat

@@ -106,6 +106,10 @@ void DrawUnseenOnce(plat::Display& d) {
 bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Before SDL's video opens the X connection: a server that goes while SDL and the
+        // driver set up on it is a lost display too, not Xlib's own message and end.  Xlib
+        // alone calls it, so on any other video driver it does nothing.
+        plat::WatchX11Connection();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         if (!DriverShowsAWindow()) {
             const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
@@ -115,7 +119,6 @@ bool OpenWindow(plat::Display& d, int w, int h, bool fullscreen, bool& wantVsync
                          driver.c_str());
             return false;
         }
-        if (SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0) plat::WatchX11Connection();
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -412,6 +415,9 @@ void plat::HandleSdlEvent(const SDL_Event& ev) {
         }
         case SDL_QUIT:
             ApplyInputEvent({EventKind::Close, 0, 0});
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (!ev.adevice.iscapture) plat::NoteAudioDeviceRemoved(ev.adevice.which);
             break;
         case SDL_WINDOWEVENT:
             if (MayLoseThePicture(ev.window.event)) PresentAgain(CurrentDisplay());

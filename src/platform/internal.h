@@ -51,10 +51,11 @@ void RunLeaveSave();
 // for it, or with status 1 when the display was lost first.
 [[noreturn]] void EndOfLeave();
 // The display connection is broken (called from the display's error handler, on whichever
-// thread met it): saves, then prints message on standard error, and ends from here on the
-// main thread; any other thread prints it, stops here for good and leaves the end to the
-// main thread or the watch.
-[[noreturn]] void LeaveForLostDisplay(const char* message = "");
+// thread met it): saves, then says on standard error what happened (what, when not empty)
+// and what the game does about it, and ends from here on the main thread; any other thread
+// says it, stops here for good and leaves the end to the main thread or the watch.  Said
+// once, by whichever thread comes first.
+[[noreturn]] void LeaveForLostDisplay(const char* what = "");
 // Sleeps ms of real time, waking at once when a leave is noted: false then.
 bool SleepUnlessLeaving(int64_t ms);
 // Sleeps until fd has something to read, a leave is noted or ms pass, whichever is first.
@@ -80,7 +81,8 @@ private:
 
 // ---- the X11 display connection (x11_connection.cpp) ----
 // From now on a broken connection to the X server (the server ended, as at a log-out) saves
-// and ends the game as a leave signal does, with Xlib's own message and status 1.
+// and ends the game as a leave signal does, saying so in plain words, with status 1 (Xlib
+// says nothing of its own).  Set before SDL's video opens the connection.
 void WatchX11Connection();
 // Before a sleep until the window has input: flushes window's X connection and gives its
 // descriptor to wait on, kX11InputQueued when Xlib holds events already, or -1 when the

@@ -299,21 +299,35 @@ void plat::EndOfLeave() {
     ::_exit(1);
 }
 
-void plat::LeaveForLostDisplay(const char* message) {
+namespace {
+
+// What happened and what the game does about it, in one line, said once however many
+// threads meet the broken connection.
+void TellDisplayLost(const char* what) {
+    static std::atomic<bool> told{false};
+    if (!*what || told.exchange(true)) return;
+    std::fprintf(stderr, "%s: %s\n", what,
+                 runHasASave.load() ? "the game saves its settings and ends"
+                                    : "the game ends (nothing of this run's to save yet)");
+}
+
+}  // namespace
+
+void plat::LeaveForLostDisplay(const char* what) {
     uint32_t word = leaveWord.load();
     while (CauseOf(word) == 0 && !leaveWord.compare_exchange_weak(word, word | kDisplayLost)) {
     }
     if (!OnMainThread() || !ClaimOnMainThread()) {
         // Not the thread whose state is to be saved, or the watch acts already: the main
         // thread (at its next event intake or in its next display call) or the watch ends it.
-        std::fputs(message, stderr);
+        TellDisplayLost(what);
         WakeWaits();
         StopHereForGood();
     }
     RunLeaveSave();
     // The standard streams never wait (standard_streams.cpp), so a full log pipe or a
     // terminal that nobody reads costs the message, never the end.
-    std::fputs(message, stderr);
+    TellDisplayLost(what);
     std::fflush(nullptr);  // the main thread, in Xlib's handler: it holds no lock of stdio's
     EndOfLeave();
 }

@@ -1,14 +1,14 @@
 // The X server going away under the game: the session ending kills it, and on X11 the
-// broken connection is how most programs learn of a log-out.  Xlib's own handler says so and
-// ends the process at once, before the game could save; this one says it in the same words
-// and then leaves as a leave signal does (leaving.cpp): the settings saved, status 1, or by
-// the signal when one came first.  Its own file, as Xlib's macros (None, Status, Bool ...)
+// broken connection is how most programs learn of a log-out.  Xlib's own handler says so (in
+// its own terms: "XIO: fatal IO error 0 (Success)") and ends the process at once, before the
+// game could save; this one takes its place, so Xlib says nothing, and leaves as a leave
+// signal does (leaving.cpp), saying in plain words what happened and what the game does: the
+// settings saved, status 1, or by the signal when one came first.  Its own file, as Xlib's macros (None, Status, Bool ...)
 // would otherwise reach the rest of the window backend.
 #include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/internal.h"
 
@@ -24,21 +24,15 @@ extern "C" int ConnectionBroken(::Display* display) {
     const int err = errno;
     int readable = 0;
     if (::ioctl(ConnectionNumber(display), FIONREAD, &readable) != 0) readable = 0;
-    // The server closed its end: a write fails with EPIPE, or the last read found nothing.
-    const bool closedByServer = err == EPIPE || (err == EAGAIN && readable <= 0);
-    // Said after the save (a full log pipe must not hold it), in the words Xlib uses.
-    char message[512];
-    if (closedByServer) {
-        std::snprintf(message, sizeof message, "X connection to %s broken (explicit kill or server shutdown).\r\n",
-                      DisplayString(display));
-    } else {
-        std::snprintf(message, sizeof message,
-                      "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n"
-                      "      after %lu requests (%lu known processed) with %d events remaining.\r\n",
-                      err, std::strerror(err), DisplayString(display), NextRequest(display) - 1,
-                      LastKnownRequestProcessed(display), QLength(display));
-    }
-    plat::LeaveForLostDisplay(message);
+    // The server closed its end: a write fails with EPIPE or ECONNRESET, or the last read
+    // found nothing.  Otherwise errno is whatever an earlier call left (Xlib reports a read
+    // of the connection's end without setting it): no reason is given rather than a wrong one.
+    const bool closedByServer = err == EPIPE || err == ECONNRESET || (err == EAGAIN && readable <= 0);
+    // Said after the save (a full log pipe must not hold it).
+    char what[512];
+    std::snprintf(what, sizeof what, "The connection to the display %s was lost%s", DisplayString(display),
+                  closedByServer ? " (its X server ended)" : "");
+    plat::LeaveForLostDisplay(what);
 }
 
 }  // namespace

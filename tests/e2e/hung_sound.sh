@@ -11,8 +11,13 @@
 #                           through its exit dialog (Escape, then Y): it must answer the keys,
 #                           save and end with status 0
 #   killed                  on the main menu the server is killed (SIGKILL): the game goes on
-#                           without sound, answers the next key (Escape opens the exit dialog)
-#                           and Return then ends it with status 0, the settings saved
+#                           without sound, says so once, answers the next key (Escape opens
+#                           the exit dialog) and Return then ends it with status 0, the
+#                           settings saved
+#   killed at the start     the server killed just before the game starts on it: the game
+#                           says once that the sound could not be started and goes on without
+#                           it, takes a typed name, and a SIGTERM saves it and ends the game by
+#                           the signal
 #   stopped from the start  the server stopped before the game starts and kept stopped: the
 #                           game gives up on its sound device and draws the name prompt while
 #                           the server is still stopped, says on standard error that it goes on
@@ -25,7 +30,8 @@
 # after the save (the settings file appearing) is printed.  Everything is waited for as a
 # state (the server answering, the game's stream on it, the server stopped and the sound
 # thread hung in it, the screen changed, the game gone); a game that has not ended 30 s
-# after it was told to is shown (its state and threads) and fails.  Each of the five
+# after it was told to is shown (its state and threads) and fails.  Where the sound went,
+# the game must have said so once, and no more than once in any session.  Each of the six
 # sessions (a sound server and a game) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
 # seconds, default 300, see e2e_prologue.sh).  The stopped server is let go and killed on
 # any exit.
@@ -49,6 +55,9 @@ start_game_on_server() {
   start_game
   until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
     in_time || { sound_ctl list clients >&2 || true; fail "the game plays no stream on the private sound server"; }
+    # A machine that held the open past its 2 s: the game went on silent, and no stream comes.
+    ! grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" ||
+      fail "the game gave up on its sound device before the server was stopped (its open took over 2 s)"
     alive "its stream on the sound server"
     sleep 0.05
   done
@@ -91,6 +100,19 @@ wait_end() {
   echo "$1: status $status, ended $(( ended - saved_at )) ms after the save"
 }
 
+# told_once WHAT [LINE]: the game said LINE (a whole line, a grep pattern) once, and nothing
+# else about going on without sound; without LINE, it said nothing of the kind.
+told_once() {
+  local told
+  told=$(grep -c -e "the game goes on without sound" "$work/stderr.txt" || true)
+  if [ -z "${2:-}" ]; then
+    [ "$told" -eq 0 ] || fail "$1: the game said it goes on without sound, its sound device never lost"
+    return 0
+  fi
+  [ "$told" -eq 1 ] && grep -q -x -e "$2" "$work/stderr.txt" ||
+    fail "$1: the game did not say once that it goes on without sound ('$2'), but $told times"
+}
+
 # The save is timed from the file's appearing: there must be none before the end.
 no_save_yet() { [ ! -e "$home/Documents/QuillfenSettings.dat" ] || fail "$1: the settings were saved before the end"; }
 
@@ -100,6 +122,7 @@ stop_server
 no_save_yet "SIGTERM, the sound server stopped"
 kill -TERM "$game_pid"
 wait_end "SIGTERM on the name entry, the sound server stopped" 143
+told_once "SIGTERM on the name entry, the sound server stopped"
 stop_sound_server
 
 start_game_on_server
@@ -110,6 +133,7 @@ press Escape "the exit dialog" "$keys_area"
 no_save_yet "Quit, the sound server stopped"
 key y
 wait_end "Quit from the main menu, the sound server stopped" 0
+told_once "Quit from the main menu, the sound server stopped"
 stop_sound_server
 
 start_game_on_server
@@ -121,6 +145,22 @@ sound_pid=
 press Escape "the exit dialog after the sound server was killed" "$keys_area"
 key Return
 wait_end "Quit from the main menu, the sound server killed" 0
+told_once "the sound server killed" \
+  "Warning: the sound stopped (the sound device was lost: its sound server went away); the game goes on without sound"
+stop_sound_server
+
+# Killed just before the start: SDL finds no server to open the device on.
+new_session
+start_sound_server || fail "the sound server did not start"
+kill -KILL "$sound_pid"
+{ wait "$sound_pid" || true; } 2>/dev/null
+sound_pid=
+start_game
+type_name
+kill -TERM "$game_pid"
+wait_end "SIGTERM on the name entry, the sound server killed before the start" 143
+told_once "the sound server killed before the start" \
+  "Warning: the sound could not be started (.*); the game goes on without sound"
 stop_sound_server
 
 # A server stopped before the start: the first picture must not wait for it.  How long the
@@ -139,8 +179,7 @@ start_on_stopped_server() {
   start_game
   echo "$1: the name prompt showed $(( $(now_ms) - started )) ms after the start"
   [ "$(server_state)" = T ] || fail "$1: the sound server was let go before the name prompt showed"
-  grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" ||
-    fail "$1: the game did not say that it goes on without sound"
+  told_once "$1" "Warning: the sound device did not open within 2 s (.*); the game goes on without sound"
 }
 start_on_stopped_server "SIGTERM, the sound server stopped from the start"
 type_name
@@ -156,4 +195,6 @@ press Escape "the exit dialog" "$keys_area"
 no_save_yet "Quit, the sound server stopped from the start"
 key y
 wait_end "Quit from the main menu, the sound server stopped from the start" 0
+told_once "Quit, the sound server stopped from the start" \
+  "Warning: the sound device did not open within 2 s (.*); the game goes on without sound"
 echo "a stopped or killed sound server held no end in $SECONDS s"

@@ -17,9 +17,11 @@
 #                  game then ends by it (129)
 #
 # Every run must leave the settings file saved with the typed name, and end: by SIGTERM
-# (status 143) when the signal came first, or with status 1 and Xlib's message about the
-# broken connection when the server went first; either, as the game saw them, when both went
-# within a few ms.  The gaps between two events of one run are the point of the run (they
+# (status 143) when the signal came first, or with status 1 when the server went first,
+# saying once, in plain words, that the connection to the display was lost and that the game
+# saves its settings and ends; either, as the game saw them, when both went within a few ms.
+# No run shows Xlib's own message ("XIO:  fatal IO error ...", "X connection to ... broken"),
+# and none says the loss twice.  The gaps between two events of one run are the point of the run (they
 # are what shifts the race), not waits: everything the script waits for is a state (the
 # prompt shown, the screen changed, the game waiting on the stopped server, the game gone).
 # How long the end took is printed per run: the save and the end, from the signal; a game
@@ -76,8 +78,8 @@ rests_between_frames() {
 one_run() {
   local way=$1 n=$2 where gap sent
   # A job of its own, with the run's own time limit (the other runs keep theirs), folder and
-  # clean-up: its game and its server ended on its way out, whatever the way.
-  new_session
+  # clean-up: its game and its server ended on its way out, whatever the way.  Its X server
+  # is started inside its limit (several run side by side: none waits for another's).
   work=$top/$way.$n
   home=$work/home
   mkdir -p "$work"
@@ -86,7 +88,7 @@ one_run() {
   cleanup_more() { :; }
   trap e2e_cleanup EXIT
   run_label="$way #$n"
-  start_display
+  new_session_with_display
   start_game
   type_name
   case $(( n % 3 )) in
@@ -132,11 +134,15 @@ one_run() {
   stop_private_xvfb
 
   expect_saved "status $status" Qu
+  local told
+  told=$(grep -c -E -x "The connection to the display :[0-9]+ was lost( \(its X server ended\))?: the game saves its settings and ends" \
+    "$work/stderr.txt" || true)
+  ! grep -q -E 'XIO:|X connection to .* broken' "$work/stderr.txt" || fail "status $status with Xlib's own message"
   case $way:$status in
-    signal-first:143 | server-hung:143 | session-pair:143 | session-pair:129 | together:143 | server-first:143) ;;
+    signal-first:143 | server-hung:143 | session-pair:143 | session-pair:129 | together:143 | server-first:143)
+      [ "$told" -le 1 ] || fail "status $status, the display's loss said $told times" ;;
     together:1 | server-first:1 | server-alone:1 | server-killed:1)
-      grep -q -E '^(X connection to :[0-9]+ broken|XIO:  fatal IO error)' "$work/stderr.txt" ||
-        fail "status 1 without Xlib's message about the broken connection" ;;
+      [ "$told" -eq 1 ] || fail "status 1, the display's loss said $told times, not once" ;;
     *) fail "status $status (expected 143, by SIGTERM, when the signal came first, 1 when the server went first)" ;;
   esac
   echo "$way #$n on $where: status $status, saved after $(( saved_at - sent )) ms, ended after $(( ended - sent )) ms"

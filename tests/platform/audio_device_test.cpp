@@ -2,14 +2,21 @@
 // by the test: an open that hangs, as in a sound server that does not answer, until the test
 // lets it go, and a clock that moves only when the test moves it.  Whatever the machine's
 // speed, each wait of the device's is seen under way before the clock passes its end.
+//
+// Every wait of the test's own, and every wait of the device's on the test's clock, has a
+// bound on the real clock (kPatience, far above what a move takes on any machine and far
+// below CTest's limit), past which the test fails saying what it waited for and what it found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +50,17 @@ const char* const kGivenUpWarning =
     "Warning: the sound device did not open within 2 s (the sound server does not answer); "
     "the game goes on without sound\n";
 
+// How long the test waits for anything another thread does (a move of the device's, a call
+// coming back or reaching its wait) before it fails saying what it waited for.
+constexpr auto kPatience = std::chrono::seconds(20);
+constexpr int kPatienceSeconds = 20;
+
+std::string NameOf(State state) {
+    std::ostringstream os;
+    plat::PrintTo(state, &os);
+    return os.str();
+}
+
 // SDL's audio and the clock, as the test makes them.  Each open hangs until LetOpenGo; each
 // close comes back at once unless HoldCloses.  The clock reads ms milliseconds from its start
 // and moves only by Advance; a wait of the device's looks at it again every millisecond of the
@@ -55,10 +73,12 @@ public:
         ms_ += ms;
         ++tick_;
     }
-    // The open under way (or the next one) comes back with result (0: SDL opened none).
-    void LetOpenGo(SDL_AudioDeviceID result) {
+    // The open under way (or the next one) comes back with result (0: SDL opened none, saying
+    // why).
+    void LetOpenGo(SDL_AudioDeviceID result, const std::string& why = "") {
         std::lock_guard<std::mutex> lock(m_);
         openResult_ = result;
+        openWhy_ = why;
         openLetGo_ = true;
         changed_.notify_all();
     }
@@ -96,14 +116,28 @@ public:
         });
     }
     // Waits until the call Run made has come back (true), or waits on the device's clock,
-    // having seen the clock as it stands now (false).
+    // having seen the clock as it stands now (false).  Neither within kPatience: a failure
+    // that says so, and false.
     bool Returned() {
         std::unique_lock<std::mutex> lock(m_);
-        changed_.wait(lock, [this] { return returned_ || (waiters_ > 0 && seenTick_ == tick_); });
+        if (!changed_.wait_for(lock, kPatience, [this] { return returned_ || (waiters_ > 0 && seenTick_ == tick_); }))
+            ADD_FAILURE() << "the call under test neither came back nor waited on the device's clock within "
+                          << kPatienceSeconds << " s (it hangs elsewhere: inside SDL's calls or on a lock)";
         return returned_;
     }
+    // The call Run made, once it came back; one that has not within kPatience (every wait of
+    // the device's on this clock ends by then) hangs for good, and the program ends saying so.
     void Join() {
-        if (runner_.joinable()) runner_.join();
+        if (!runner_.joinable()) return;
+        std::unique_lock<std::mutex> lock(m_);
+        if (!changed_.wait_for(lock, kPatience, [this] { return returned_; })) {
+            ADD_FAILURE() << "the call under test has not come back " << kPatienceSeconds
+                          << " s after it was waited for: it hangs for good";
+            std::fflush(nullptr);
+            std::abort();  // the thread refers to this fixture: it can be neither left nor joined
+        }
+        lock.unlock();
+        runner_.join();
     }
     // Where the device's wait under way ends, in milliseconds of this clock; -1: never.
     int64_t WaitEnd() {
@@ -135,13 +169,15 @@ public:
         ++opens_;
         drivers_.push_back(driver);
     }
-    SDL_AudioDeviceID Open() override {
+    SDL_AudioDeviceID Open(std::string& why) override {
         NoteTheMixersLock();
         std::unique_lock<std::mutex> lock(m_);
         changed_.wait(lock, [this] { return openLetGo_ || free_; });
         openLetGo_ = false;  // the next open hangs again
         ++opensBack_;
-        return free_ ? 0 : openResult_;
+        if (free_) return 0;
+        if (openResult_ == 0) why = openWhy_;
+        return openResult_;
     }
     void Unpause(SDL_AudioDeviceID device) override {
         NoteTheMixersLock();
@@ -166,6 +202,9 @@ public:
             seenTick_ = ~uint64_t{0};
             deadline_ = deadline;
         }
+        // A wait the test never ends (its clock never reaches the deadline, the awaited move
+        // never comes) fails the test here rather than hold it.
+        const auto patience = std::chrono::steady_clock::now() + kPatience;
         bool result = false;
         for (;;) {
             if (done()) {
@@ -174,6 +213,16 @@ public:
             }
             std::unique_lock<std::mutex> mine(m_);
             if (kStart + std::chrono::milliseconds(ms_) >= deadline) break;
+            if (std::chrono::steady_clock::now() >= patience) {
+                ADD_FAILURE() << "a wait of the device's, until "
+                              << (deadline == Clock::time_point::max()
+                                      ? std::string("a move without a limit")
+                                      : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           deadline - kStart).count()) + " ms")
+                              << " of the test's clock (at " << ms_ << " ms now), still went on after "
+                              << kPatienceSeconds << " s: given up on";
+                break;
+            }
             seenTick_ = tick_;
             changed_.notify_all();
             mine.unlock();
@@ -217,6 +266,7 @@ private:
     Clock::time_point deadline_{};
     bool openLetGo_ = false, holdCloses_ = false, free_ = false, underMixLock_ = false;
     SDL_AudioDeviceID openResult_ = 0;
+    std::string openWhy_;
     int opens_ = 0, opensBack_ = 0;
     Ids unpaused_, closed_;
     std::vector<std::string> drivers_;
@@ -226,9 +276,17 @@ private:
 
 plat::AudioDevice& Device() { return plat::TheAudioDevice(); }
 
-// Waits for the device's state (a move that another thread makes).
-void AwaitState(State want) {
-    while (Device().Current() != want) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits for the device's state (a move that another thread makes), kPatience at most.
+::testing::AssertionResult AwaitState(State want) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        const State now = Device().Current();
+        if (now == want) return ::testing::AssertionSuccess();
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return ::testing::AssertionFailure() << "waited " << kPatienceSeconds << " s for the device's state "
+                                                 << NameOf(want) << ", and it is still " << NameOf(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 struct AudioDeviceLife : ::testing::Test {
@@ -286,11 +344,12 @@ TEST_F(AudioDeviceLife, StartUpWaitsForTheOpenUntilTwoSecondsAfterItBeganThenGoe
 
     // Beside the open still hung, none begins, and the output does not wait again.
     plat::BeginOpeningAudioDevice();
+    ASSERT_EQ(fake.Opens(), 1) << "an open began beside the one given up on, which may still hang inside SDL's audio";
     EXPECT_FALSE(plat::OpenAudioDevice());
     EXPECT_EQ(fake.Opens(), 1);
     // Back late with a device, the open closes it itself: it was never unpaused.
     fake.LetOpenGo(7);
-    AwaitState(State::Closed);
+    ASSERT_TRUE(AwaitState(State::Closed));
     EXPECT_EQ(fake.Closed(), Ids{7});
     EXPECT_TRUE(fake.Unpaused().empty());
 }
@@ -308,7 +367,7 @@ TEST_F(AudioDeviceLife, AnOpenBackInTimeIsUnpausedAtTheFirstSoundLoadNeverUnderT
     ASSERT_FALSE(fake.Returned()) << "the first sound load did not wait for the open";
     EXPECT_TRUE(fake.Unpaused().empty());
     fake.LetOpenGo(5);
-    AwaitState(State::Open);
+    ASSERT_TRUE(AwaitState(State::Open));
     fake.Advance(0);  // the wait looks again: it sees the open back
     ASSERT_TRUE(fake.Returned()) << "the first sound load still waits with the device open";
     fake.Join();
@@ -323,7 +382,7 @@ TEST_F(AudioDeviceLife, AnOpenBackInTimeIsUnpausedAtTheFirstSoundLoadNeverUnderT
     EXPECT_EQ(fake.Closed(), Ids{5});
     plat::BeginOpeningAudioDevice();
     fake.LetOpenGo(6);
-    AwaitState(State::Open);
+    ASSERT_TRUE(AwaitState(State::Open));
     EXPECT_EQ(fake.Unpaused(), Ids{5});
     plat::StartAudioOutput();
     EXPECT_EQ(fake.Unpaused(), (Ids{5, 6}));
@@ -361,8 +420,57 @@ TEST_F(AudioDeviceLife, ATestsResetWaitsForAnOpenStillOutAndStartsAfresh) {
         plat::BeginOpeningAudioDevice();
         EXPECT_EQ(Device().Current(), State::Opening);
         fake.LetOpenGo(0);  // SDL opened none
-        AwaitState(State::Closed);
+        ASSERT_TRUE(AwaitState(State::Closed));
         plat::ShutdownAudio();
+    }
+}
+
+// Whichever way the run's sound goes (never started, given up on, lost later), the player is
+// told once that the game goes on without sound, and why.
+TEST_F(AudioDeviceLife, ThePlayerIsToldOnceThatTheGameGoesOnWithoutSound) {
+    const std::string kNotStarted =
+        "Warning: the sound could not be started (Connection refused); the game goes on without sound\n";
+    const std::string kLost =
+        "Warning: the sound stopped (the sound device was lost: its sound server went away); "
+        "the game goes on without sound\n";
+    {
+        SCOPED_TRACE("SDL opened no device");
+        plat::BeginOpeningAudioDevice();
+        fake.LetOpenGo(0, "Connection refused");
+        ASSERT_TRUE(AwaitState(State::Closed));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(plat::OpenAudioDevice());
+        EXPECT_FALSE(plat::OpenAudioDevice());
+        plat::NoteAudioDeviceRemoved(1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kNotStarted);
+        plat::ShutdownAudio();
+    }
+    {
+        SCOPED_TRACE("the device lost in play");
+        plat::BeginOpeningAudioDevice();
+        fake.LetOpenGo(5);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(plat::OpenAudioDevice());
+        plat::NoteAudioDeviceRemoved(6);  // another device's: not the game's sound
+        const std::string beforeLost = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(beforeLost, "");
+        testing::internal::CaptureStderr();
+        plat::NoteAudioDeviceRemoved(5);
+        plat::NoteAudioDeviceRemoved(5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kLost);
+        EXPECT_EQ(Device().Current(), State::Open) << "a lost device is still closed at the end";
+        plat::ShutdownAudio();
+        EXPECT_EQ(fake.Closed(), Ids{5});
+    }
+    {
+        SCOPED_TRACE("given up on, then back without a device");
+        plat::BeginOpeningAudioDevice();
+        GiveUpOnTheOpen();  // the one warning, its own
+        testing::internal::CaptureStderr();
+        fake.LetOpenGo(0, "Connection refused");
+        ASSERT_TRUE(AwaitState(State::Closed));
+        EXPECT_FALSE(plat::OpenAudioDevice());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 
@@ -374,7 +482,7 @@ TEST_F(AudioDeviceLife, AnAudioDriverIsChosenOnlyBeforeTheOpenBegins) {
     EXPECT_EQ(fake.Drivers(), std::vector<std::string>{"dummy"});  // the open is made with it
     EXPECT_EQ(SetAudioDriver("dummy"), 0) << "a driver chosen while the device opens";
     fake.LetOpenGo(3);
-    AwaitState(State::Open);
+    ASSERT_TRUE(AwaitState(State::Open));
     EXPECT_EQ(SetAudioDriver("dummy"), 0) << "a driver chosen with the device open";
     plat::ShutdownAudio();
     EXPECT_EQ(SetAudioDriver("dummy"), 1) << "after the output's end";
@@ -405,7 +513,7 @@ TEST_F(AudioDeviceLife, TheProgramsEndWaitsForTheDeviceOnlyWithinItsBound) {
         EXPECT_EQ(Device().Current(), State::GivenUp);
     }
     fake.LetOpenGo(4);
-    AwaitState(State::Closed);
+    ASSERT_TRUE(AwaitState(State::Closed));
     plat::ShutdownAudio();
 
     // A device whose close hangs (its thread in a sound server that stopped answering).
@@ -422,7 +530,7 @@ TEST_F(AudioDeviceLife, TheProgramsEndWaitsForTheDeviceOnlyWithinItsBound) {
     EXPECT_FALSE(closed);
     EXPECT_EQ(Device().Current(), State::Closing);
     fake.LetClosesGo();
-    AwaitState(State::Closed);
+    ASSERT_TRUE(AwaitState(State::Closed));
     EXPECT_EQ(fake.Closed(), (Ids{4, 6}));
     plat::ShutdownAudio();
 

@@ -5,8 +5,9 @@
 // gdb or with --gtest_repeat (CTest's time limit per case only covers CTest's own runs).
 //
 // Every child forked while a test program runs, and the child gtest starts afresh for a death
-// test in its "threadsafe" style, gets a timer of kLimitSeconds (a test of the watch itself
-// sets a shorter one, hung_child_watch.h).  Should the child still be there when it fires,
+// test in its "threadsafe" style, gets a timer of kLimitSeconds, half of CTest's limit of a
+// case (a test of the watch itself sets a shorter one, hung_child_watch.h): the report comes
+// while CTest still listens, not after its bare "Timeout".  Should the child still be there when it fires,
 // the child writes to standard error which test it belongs to and where its first thread
 // stands (a backtrace), and ends with kHungStatus: a death test then fails
 // with that text as the child's output, and a test that waits for its own child sees a status
@@ -41,7 +42,12 @@
 
 namespace {
 
-constexpr int kLimitSeconds = 120;
+// CTest's limit of a case (QUILLFEN_UNIT_TEST_TIMEOUT, passed by the build).
+#ifndef QUILLFEN_CASE_LIMIT_SECONDS
+#error "the build passes CTest's limit of a case as QUILLFEN_CASE_LIMIT_SECONDS"
+#endif
+constexpr int kLimitSeconds = QUILLFEN_CASE_LIMIT_SECONDS / 2;
+static_assert(kLimitSeconds >= 10, "a child's limit must leave room for a slow machine");
 constexpr int kHungStatus = 124;  // what timeout(1) ends a command that ran out with
 
 // The limit the next child gets: kLimitSeconds, unless a test of the watch set another; and

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-// The time limit of every child made from now on, in seconds (120 unless set): only for a
+// The time limit of every child made from now on, in seconds (half of CTest's limit of a
+// case unless set): only for a
 // test of the watch itself, in a child of its own (a death test's), whose children are
 // meant to hang.
 void SetHungChildLimit(int seconds);
