@@ -34,7 +34,7 @@
 #                      SIGTERM saves it and ends the game (143), and both long warnings (the
 #                      damaged file's at start, the save's) arrived on the terminal whole, each
 #                      on a line of its own.  Its time limit is 90 s (QUILLFEN_E2E_TIMEOUT, when
-#                      set), so that the script's 8 sessions stay below CTest's TIMEOUT
+#                      set): a terminal that reads has every warning within seconds
 #
 # Everything waited for is a state (the window, the prompt, the name typed, the game waiting
 # on the stopped server, the game gone); a game that has not ended 30 s after it was told to
