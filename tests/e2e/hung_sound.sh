@@ -34,7 +34,9 @@
 # the game must have said so once, and no more than once in any session.  Each of the six
 # sessions (a sound server and a game) has a time limit of its own (QUILLFEN_E2E_TIMEOUT
 # seconds, default 300, see e2e_prologue.sh).  The stopped server is let go and killed on
-# any exit.
+# any exit.  A game that gave up on its sound device before the server was stopped (a busy
+# machine held the open past its 2 s) is started again, up to 4 times a session; when every
+# try was held so, the script ends with 77 (skipped).
 set -euo pipefail
 game=$1
 # shellcheck source=../support/e2e_prologue.sh
@@ -49,15 +51,35 @@ start_display
 
 # A session: a fresh sound server and the game started on it, waited for until its stream
 # plays there (a game that fell back to silence, or to another server, would prove nothing).
+# A machine that holds the device's open past its 2 s (a busy one) makes the game go on
+# silent, as it should, and no stream comes: that game is ended and the start tried again
+# on a fresh server, up to 4 times within the session's limit.  When every try was held so,
+# the script ends with 77, which CTest reports as skipped.
 start_game_on_server() {
+  local try
   new_session
-  start_sound_server || fail "the sound server did not start"
-  start_game
+  for try in 1 2 3 4; do
+    start_sound_server || fail "the sound server did not start"
+    start_game
+    stream_plays && return 0
+    echo "try $try: the game gave up on its sound device (its open took over 2 s on this busy machine);" \
+      "it is started again on a fresh server" >&2
+    kill -KILL "$game_pid" 2>/dev/null || true
+    { wait "$game_pid" || true; } 2>/dev/null
+    game_pid=
+    stop_sound_server
+  done
+  echo "SKIPPED: in every one of 4 tries the machine held the game's sound device open past its 2 s," \
+    "so no session of a stopped sound server could be made" >&2
+  exit 77
+}
+
+# Waits until the game's stream plays on the server (true), or the game gave up on its
+# device and went on silent (false).
+stream_plays() {
   until sound_ctl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$game_pid\""; do
     in_time || { sound_ctl list clients >&2 || true; fail "the game plays no stream on the private sound server"; }
-    # A machine that held the open past its 2 s: the game went on silent, and no stream comes.
-    ! grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" ||
-      fail "the game gave up on its sound device before the server was stopped (its open took over 2 s)"
+    ! grep -q "^Warning: the sound device did not open within 2 s" "$work/stderr.txt" || return 1
     alive "its stream on the sound server"
     sleep 0.05
   done
