@@ -27,7 +27,8 @@
 #                         at hand, its threads (on standard error)
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did (see window_session.sh).
-key() { xdotool key --window "$win" "$1"; }
+# xdotool bounded by the session's limit: a key that cannot be sent fails, saying which.
+key() { bounded xdotool key --window "$win" "$1" || fail "the key $1 could not be sent to the game's window"; }
 
 start_game() {
   home="$work/home"
@@ -50,11 +51,19 @@ take_window() {
   while [ -z "$win" ]; do
     in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
     sleep 0.05
-    win=$(xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
+    win=$(bounded xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
   done
   capture=$win
-  xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
-  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+  # Not `windowmove --sync`, which waits for the window to move and so never ends for one
+  # already there: the move, then a bounded wait until it shows at the top left.
+  bounded xdotool windowmove "$win" 0 0 2>/dev/null || true
+  until [ "$(bounded xwininfo -id "$win" 2>/dev/null | sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd,)" = 0,0 ]; do
+    in_time || fail "timed out waiting for the game's window to move to the top left"
+    alive "its window to move to the top left"
+    bounded xdotool windowmove "$win" 0 0 2>/dev/null || true
+    sleep 0.05
+  done
+  bounded xdotool windowactivate --sync "$win" 2>/dev/null || bounded xdotool windowfocus "$win" 2>/dev/null || true
   wait_name_prompt
 }
 
