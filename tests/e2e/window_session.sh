@@ -75,12 +75,15 @@ differs() {  # differs A B: the two screenshots must differ in many pixels
 # answers with the main menu.  So every step of play decides from one look at the screen
 # (screen_now), never from reads one after the other, and each of those screens is a path
 # the script goes on from.  A key is answered by the game at its next frame: an Escape sent
-# in play whose dialog has not come after two new pictures of play was spent elsewhere (on
+# in play whose dialog has not come after three new pictures of play was spent elsewhere (on
 # the death, which forgets it, or on a box that came up first) and is sent again; never
-# before, as an Escape in the dialog answers it.
+# before, as an Escape in the dialog answers it.  Three: the first may have been drawn before
+# the key came, the second by a frame that asked for keys before it came; the third was
+# drawn after a look that came after the key, by a frame that asked for keys after that.
 caught=0
 games=1
 games_over=0
+menu_dialogs=0
 
 # play_shown NAME: looks until play shows (after the key that starts it), kept as NAME.png.
 play_shown() {
@@ -93,6 +96,19 @@ play_shown() {
     [ "$now" = play ] && { convert "$look_file" "$out/$1.png"; return; }
     sleep 0.05
   done
+}
+# held_on WHAT: after each look at a screen that is not what the script waits for, or is play:
+# fails once the game has waited for a key on that same picture three looks in a row.  Play
+# draws a new picture every frame (the elves, the carts, the lamps), and every screen that
+# waits for a key and that play can come to is one the script answers: a picture that stays
+# while the game waits is a screen the script did not recognise.
+still=0 still_sum=
+held_on() {
+  local sum
+  sum=$(seen 1024x768+0+0)
+  if [ "$sum" = "$still_sum" ] && rests_in_key_wait; then still=$(( still + 1 )); else still=0; fi
+  still_sum=$sum
+  [ "$still" -lt 3 ] || { kept "5x-unknown-screen"; fail "the game waits for a key on a screen not recognised ($1, read as '$(screen_now)'; saved as 5x-unknown-screen.png)"; }
 }
 # kept NAME: the last look, kept as a screenshot NAME.png.
 kept() { convert "$look_file" "$out/$1.png"; }
@@ -138,11 +154,16 @@ leave_play() {
         sent= ;;
       "the main menu") new_game; sent= ;;
       "the menu's exit dialog")
-        echo "an Escape came to the menu: its exit dialog (told by the title picture under it), answered no"
-        kept "5e-menu-exit-dialog-$games"
+        # Answered again at each look that still shows it (n is no key of play or the menu).
+        if [ "$now" != "$was" ]; then
+          menu_dialogs=$(( menu_dialogs + 1 ))
+          echo "an Escape came to the menu: its exit dialog (told by the title picture under it), answered no"
+          kept "5e-menu-exit-dialog-$games"
+        fi
         key n
         sent= ;;
       play)
+        held_on "waiting for the game's exit dialog"
         sum=$(seen 1024x768+0+0)
         if [ -z "$sent" ]; then
           key Escape
@@ -150,11 +171,12 @@ leave_play() {
         elif [ "$sum" != "$last" ]; then
           pictures=$(( pictures + 1 ))
           last=$sum
-          if [ "$pictures" -ge 2 ]; then
+          if [ "$pictures" -ge 3 ]; then
             echo "play went on past the Escape: it was spent on the death or a box, sent again"
             sent=
           fi
         fi ;;
+      *) held_on "waiting for the game's exit dialog" ;;
     esac
     was=$now
     sleep 0.05
@@ -206,16 +228,37 @@ differs 3-difficulty 4-story
 key space
 play_shown 5-game
 if [ -n "${QUILLFEN_E2E_CAUGHT:-}" ]; then
-  # The way a slow machine leaves the game, made sure of: the hero left standing until an
-  # elf or a cart catches him (or his bonus runs out).
-  until look && [ "$(screen_now)" = "the life-lost box" ]; do
-    in_time || fail "timed out waiting for the hero to be caught"
-    alive "the hero to be caught"
+  # The ways a slow machine's script finds the game, made sure of: the hero left standing
+  # until an elf or a cart catches him (or his bonus runs out), every life, each box answered
+  # with Tab; at the menu after the game over an Escape, as a late one meant for play comes
+  # there: its exit dialog must not pass for the game's, and a new game must follow.
+  now=
+  until [ "$now" = "the main menu" ]; do
+    in_time || fail "timed out waiting for the hero to lose every life ($caught caught; the screen: ${now:-none})"
+    alive "the hero to lose every life"
+    was=$now
+    look
+    now=$(screen_now)
+    case $now in
+      "the life-lost box")
+        [ "$was" = "$now" ] || { caught=$(( caught + 1 )); echo "the hero was caught: the life-lost box, answered"; kept "5b-life-lost-$caught"; }
+        key Tab ;;
+      "the game-over box")
+        [ "$was" = "$now" ] || { caught=$(( caught + 1 )) games_over=$(( games_over + 1 )); echo "the hero lost his last life: the game-over box, answered"; kept "5d-game-over"; }
+        key Tab ;;
+      "the main menu") ;;
+      *) held_on "waiting for the hero to lose every life" ;;
+    esac
     sleep 0.2
   done
+  [ "$caught" = 3 ] && [ "$games_over" = 1 ] || fail "the hero's three lives: $caught boxes seen, $games_over of them the game over's"
+  key Escape
 fi
 leave_play
-[ -z "${QUILLFEN_E2E_CAUGHT:-}" ] || [ "$caught" -gt 0 ] || fail "the hero was not caught: the life-lost box was not answered"
+if [ -n "${QUILLFEN_E2E_CAUGHT:-}" ] && { [ "$menu_dialogs" != 1 ] || [ "$games" != 2 ]; }; then
+  fail "after the game over: the menu's exit dialog seen $menu_dialogs times and $games games played, not once and 2"
+fi
+echo "the game's exit dialog after $games games ($games_over over), the hero caught $caught times"
 shot 6-game-exit-dialog
 checked 5-game
 differs 4-story 5-game

@@ -21,6 +21,8 @@
 #                         difficulty box to the story's wait for a key, and on into play
 #   leave_watch           prints the thread id of the game's leave watch while it still sleeps
 #                         (nothing asked the game to end yet); fails when none or two sleep so
+#   rests_in_key_wait     true while the game's main thread rests in a key wait (a box, a
+#                         dialog, a still screen)
 #   waits_on_server       true while the game's main thread waits for the X server without a
 #                         time limit (a stopped server, say)
 #   show_stuck            what a game that does not end is doing: its state and, where gdb is
@@ -28,7 +30,10 @@
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did (see window_session.sh).
 # xdotool bounded by the session's limit: a key that cannot be sent fails, saying which.
-key() { bounded xdotool key --window "$win" "$1" || fail "the key $1 could not be sent to the game's window"; }
+key() {
+  in_time || fail "timed out before the key $1 was sent"
+  bounded xdotool key --window "$win" "$1" || fail "the key $1 could not be sent to the game's window"
+}
 
 start_game() {
   home="$work/home"
@@ -116,6 +121,15 @@ leave_watch() {
   done
   [ -n "$found" ] || fail "no thread of the game waits as its leave watch does"
   echo "$found"
+}
+
+# True while the game's main thread rests in a key wait on a still screen: in poll on two fds
+# (the X connection and the leave pipe) with a time limit.  The life-lost box waits so for a
+# key, asking the server nothing.
+rests_in_key_wait() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  [ "$nr" = 7 ] && [ "$a2" = 0x2 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
 }
 
 # True while the game's main thread waits for the X server without a time limit: in poll

@@ -40,12 +40,25 @@ bounded() {
   timeout -k 5 "$left" "$@"
 }
 
-look_file=
+look_file=  # set by each look: its picture, in the work folder
 look() {
-  [ -n "$look_file" ] || look_file=$(mktemp "${work:-${TMPDIR:-/tmp}}/look.XXXXXX")
-  # A read that fails (the window gone, the limit run out) leaves no picture, which reads
-  # as nothing the game shows.
-  bounded import -window "$capture" "miff:$look_file" 2>/dev/null || : >"$look_file"
+  local reader left=$(( ${deadline:-0} - SECONDS ))
+  look_file=${work:-${TMPDIR:-/tmp}}/look.miff
+  : >"$look_file"
+  # import asked for a window that is gone (the game ended between two reads) waits for a
+  # click to choose one, for ever: it is ended as soon as the game is, or the session's limit
+  # runs out.  A read that fails leaves no picture, which reads as nothing the game shows.
+  [ "$left" -gt 0 ] || return 0
+  timeout -k 5 "$left" import -window "$capture" "miff:$look_file" 2>/dev/null &
+  reader=$!
+  while kill -0 "$reader" 2>/dev/null; do
+    if [ -n "${game_pid:-}" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+      kill "$reader" 2>/dev/null || true
+      break
+    fi
+    sleep 0.02
+  done
+  { wait "$reader" || : >"$look_file"; } 2>/dev/null
 }
 seen() {
   [ -s "$look_file" ] || { echo none; return; }
