@@ -8,8 +8,9 @@
 # there), so a slow or busy machine only makes the run longer, up to its session's time
 # limit (QUILLFEN_E2E_TIMEOUT seconds, default 600), which ends a run that never gets there;
 # a failure names what it waited for and keeps the screen as it was ($out/failed.png).  Play
-# does not wait for the script: see leave_play for what may come before the Escape does, and
-# QUILLFEN_E2E_CAUGHT=1 to take that way for sure.
+# does not wait for the script: see leave_play for what may come before the Escape does (a
+# catch, a game over and the menu after it, a new game), and QUILLFEN_E2E_CAUGHT=1 to take
+# those ways for sure; QUILLFEN_E2E_LATE_READS=1 makes every read of the screen a second late.
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did: the name entry takes one character a frame, and a screen drops the presses made
 # before it flushes the keyboard on entry, so a key sent early is lost.  Each screen is
