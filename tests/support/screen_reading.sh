@@ -106,12 +106,13 @@ wait_changed() {
 #                 over's has three red lines where the life-lost box has its first cyan one
 #   "play"        the game's status line, in full (play, or the death before a box)
 #   "the main menu"
-#   "another screen"
+#   "another screen", "no picture (the read failed)"
 # The status line is a pale band with dark letters: some 860 of a thousand of its pixels
 # bright in play and under a box, some 430 under the game's dialog; the front end's screens
 # show the band without letters (all of it bright) and the menu its night sky (under 70).
 screen_now() {
   local top
+  [ -s "$look_file" ] || { echo "no picture (the read failed)"; return; }
   top=$(bright_share "$status_area")
   if [ -n "${keys_dialog:-}" ] && [ "$(seen "$keys_area")" = "$keys_dialog" ]; then
     if [ "$top" -gt 200 ]; then echo "the game's exit dialog"; else echo "the menu's exit dialog"; fi
