@@ -54,15 +54,9 @@ cleanup_more() {
   for p in $(jobs -p); do kill -KILL -- "-$p" 2>/dev/null || true; done
 }
 
-# True while the game's main thread rests in a key wait on a still screen: in poll on two fds
-# (the X connection and the leave pipe) with a time limit.  A run in play finds it there when
-# an elf caught the hero before the server stopped: the life-lost box waits for a key, asking
-# the server nothing, so it never waits on it.
-rests_in_key_wait() {
-  local nr a1 a2 a3 rest
-  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
-  [ "$nr" = 7 ] && [ "$a2" = 0x2 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
-}
+# rests_in_key_wait (game_session.sh): a run in play finds the game there when an elf caught
+# the hero before the server stopped: the life-lost box waits for a key, asking the server
+# nothing, so it never waits on it.
 
 # True while the game's main thread rests between two frames: in poll on one fd (the leave
 # pipe) with a time limit, the frame pacing's wait.  The name entry is a still screen: its

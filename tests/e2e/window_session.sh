@@ -8,8 +8,9 @@
 # there), so a slow or busy machine only makes the run longer, up to its session's time
 # limit (QUILLFEN_E2E_TIMEOUT seconds, default 600), which ends a run that never gets there;
 # a failure names what it waited for and keeps the screen as it was ($out/failed.png).  Play
-# does not wait for the script: see leave_play for what may come before the Escape does, and
-# QUILLFEN_E2E_CAUGHT=1 to take that way for sure.
+# does not wait for the script: see leave_play for what may come before the Escape does (a
+# catch, a game over and the menu after it, a new game), and QUILLFEN_E2E_CAUGHT=1 to take
+# those ways for sure; QUILLFEN_E2E_LATE_READS=1 makes every read of the screen a second late.
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did: the name entry takes one character a frame, and a screen drops the presses made
 # before it flushes the keyboard on entry, so a key sent early is lost.  Each screen is
@@ -39,7 +40,19 @@ wait_shows() {
   done
   fail "timed out waiting for $1"
 }
-snap() { import -window root "$out/$1.png"; }  # snap NAME: the whole screen, as it is now
+# wait_screen WHAT: looks until screen_now tells WHAT.
+wait_screen() {
+  local now=
+  while :; do
+    in_time || fail "timed out waiting for $1 (the screen: ${now:-none})"
+    alive "$1"
+    look
+    now=$(screen_now)
+    [ "$now" = "$1" ] && return
+    sleep 0.05
+  done
+}
+snap() { bounded import -window root "$out/$1.png"; }  # snap NAME: the whole screen, as it is now
 checked() {  # checked NAME: a screenshot taken, which must not be blank
   local n
   n=$(convert "$out/$1.png" -format %k info:)
@@ -55,54 +68,118 @@ differs() {  # differs A B: the two screenshots must differ in many pixels
   [ "${n%.*}" -gt 5000 ] || fail "screen did not change from '$1' to '$2'"
 }
 
-# In play the hero's life goes on while the script reads the screen, and on a slow machine an
-# elf may catch him (or the bonus run out) before the Escape comes: the death, then the
-# life-lost box, which waits for any key, then play again with a life less.  An Escape sent
-# during the death is forgotten as the box goes up, and one sent to the box only answers it.
-# The box is told by its lines in cyan (drawn dark teal on the box: no red at all, some
-# green) where the exit dialogs have their key lines (pink, no green at all) and play has
-# none (some 4000 such pixels against none); the lives by the status line's "Lives: N" (the
-# dialog and the box dim it too).
-lives_area=256x16+320+5
-teal() {  # teal GEOMETRY: how many pixels of that part are in the box's cyan
-  import -window "$capture" -crop "$1" +repage png:- 2>/dev/null |
-    convert png:- -fx '(r < 0.02 && g > 0.2) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
-life_lost_box() { [ "$(teal "$keys_area")" -gt 400 ]; }
+# In play the hero's life goes on while the script reads the screen, and on a slow machine
+# (or with every read late) the game may be anywhere by the time a key arrives: the hero
+# caught by an elf or a cart (the hero starts again in the first cart's path, some six
+# seconds of play before it comes), or his bonus run out, then his death and the life-lost
+# box, which waits for any key; his last life's box the game over's, which any key but fire
+# answers with the main menu.  So every step of play decides from one look at the screen
+# (screen_now), never from reads one after the other, and each of those screens is a path
+# the script goes on from.  A key is answered by the game at its next frame: an Escape sent
+# in play whose dialog has not come after three new pictures of play was spent elsewhere (on
+# the death, which forgets it, or on a box that came up first) and is sent again; never
+# before, as an Escape in the dialog answers it.  Three: the first may have been drawn before
+# the key came, the second by a frame that asked for keys before it came; the third was
+# drawn after a look that came after the key, by a frame that asked for keys after that.
 caught=0
-# leave_play: Escape in play, sent again until the game's exit dialog shows, whatever the
-# game did meanwhile: the life-lost box answered with Tab (a key neither play nor the dialog
-# takes), and play again with a life less given a fresh Escape (the one sent was spent on
-# the box, or forgotten as it went up).
-leave_play() {
-  local lives_sent= now
+games=1
+games_over=0
+menu_dialogs=0
+
+# play_shown NAME: looks until play shows (after the key that starts it), kept as NAME.png.
+play_shown() {
+  local now
   while :; do
-    in_time || fail "timed out waiting for the game's exit dialog (the hero caught $caught times)"
+    in_time || fail "timed out waiting for the game (the screen: $now)"
+    alive "the game"
+    look
+    now=$(screen_now)
+    [ "$now" = play ] && { convert "$look_file" "$out/$1.png"; return; }
+    sleep 0.05
+  done
+}
+# held_on WHAT: after each look at a screen that is not what the script waits for, or is play:
+# fails once the game has waited for a key on that same picture three looks in a row.  Play
+# draws a new picture every frame (the elves, the carts, the lamps), and every screen that
+# waits for a key and that play can come to is one the script answers: a picture that stays
+# while the game waits is a screen the script did not recognise.
+still=0 still_sum=
+held_on() {
+  local sum
+  sum=$(seen 1024x768+0+0)
+  if [ "$sum" = "$still_sum" ] && rests_in_key_wait; then still=$(( still + 1 )); else still=0; fi
+  still_sum=$sum
+  [ "$still" -lt 3 ] || { kept "5x-unknown-screen"; fail "the game waits for a key on a screen not recognised ($1, read as '$(screen_now)'; saved as 5x-unknown-screen.png)"; }
+}
+# kept NAME: the last look, kept as a screenshot NAME.png.
+kept() { convert "$look_file" "$out/$1.png"; }
+
+# new_game: from the main menu (the last game over) into play again, by the same keys.
+new_game() {
+  games=$(( games + 1 ))
+  echo "game over: the main menu, a new game ($games)"
+  press Return "the difficulty box of game $games" "$box_area"
+  press Control_L "the story screen of game $games" "$story_area"
+  key space
+  play_shown "5c-game-$games"
+}
+
+# leave_play: from play to the game's exit dialog, whatever the game does meanwhile: the
+# boxes answered with Tab (a key that play, the dialogs and the menu leave alone), the menu
+# after a game over taken into a new game, the menu's exit dialog (an Escape that came to the
+# menu) answered no.
+leave_play() {
+  local now was= sent= pictures=0 last= sum
+  while :; do
+    in_time || fail "timed out waiting for the game's exit dialog ($games games, $games_over over, the hero caught $caught times; the screen: ${now:-none})"
     alive "the game's exit dialog"
-    [ "$(area "$keys_area")" = "$keys_dialog" ] && return
-    if life_lost_box; then
-      caught=$(( caught + 1 ))
-      # The third catch is the last life: the box is the game over's, which goes to the menu.
-      [ "$caught" -lt 3 ] || fail "the hero lost every life before the game's exit dialog came"
-      echo "the hero was caught in play: the life-lost box, answered"
-      snap "5b-life-lost-$caught"
-      key Tab
-      while life_lost_box; do
-        in_time || fail "timed out waiting for the life-lost box to take its key"
-        alive "the life-lost box to take its key"
-        sleep 0.05
-      done
-      continue
-    fi
-    # Play, its lives read the same twice with neither the dialog nor the box over them: an
-    # Escape is due when none was sent at these lives.
-    now=$(area "$lives_area")
-    if [ "$now" != "$lives_sent" ] && [ "$now" = "$(area "$lives_area")" ] && ! life_lost_box &&
-      [ "$(area "$keys_area")" != "$keys_dialog" ]; then
-      [ -z "$lives_sent" ] || echo "play again with a life less: the Escape was spent on the life-lost box, sent again"
-      lives_sent=$now
-      key Escape
-    fi
+    look
+    now=$(screen_now)
+    case $now in
+      "the game's exit dialog") return ;;
+      "the life-lost box" | "the game-over box")
+        # Once a box shows, sent again at each look that still shows it: a key sent in the
+        # box's first moments is forgotten with the presses of play.
+        if [ "$now" != "$was" ]; then
+          caught=$(( caught + 1 ))
+          if [ "$now" = "the game-over box" ]; then
+            games_over=$(( games_over + 1 ))
+            echo "the hero lost his last life: the game-over box, answered"
+            kept "5d-game-over-$games_over"
+          else
+            echo "the hero was caught in play: the life-lost box, answered"
+            kept "5b-life-lost-$caught"
+          fi
+        fi
+        key Tab
+        sent= ;;
+      "the main menu") new_game; sent= ;;
+      "the menu's exit dialog")
+        # Answered again at each look that still shows it (n is no key of play or the menu).
+        if [ "$now" != "$was" ]; then
+          menu_dialogs=$(( menu_dialogs + 1 ))
+          echo "an Escape came to the menu: its exit dialog (told by the title picture under it), answered no"
+          kept "5e-menu-exit-dialog-$games"
+        fi
+        key n
+        sent= ;;
+      play)
+        held_on "waiting for the game's exit dialog"
+        sum=$(seen 1024x768+0+0)
+        if [ -z "$sent" ]; then
+          key Escape
+          sent=1 pictures=0 last=$sum
+        elif [ "$sum" != "$last" ]; then
+          pictures=$(( pictures + 1 ))
+          last=$sum
+          if [ "$pictures" -ge 3 ]; then
+            echo "play went on past the Escape: it was spent on the death or a box, sent again"
+            sent=
+          fi
+        fi ;;
+      *) held_on "waiting for the game's exit dialog" ;;
+    esac
+    was=$now
     sleep 0.05
   done
 }
@@ -125,11 +202,13 @@ shot 2-main-menu
 differs 1-name-prompt 2-main-menu
 
 # The exit dialog over the menu, answered no: its key lines are the ones both exit dialogs
-# show, the mark to look for later.
+# show, the mark to look for later; what lies under it tells it from the game's.
 keys_menu=$(area "$keys_area")
 key Escape
 keys_dialog=$(wait_changed "the menu's exit dialog" "$keys_area" "$keys_menu")
 shot 2b-menu-exit-dialog
+look
+[ "$(screen_now)" = "the menu's exit dialog" ] || fail "the menu's exit dialog reads as $(screen_now)"
 key n
 wait_shows "the main menu after answering no" "$menu_area" "$menu"
 
@@ -145,22 +224,42 @@ wait_changed "the story screen" "$story_area" "$story_before" >/dev/null
 shot 4-story
 differs 3-difficulty 4-story
 
-# Into play and out again at once: the checks of the game's screenshot wait until the game
-# is held in its exit dialog.
-status_before=$(area "$status_area")
+# Into play and out again at once: the game's screenshot is the first look that shows play,
+# and its checks wait until the game is held in its exit dialog.
 key space
-wait_changed "the game" "$status_area" "$status_before" >/dev/null
-snap 5-game
+play_shown 5-game
 if [ -n "${QUILLFEN_E2E_CAUGHT:-}" ]; then
-  # The way a slow machine leaves the game, made sure of: the hero left standing until an
-  # elf catches him (or his bonus runs out).
-  until life_lost_box; do
-    in_time || fail "timed out waiting for the hero to be caught"
-    alive "the hero to be caught"
+  # The ways a slow machine's script finds the game, made sure of: the hero left standing
+  # until an elf or a cart catches him (or his bonus runs out), every life, each box answered
+  # with Tab; at the menu after the game over an Escape, as a late one meant for play comes
+  # there: its exit dialog must not pass for the game's, and a new game must follow.
+  now=
+  until [ "$now" = "the main menu" ]; do
+    in_time || fail "timed out waiting for the hero to lose every life ($caught caught; the screen: ${now:-none})"
+    alive "the hero to lose every life"
+    was=$now
+    look
+    now=$(screen_now)
+    case $now in
+      "the life-lost box")
+        [ "$was" = "$now" ] || { caught=$(( caught + 1 )); echo "the hero was caught: the life-lost box, answered"; kept "5b-life-lost-$caught"; }
+        key Tab ;;
+      "the game-over box")
+        [ "$was" = "$now" ] || { caught=$(( caught + 1 )) games_over=$(( games_over + 1 )); echo "the hero lost his last life: the game-over box, answered"; kept "5d-game-over"; }
+        key Tab ;;
+      "the main menu") ;;
+      *) held_on "waiting for the hero to lose every life" ;;
+    esac
     sleep 0.2
   done
+  [ "$caught" = 3 ] && [ "$games_over" = 1 ] || fail "the hero's three lives: $caught boxes seen, $games_over of them the game over's"
+  key Escape
 fi
 leave_play
+if [ -n "${QUILLFEN_E2E_CAUGHT:-}" ] && { [ "$menu_dialogs" != 1 ] || [ "$games" != 2 ]; }; then
+  fail "after the game over: the menu's exit dialog seen $menu_dialogs times and $games games played, not once and 2"
+fi
+echo "the game's exit dialog after $games games ($games_over over), the hero caught $caught times"
 shot 6-game-exit-dialog
 checked 5-game
 differs 4-story 5-game
@@ -169,7 +268,7 @@ wait_shows "the main menu after the game" "$menu_area" "$menu"
 shot 7-back-in-menu
 
 key Escape
-wait_shows "the menu's exit dialog" "$keys_area" "$keys_dialog"
+wait_screen "the menu's exit dialog"
 key y
 
 await_end "the Quit from the main menu"

@@ -21,13 +21,19 @@
 #                         difficulty box to the story's wait for a key, and on into play
 #   leave_watch           prints the thread id of the game's leave watch while it still sleeps
 #                         (nothing asked the game to end yet); fails when none or two sleep so
+#   rests_in_key_wait     true while the game's main thread rests in a key wait (a box, a
+#                         dialog, a still screen)
 #   waits_on_server       true while the game's main thread waits for the X server without a
 #                         time limit (a stopped server, say)
 #   show_stuck            what a game that does not end is doing: its state and, where gdb is
 #                         at hand, its threads (on standard error)
 # Every key is sent on its own, and the next one only once the screen shows what the last
 # one did (see window_session.sh).
-key() { xdotool key --window "$win" "$1"; }
+# xdotool bounded by the session's limit: a key that cannot be sent fails, saying which.
+key() {
+  in_time || fail "timed out before the key $1 was sent"
+  bounded xdotool key --window "$win" "$1" || fail "the key $1 could not be sent to the game's window"
+}
 
 start_game() {
   home="$work/home"
@@ -50,11 +56,19 @@ take_window() {
   while [ -z "$win" ]; do
     in_time && kill -0 "$game_pid" 2>/dev/null || fail "no game window appeared"
     sleep 0.05
-    win=$(xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
+    win=$(bounded xdotool search --pid "$game_pid" --name "Quillfen: The Tinselgrab" 2>/dev/null | head -n1 || true)
   done
   capture=$win
-  xdotool windowmove --sync "$win" 0 0 2>/dev/null || true
-  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null || true
+  # Not `windowmove --sync`, which waits for the window to move and so never ends for one
+  # already there: the move, then a bounded wait until it shows at the top left.
+  bounded xdotool windowmove "$win" 0 0 2>/dev/null || true
+  until [ "$(bounded xwininfo -id "$win" 2>/dev/null | sed -n 's/^ *Absolute upper-left [XY]: *//p' | paste -sd,)" = 0,0 ]; do
+    in_time || fail "timed out waiting for the game's window to move to the top left"
+    alive "its window to move to the top left"
+    bounded xdotool windowmove "$win" 0 0 2>/dev/null || true
+    sleep 0.05
+  done
+  bounded xdotool windowactivate --sync "$win" 2>/dev/null || bounded xdotool windowfocus "$win" 2>/dev/null || true
   wait_name_prompt
 }
 
@@ -107,6 +121,15 @@ leave_watch() {
   done
   [ -n "$found" ] || fail "no thread of the game waits as its leave watch does"
   echo "$found"
+}
+
+# True while the game's main thread rests in a key wait on a still screen: in poll on two fds
+# (the X connection and the leave pipe) with a time limit.  The life-lost box waits so for a
+# key, asking the server nothing.
+rests_in_key_wait() {
+  local nr a1 a2 a3 rest
+  read -r nr a1 a2 a3 rest <"/proc/$game_pid/syscall" 2>/dev/null || return 1
+  [ "$nr" = 7 ] && [ "$a2" = 0x2 ] && [ "$a3" != 0xffffffff ] && [ "$a3" != 0xffffffffffffffff ]
 }
 
 # True while the game's main thread waits for the X server without a time limit: in poll

@@ -37,14 +37,17 @@ start_game_window() {
 }
 
 window_property() {
-    local what=$1 name=$2 value= w deadline
+    local what=$1 name=$2 value= w deadline left
     shift 2
     deadline=$((SECONDS + ${QUILLFEN_WINDOW_TIMEOUT:-120}))
     while [ -z "$value" ]; do
         kill -0 "$game_window_pid" 2>/dev/null || { echo "FAIL: the game ended before its window showed" >&2; exit 1; }
         [ "$SECONDS" -lt "$deadline" ] || { echo "FAIL: no window of the game${what:+ $what} within the time" >&2; exit 1; }
-        for w in $(xdotool search --pid "$game_window_pid" 2>/dev/null || true); do
-            value=$(xprop -id "$w" "$@" 2>/dev/null | sed -n "s/^$name = //p")
+        # Each X call bounded by what is left of the wait: a server that stops answering
+        # ends it with the message above, not by CTest's limit.
+        left=$(( deadline - SECONDS + 1 ))
+        for w in $(timeout -k 5 "$left" xdotool search --pid "$game_window_pid" 2>/dev/null || true); do
+            value=$(timeout -k 5 "$left" xprop -id "$w" "$@" 2>/dev/null | sed -n "s/^$name = //p")
             [ -n "$value" ] && break
         done
         [ -n "$value" ] || sleep 0.1
