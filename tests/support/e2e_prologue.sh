@@ -101,7 +101,7 @@ trap 'e2e_note_stop $? "$BASH_COMMAND" "$LINENO" "${BASH_SOURCE[0]}"' ERR
 
 fail() {
   echo "${run_label:+$run_label: }$*" >&2
-  if [ -n "$shots" ] && [ -n "${DISPLAY:-}" ] && import -window root "$shots/failed.png" 2>/dev/null; then
+  if [ -n "$shots" ] && [ -n "${DISPLAY:-}" ] && timeout 30 import -window root "$shots/failed.png" 2>/dev/null; then
     echo "  the screen then: $shots/failed.png" >&2
   fi
   [ -s "$work/stderr.txt" ] && sed 's/^/  game: /' "$work/stderr.txt" >&2
