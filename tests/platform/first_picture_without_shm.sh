@@ -15,7 +15,9 @@ if xdpyinfo -queryExtensions | grep -q MIT-SHM; then
     echo "FAIL: the server on $DISPLAY still has MIT-SHM" >&2
     exit 1
 fi
-out=$(SDL_AUDIODRIVER=dummy timeout 240 "$program" --gtest_filter=Window.TheFirstPresentReturnsOnceTheServerHoldsThePicture 2>&1) || {
+# The test starts an X server of its own (other window tests' windows cannot cover its window
+# there): it is handed the same arguments.
+out=$(QUILLFEN_XVFB_ARGS="-extension MIT-SHM" SDL_AUDIODRIVER=dummy timeout 240 "$program" --gtest_filter=Window.TheFirstPresentReturnsOnceTheServerHoldsThePicture 2>&1) || {
     echo "$out"
     exit 1
 }

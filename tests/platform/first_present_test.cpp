@@ -8,16 +8,19 @@
 // the server itself when it hands the picture over in shared memory, so the rule shows on a
 // server without MIT-SHM (the picture goes over the connection as plain puts): run so by
 // tests/platform/first_picture_without_shm.sh, the CTest test
-// WindowWithoutShm.TheFirstPresentReturnsOnceTheServerHoldsThePicture.
+// WindowWithoutShm.TheFirstPresentReturnsOnceTheServerHoldsThePicture, which hands the test's
+// own server "-extension MIT-SHM" (QUILLFEN_XVFB_ARGS).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "harness/hooks.h"
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "private_x_server.h"
 
 // Xlib's macros (None, Bool, Status) last, where they meet no other header.
 #include <SDL_syswm.h>
@@ -30,9 +33,16 @@ TEST(Window, TheFirstPresentReturnsOnceTheServerHoldsThePicture) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const bool wasHeadless = plat::Headless();
     plat::SetHeadless(false);
-    plat::ResetDisplayForHarness();
+    plat::ResetDisplayForHarness();  // SDL's video ends with it: the window opens on the server below
+    // A server of the test's own: on the display the other window tests share, their windows
+    // may open over this one, and the server then holds their pixels, not the first picture.
+    const std::string shared = std::getenv("DISPLAY");
+    PrivateXServer server;
+    const std::string ours = server.Start();
+    ASSERT_FALSE(ours.empty()) << "no X server of the test's own (Xvfb)";
+    setenv("DISPLAY", ours.c_str(), 1);
     ::Display* own = XOpenDisplay(nullptr);
-    ASSERT_NE(own, nullptr) << "the test's own connection to " << std::getenv("DISPLAY");
+    ASSERT_NE(own, nullptr) << "the test's own connection to " << ours;
     int opcode = 0, event = 0, error = 0;
     std::printf("the server %s MIT-SHM\n", XQueryExtension(own, "MIT-SHM", &opcode, &event, &error) ? "has" : "lacks");
 
@@ -60,6 +70,7 @@ TEST(Window, TheFirstPresentReturnsOnceTheServerHoldsThePicture) {
 
     XCloseDisplay(own);
     plat::ResetDisplayForHarness();
+    setenv("DISPLAY", shared.c_str(), 1);
     plat::SetHeadless(wasHeadless);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "private_x_server.h"
 
 // Xlib's headers last: their macros (None, Bool, Status) would clash with the names above.
 #include <SDL_syswm.h>
@@ -97,49 +98,6 @@ bool SettleTheWindow() {
     }
     return false;
 }
-
-// An X server of the test's own (Xvfb): what a window shows is read back from the server, and
-// on the display the other window tests share (run side by side by CTest) their windows open
-// over this one's, whose pixels the server then no longer holds.
-class PrivateXServer {
-public:
-    // Starts it and waits until it says its display number (20 s at most); "" when it did not.
-    std::string Start() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return "";
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that crashed
-            fcntl(fds[1], F_SETFD, 0);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execvp(argv[0], const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 20000) == 1) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        return number.empty() ? "" : ":" + number;
-    }
-    ~PrivateXServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 class WindowPresents : public ::testing::Test {
 protected:
