@@ -33,8 +33,7 @@
 #                      run it: the window shows the name prompt, the game takes a typed name, a
 #                      SIGTERM saves it and ends the game (143), and both long warnings (the
 #                      damaged file's at start, the save's) arrived on the terminal whole, each
-#                      on a line of its own.  Its time limit is 90 s (QUILLFEN_E2E_TIMEOUT, when
-#                      set): a terminal that reads has every warning within seconds
+#                      on a line of its own
 #
 # Everything waited for is a state (the window, the prompt, the name typed, the game waiting
 # on the stopped server, the game gone); a game that has not ended 30 s after it was told to
@@ -310,7 +309,6 @@ EOF
 }
 
 run_label="reading terminal"
-limit=${QUILLFEN_E2E_TIMEOUT:-90}
 new_session
 mkdir -p "$work/reading"
 long_damaged_home "$work/reading"

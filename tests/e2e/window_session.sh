@@ -129,7 +129,7 @@ new_game() {
 # after a game over taken into a new game, the menu's exit dialog (an Escape that came to the
 # menu) answered no.
 leave_play() {
-  local now was= sent= pictures=0 last= sum
+  local now was= sent= pictures=0 last= sum menu_pictures=0 menu_last=
   while :; do
     in_time || fail "timed out waiting for the game's exit dialog ($games games, $games_over over, the hero caught $caught times; the screen: ${now:-none})"
     alive "the game's exit dialog"
@@ -153,7 +153,18 @@ leave_play() {
         fi
         key Tab
         sent= ;;
-      "the main menu") new_game; sent= ;;
+      "the main menu")
+        # Taken into a new game only once it has drawn three new pictures since the script
+        # first saw it: a late Escape (meant for play, or the caught session's own) may have
+        # come to the menu just before a look that still shows the menu without its exit
+        # dialog, and the Return of a new game would then answer that dialog yes.
+        sum=$(seen 1024x768+0+0)
+        if [ "$was" != "$now" ]; then
+          menu_pictures=0 menu_last=$sum
+        elif [ "$sum" != "$menu_last" ]; then
+          menu_pictures=$(( menu_pictures + 1 )) menu_last=$sum
+        fi
+        if [ "$menu_pictures" -ge 3 ]; then new_game; sent=; now=play; fi ;;
       "the menu's exit dialog")
         # Answered again at each look that still shows it (n is no key of play or the menu).
         if [ "$now" != "$was" ]; then
